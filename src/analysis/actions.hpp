@@ -1,0 +1,31 @@
+// Action kinds and the table of the weapon's five action texts.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "analysis/tally.hpp"
+
+namespace braxmore {
+
+/// The five things a weapon can do, in the order a line is tested for them.
+enum action_kind : int { miss = 0, hit = 1, crit = 2, backstab = 3, missed_backstab = 4 };
+
+/// Number of action kinds.
+inline constexpr int action_kinds = 5;
+
+/// The weapon's messages, indexed by action kind.
+struct action_table {
+    std::array<std::array<char, text_size>, action_kinds> action_string{};
+    // A kind the weapon file gave no line for matches no capture line
+    // (an empty text would match every one).
+    std::array<bool, action_kinds> present{};
+};
+
+/// The action text of `kind` as text, up to its terminator.
+inline std::string_view action_text(const action_table& actions, int kind) {
+    const auto& text = actions.action_string[static_cast<std::size_t>(kind)];
+    return std::string_view(text.data()).substr(0, text_size - 1);
+}
+
+}  // namespace braxmore

@@ -1,0 +1,232 @@
+#include "analysis/scan.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "analysis/classify.hpp"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define BRAXMORE_VECTOR_FILTER 1
+#else
+#define BRAXMORE_VECTOR_FILTER 0
+#endif
+
+namespace braxmore {
+namespace {
+
+constexpr char carriage_return = 13;
+constexpr char line_feed = 10;
+constexpr char data_end_byte = 26;
+
+// Everything one scan works with.
+struct scan_context {
+    capture_storage& storage;
+    const action_table& actions;
+    monster_list& list;
+    run_totals& totals;
+    bool vector = false;
+    int pattern_count = 0;  // the present action texts, all non-empty when `vector` is set
+    std::array<std::size_t, action_kinds> pattern_length{};
+    std::array<char, action_kinds> pattern_first{};
+    std::array<char, action_kinds> pattern_last{};
+};
+
+scan_context make_context(capture_storage& storage, const action_table& actions, monster_list& list,
+                          run_totals& totals, scan_filter filter) {
+    scan_context context{storage, actions, list, totals};
+    storage.piece = piece_builder{};
+    bool any_empty = false;
+    for (int kind = 0; kind < action_kinds; ++kind) {
+        if (!actions.present[static_cast<std::size_t>(kind)]) continue;
+        std::string_view text = action_text(actions, kind);
+        if (text.empty()) {
+            any_empty = true;
+            continue;
+        }
+        auto slot = static_cast<std::size_t>(context.pattern_count++);
+        context.pattern_length[slot] = text.size();
+        context.pattern_first[slot] = text.front();
+        context.pattern_last[slot] = text.back();
+    }
+    // An empty text occurs in every line, so then no line may be skipped.
+    context.vector = BRAXMORE_VECTOR_FILTER && filter == scan_filter::automatic && !any_empty;
+    return context;
+}
+
+void count_piece(scan_context& context) {
+    piece_builder& piece = context.storage.piece;
+    countline(std::string_view(context.storage.piece_text.data(), piece.text_length), context.actions, context.list,
+              context.totals);
+    piece = piece_builder{};
+}
+
+// Feeds bytes to the line read in progress until it completes a piece; returns where it stopped.
+const char* feed_one_piece(scan_context& context, const char* begin, const char* end) {
+    std::size_t consumed = 0;
+    feed_status status = feed_piece(context.storage.piece, begin, static_cast<std::size_t>(end - begin),
+                                    context.storage.piece_text.data(), line_buffer_size, consumed);
+    if (status == feed_status::complete) count_piece(context);
+    return begin + consumed;
+}
+
+// Splits bytes into pieces exactly as line reads do, counting each complete one.
+void feed_all(scan_context& context, const char* begin, const char* end) {
+    while (begin < end) begin = feed_one_piece(context, begin, end);
+}
+
+// Counts one whole line (`line_end` at its line feed), in place when it is a single clean piece.
+void process_line(scan_context& context, const char* line_begin, const char* line_end) {
+    std::size_t raw_length = static_cast<std::size_t>(line_end - line_begin);
+    std::size_t text_length = raw_length > 0 && line_end[-1] == carriage_return ? raw_length - 1 : raw_length;
+    bool one_piece = raw_length + 1 < line_buffer_size;
+    if (one_piece && std::memchr(line_begin, carriage_return, text_length) == nullptr &&
+        std::memchr(line_begin, 0, text_length) == nullptr) {
+        countline(std::string_view(line_begin, text_length), context.actions, context.list, context.totals);
+        return;
+    }
+    feed_all(context, line_begin, line_end + 1);  // pieces, carriage returns and zero bytes the exact way
+}
+
+void scan_lines_each(scan_context& context, const char* begin, const char* end) {
+    while (begin < end) {
+        const char* line_end = static_cast<const char*>(std::memchr(begin, line_feed, static_cast<std::size_t>(end - begin)));
+        process_line(context, begin, line_end);
+        begin = line_end + 1;
+    }
+}
+
+#if BRAXMORE_VECTOR_FILTER
+// Only lines that hold the first and last byte of some action text at the right distance, or a
+// carriage return inside the line (which could join a text), can count; every other line is skipped
+// without being looked at one by one. Reads up to 16 + 79 bytes past `end`: the block's padding.
+void scan_lines_vector(scan_context& context, const char* begin, const char* end) {
+    const __m128i carriage_returns = _mm_set1_epi8(carriage_return);
+    const __m128i line_feeds = _mm_set1_epi8(line_feed);
+    __m128i firsts[action_kinds];
+    __m128i lasts[action_kinds];
+    for (int slot = 0; slot < context.pattern_count; ++slot) {
+        firsts[slot] = _mm_set1_epi8(context.pattern_first[static_cast<std::size_t>(slot)]);
+        lasts[slot] = _mm_set1_epi8(context.pattern_last[static_cast<std::size_t>(slot)]);
+    }
+    const char* covered = begin;  // lines before this have been counted
+    const char* at = begin;
+    while (at < end) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
+        __m128i marks = _mm_andnot_si128(_mm_cmpeq_epi8(next, line_feeds), _mm_cmpeq_epi8(bytes, carriage_returns));
+        for (int slot = 0; slot < context.pattern_count; ++slot) {
+            const char* last_at = at + context.pattern_length[static_cast<std::size_t>(slot)] - 1;
+            __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last_at));
+            marks = _mm_or_si128(marks, _mm_and_si128(_mm_cmpeq_epi8(bytes, firsts[slot]), _mm_cmpeq_epi8(tail, lasts[slot])));
+        }
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(marks));
+        while (mask != 0) {
+            const char* mark = at + __builtin_ctz(mask);
+            mask &= mask - 1;
+            if (mark >= end) return;
+            if (mark < covered) continue;
+            const char* line_begin = mark;
+            while (line_begin > covered && line_begin[-1] != line_feed) --line_begin;
+            const char* line_end = static_cast<const char*>(std::memchr(mark, line_feed, static_cast<std::size_t>(end - mark)));
+            process_line(context, line_begin, line_end);
+            covered = line_end + 1;
+            if (covered >= at + 16) break;
+        }
+        at = std::max(at + 16, covered);
+    }
+}
+#endif
+
+// Counts the complete lines in [begin, end), which ends with a line feed.
+void scan_lines(scan_context& context, const char* begin, const char* end) {
+#if BRAXMORE_VECTOR_FILTER
+    if (context.vector) {
+        scan_lines_vector(context, begin, end);
+        return;
+    }
+#endif
+    scan_lines_each(context, begin, end);
+}
+
+const char* last_line_end(const char* begin, const char* end) {
+    for (const char* at = end; at > begin; --at) {
+        if (at[-1] == line_feed) return at - 1;
+    }
+    return nullptr;
+}
+
+// Scans one block of capture; a line may run on into the next block.
+void scan_block(scan_context& context, const char* data, std::size_t size) {
+    const char* at = data;
+    const char* end = data + size;
+    if (context.storage.piece.taken > 0) {
+        at = feed_one_piece(context, at, end);
+        if (context.storage.piece.taken > 0) return;  // the whole block went into one unfinished piece
+    }
+    // After a completed piece the next read starts afresh, exactly as at a line start.
+    if (const char* last = last_line_end(at, end)) {
+        scan_lines(context, at, last + 1);
+        at = last + 1;
+    }
+    feed_all(context, at, end);
+}
+
+void finish_scan(scan_context& context) {
+    if (context.storage.piece.taken == 0) return;
+    finish_piece(context.storage.piece, context.storage.piece_text.data());
+    count_piece(context);  // a last line without a line end counts with every character
+}
+
+// Cuts a block at a byte 26, the end of the data; true when it held one.
+bool cut_at_data_end(const char* data, std::size_t& size) {
+    const void* data_end = std::memchr(data, data_end_byte, size);
+    if (data_end == nullptr) return false;
+    size = static_cast<std::size_t>(static_cast<const char*>(data_end) - data);
+    return true;
+}
+
+}  // namespace
+
+scan_status scancapture(platform::file_handle capture_file, capture_storage& storage, const action_table& actions,
+                        monster_list& list, run_totals& totals, scan_filter filter) {
+    scan_context context = make_context(storage, actions, list, totals, filter);
+    for (;;) {
+        platform::read_result got = platform::read_bytes(capture_file, storage.block.data(), capture_block_size);
+        if (got < 0) return scan_status::read_failed;
+        if (got == 0) break;
+        auto size = static_cast<std::size_t>(got);
+        bool data_ended = cut_at_data_end(storage.block.data(), size);
+        scan_block(context, storage.block.data(), size);
+        if (data_ended) break;
+    }
+    finish_scan(context);
+    return scan_status::complete;
+}
+
+void scanmemory(std::string_view capture, std::size_t slice_size, capture_storage& storage,
+                const action_table& actions, monster_list& list, run_totals& totals, scan_filter filter) {
+    scan_context context = make_context(storage, actions, list, totals, filter);
+    slice_size = std::clamp<std::size_t>(slice_size, 1, capture_block_size);
+    while (!capture.empty()) {
+        std::size_t size = std::min(slice_size, capture.size());
+        std::memcpy(storage.block.data(), capture.data(), size);
+        capture.remove_prefix(size);
+        bool data_ended = cut_at_data_end(storage.block.data(), size);
+        scan_block(context, storage.block.data(), size);
+        if (data_ended) break;
+    }
+    finish_scan(context);
+}
+
+scan_status scancapture_baseline(byte_source& capture, line_buffer& buffer, const action_table& actions,
+                                 monster_list& list, run_totals& totals) {
+    for (;;) {
+        line_read read = read_line(capture, buffer, line_buffer_size);
+        if (read.status == read_status::none) return scan_status::complete;
+        if (read.status == read_status::failed) return scan_status::read_failed;
+        countline(std::string_view(buffer.data(), read.length), actions, list, totals);
+    }
+}
+
+}  // namespace braxmore

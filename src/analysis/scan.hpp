@@ -1,0 +1,50 @@
+// The capture scan: every line of the capture file classified and tallied.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+#include "analysis/actions.hpp"
+#include "analysis/tally.hpp"
+#include "run/linereader.hpp"
+#include "run/platform.hpp"
+
+namespace braxmore {
+
+/// Bytes of capture read at a time.
+inline constexpr std::size_t capture_block_size = 256 * 1024;
+
+/// Bytes after a block that vector loads may touch; always zero.
+inline constexpr std::size_t capture_block_padding = 256;
+
+/// Fixed storage of the scan: the block and the line read that runs across blocks.
+struct capture_storage {
+    std::array<char, capture_block_size + capture_block_padding> block{};
+    piece_builder piece;
+    line_buffer piece_text{};
+};
+
+/// How the scan finds the lines worth classifying.
+enum class scan_filter {
+    automatic,  // vector search for action texts where the processor has it
+    per_line,   // every line looked at in turn (the portable path)
+};
+
+/// How a scan ended.
+enum class scan_status { complete, read_failed };
+
+/// Scans the open capture file to its end, filling the records and the run totals.
+scan_status scancapture(platform::file_handle capture_file, capture_storage& storage, const action_table& actions,
+                        monster_list& list, run_totals& totals, scan_filter filter = scan_filter::automatic);
+
+/// Scans bytes held in memory as if read from a file `slice_size` bytes at a time.
+void scanmemory(std::string_view capture, std::size_t slice_size, capture_storage& storage,
+                const action_table& actions, monster_list& list, run_totals& totals,
+                scan_filter filter = scan_filter::automatic);
+
+/// The plain scan, one line read at a time: the reference the fast scan must equal.
+scan_status scancapture_baseline(byte_source& capture, line_buffer& buffer, const action_table& actions,
+                                 monster_list& list, run_totals& totals);
+
+}  // namespace braxmore

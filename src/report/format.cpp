@@ -1,0 +1,89 @@
+#include "report/format.hpp"
+
+#include <charconv>
+#include <cstring>
+
+#include "run/output.hpp"
+
+namespace braxmore {
+namespace {
+
+struct conversion {
+    bool left_aligned = false;
+    int width = 0;
+    int precision = -1;
+    char type = 0;
+};
+
+// Parses the conversion after a '%' at `format[at]`; moves `at` past it.
+conversion parse_conversion(std::string_view format, std::size_t& at) {
+    conversion spec;
+    if (at < format.size() && format[at] == '-') {
+        spec.left_aligned = true;
+        ++at;
+    }
+    while (at < format.size() && format[at] >= '0' && format[at] <= '9') spec.width = spec.width * 10 + (format[at++] - '0');
+    if (at < format.size() && format[at] == '.') {
+        spec.precision = 0;
+        ++at;
+        while (at < format.size() && format[at] >= '0' && format[at] <= '9') {
+            spec.precision = spec.precision * 10 + (format[at++] - '0');
+        }
+    }
+    if (at < format.size()) spec.type = format[at++];
+    return spec;
+}
+
+void say_padded(std::string_view text, int width, bool left_aligned) {
+    std::size_t padding = static_cast<std::size_t>(width) > text.size() ? static_cast<std::size_t>(width) - text.size() : 0;
+    constexpr std::string_view spaces = "                                                                ";
+    if (!left_aligned) output::say(spaces.substr(0, padding));
+    output::say(text);
+    if (left_aligned) output::say(spaces.substr(0, padding));
+}
+
+void say_value(const conversion& spec, const field& value) {
+    char digits[64];
+    std::size_t length = 0;
+    switch (value.type) {
+        case field::kind::text:
+            say_padded(value.text, spec.width, spec.left_aligned);
+            return;
+        case field::kind::whole:
+            length = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value.whole).ptr - digits);
+            break;
+        case field::kind::real:
+            length = format_fixed(digits, value.real, 0, spec.precision < 0 ? 6 : spec.precision);
+            break;
+    }
+    say_padded(std::string_view(digits, length), spec.width, spec.left_aligned);
+}
+
+}  // namespace
+
+std::size_t format_fixed(char* out, float value, int width, int precision) {
+    char digits[64];
+    // Widening to double is exact; to_chars then rounds the exact value, ties to even.
+    auto result = std::to_chars(digits, digits + sizeof digits, static_cast<double>(value), std::chars_format::fixed,
+                                precision);
+    auto length = static_cast<std::size_t>(result.ptr - digits);
+    std::size_t padding = static_cast<std::size_t>(width) > length ? static_cast<std::size_t>(width) - length : 0;
+    std::memset(out, ' ', padding);
+    std::memcpy(out + padding, digits, length);
+    return padding + length;
+}
+
+void printformat(std::string_view format, std::initializer_list<field> values) {
+    const field* next = values.begin();
+    std::size_t at = 0;
+    while (at < format.size()) {
+        std::size_t percent = format.find('%', at);
+        output::say(format.substr(at, percent == std::string_view::npos ? std::string_view::npos : percent - at));
+        if (percent == std::string_view::npos) return;
+        at = percent + 1;
+        conversion spec = parse_conversion(format, at);
+        if (next != values.end()) say_value(spec, *next++);
+    }
+}
+
+}  // namespace braxmore

@@ -1,0 +1,29 @@
+// The report: the fixed-width table of the tallies.
+#pragma once
+
+#include "analysis/tally.hpp"
+
+namespace braxmore {
+
+/// The figures worked out for one row of the main table.
+struct derived_figures {
+    float bs_avg = 0.0F;
+    float crit_avg = 0.0F;
+    float hit_avg = 0.0F;
+    float crit_accy_avg = 0.0F;
+    float hit_accy_avg = 0.0F;
+};
+
+/// Average of `count` values summing to `sum`, as a 32-bit float (count > 0).
+float average(tally sum, tally count);
+
+/// Per cent of `part` in `swings`, as a 32-bit float (swings > 0).
+float percentage(tally part, tally swings);
+
+/// Accuracy rate: hits and crits per cent of swings, the sum formed first (swings > 0).
+float accuracy(tally hits, tally crits, tally swings);
+
+/// Clears the screen and prints the report; a minimum of a kind that never occurred becomes 0.
+void printreport(monster_list& list, run_totals& totals);
+
+}  // namespace braxmore

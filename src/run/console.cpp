@@ -1,0 +1,59 @@
+#include "run/console.hpp"
+
+#include "run/output.hpp"
+#include "run/platform.hpp"
+
+namespace braxmore::console {
+
+void clearscreen() {
+    if (platform::output_is_smart_terminal()) output::say("\x1b[H\x1b[2J");
+}
+
+void uppercase(char* text, std::size_t length) {
+    for (std::size_t index = 0; index < length; ++index) {
+        if (text[index] >= 'a' && text[index] <= 'z') text[index] = static_cast<char>(text[index] - 'a' + 'A');
+    }
+}
+
+answer_status ask(byte_source& input, line_buffer& buffer, const answer_rule& rule, std::size_t& length) {
+    const std::size_t longest = rule.limit - 2;
+    for (;;) {
+        output::say(rule.prompt);
+        output::flush();
+        line_read read = read_line(input, buffer, rule.limit);
+        if (read.status != read_status::line) return answer_status::end_of_input;
+        // An over-long answer is cut, and the rest of its line must not answer the next question.
+        if (!read.took_line_end) skip_rest_of_line(input);
+        length = read.length < longest ? read.length : longest;
+        buffer[length] = 0;
+        if (rule.file_name) uppercase(buffer.data(), length);
+        if (length > 0 || !rule.ask_again_if_empty) return answer_status::answered;
+    }
+}
+
+void say_end_of_input() {
+    output::say("\nEnd of input\n");
+    output::say("Aborting...\n");
+}
+
+namespace {
+// Keeps the terminal in single-key mode for as long as it lives.
+struct key_mode_guard {
+    key_mode_guard() { platform::enter_key_mode(); }
+    ~key_mode_guard() { platform::leave_key_mode(); }
+    key_mode_guard(const key_mode_guard&) = delete;
+    key_mode_guard& operator=(const key_mode_guard&) = delete;
+};
+}  // namespace
+
+void waitkey(byte_source& input) {
+    output::flush();
+    if (input.position < input.filled) {  // typed ahead: already in the buffer
+        take_byte(input);
+        return;
+    }
+    key_mode_guard guard;
+    take_byte(input);
+}
+
+}  // namespace braxmore::console

@@ -1,0 +1,131 @@
+#include "run/linereader.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+namespace braxmore {
+namespace {
+
+constexpr char carriage_return = 13;
+constexpr char line_feed = 10;
+constexpr char data_end_byte = 26;
+
+// Makes bytes available in the block; false when none are left (end or failure).
+bool refill(byte_source& source) {
+    if (source.position < source.filled) return true;
+    if (source.at_end) return false;
+    platform::read_result got = 0;
+    if (source.memory != nullptr) {
+        got = static_cast<platform::read_result>(std::min(source.memory_left, source.block.size()));
+        std::memcpy(source.block.data(), source.memory, static_cast<std::size_t>(got));
+        source.memory += got;
+        source.memory_left -= static_cast<std::size_t>(got);
+    } else {
+        got = platform::read_bytes(source.file, source.block.data(), source.block.size());
+    }
+    if (got <= 0) {
+        source.at_end = true;
+        source.failed = got < 0;
+        return false;
+    }
+    source.position = 0;
+    source.filled = static_cast<std::size_t>(got);
+    return true;
+}
+
+}  // namespace
+
+feed_status feed_piece(piece_builder& piece, const char* data, std::size_t size, char* text, std::size_t limit,
+                       std::size_t& consumed) {
+    for (std::size_t index = 0; index < size; ++index) {
+        char byte = data[index];
+        if (byte == carriage_return) continue;
+        if (byte == data_end_byte) {
+            consumed = index;
+            return feed_status::data_end;
+        }
+        ++piece.taken;
+        if (byte == line_feed) {
+            piece.took_line_end = true;
+        } else if (!piece.text_ended) {
+            if (byte == 0) {
+                piece.text_ended = true;
+            } else {
+                text[piece.text_length++] = byte;
+            }
+        }
+        if (byte == line_feed || piece.taken == limit - 1) {
+            text[piece.text_length] = 0;
+            consumed = index + 1;
+            return feed_status::complete;
+        }
+    }
+    consumed = size;
+    return feed_status::needs_more;
+}
+
+void finish_piece(piece_builder& piece, char* text) { text[piece.text_length] = 0; }
+
+void attach_source(byte_source& source, platform::file_handle file) {
+    source.file = file;
+    source.position = 0;
+    source.filled = 0;
+    source.at_end = false;
+    source.failed = false;
+    source.memory = nullptr;
+    source.memory_left = 0;
+}
+
+void attach_memory(byte_source& source, const char* data, std::size_t size) {
+    attach_source(source, platform::file_handle{});
+    source.memory = data;
+    source.memory_left = size;
+}
+
+line_read read_line(byte_source& source, line_buffer& buffer, std::size_t limit) {
+    piece_builder piece;
+    char scratch[line_buffer_size];  // the buffer keeps its old text when no line comes
+    while (refill(source)) {
+        std::size_t consumed = 0;
+        feed_status status = feed_piece(piece, source.block.data() + source.position,
+                                        source.filled - source.position, scratch, limit, consumed);
+        source.position += consumed;
+        if (status == feed_status::complete) break;
+        if (status == feed_status::data_end) {
+            source.at_end = true;
+            source.position = source.filled;
+            break;
+        }
+    }
+    if (source.failed) return line_read{read_status::failed, 0, false};
+    if (piece.taken == 0) return line_read{read_status::none, 0, false};
+    finish_piece(piece, scratch);
+    for (std::size_t index = 0; index <= piece.text_length; ++index) buffer[index] = scratch[index];
+    return line_read{read_status::line, piece.text_length, piece.took_line_end};
+}
+
+void skip_rest_of_line(byte_source& source) {
+    while (refill(source)) {
+        const char* data = source.block.data();
+        for (; source.position < source.filled; ++source.position) {
+            char byte = data[source.position];
+            if (byte == data_end_byte) {
+                source.at_end = true;
+                source.position = source.filled;
+                return;
+            }
+            if (byte == line_feed) {
+                ++source.position;
+                return;
+            }
+        }
+    }
+}
+
+bool take_byte(byte_source& source) {
+    if (!refill(source)) return false;
+    ++source.position;
+    return true;
+}
+
+}  // namespace braxmore

@@ -1,0 +1,70 @@
+// The platform layer: files, standard streams and the terminal.
+// Everything that differs between operating systems sits behind this header;
+// each platform is one source file (platform_posix.cpp, ...).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace braxmore::platform {
+
+/// An open file or standard stream; `id` is the platform's descriptor.
+struct file_handle {
+    std::intptr_t id = -1;
+};
+
+/// Outcome of opening a file for reading.
+enum class open_status { found, absent, failed };
+
+/// Result of one block read: bytes > 0, 0 at end of file, -1 on a read error.
+using read_result = std::ptrdiff_t;
+
+/// Prepares the process: occupies closed standard descriptors, installs the signal handlers.
+void startup();
+
+/// Opens `name` for reading as bytes; a name absent as typed is looked up ignoring ASCII letter case.
+open_status open_for_reading(const char* name, file_handle& file);
+
+/// Reads up to `capacity` bytes; retries interrupted reads.
+read_result read_bytes(file_handle file, char* destination, std::size_t capacity);
+
+/// Closes a file opened by this layer.
+void close_file(file_handle file);
+
+/// The handle of standard input.
+file_handle standard_input();
+
+/// Creates, exclusively, a temporary file beside `target`; it is removed on a fatal signal.
+bool create_temporary(const char* target, file_handle& file);
+
+/// Writes all bytes to a file; false on any failure.
+bool write_bytes(file_handle file, const char* data, std::size_t size);
+
+/// Closes the temporary file and renames it onto `target`; false (and the temporary removed) on failure.
+bool commit_temporary(file_handle file, const char* target);
+
+/// Closes and removes the temporary file.
+void discard_temporary(file_handle file);
+
+/// Writes all bytes to standard output; false on any failure.
+bool write_standard_output(const char* data, std::size_t size);
+
+/// Whether standard output was usable when the process started.
+bool standard_output_open();
+
+/// Whether standard output is a terminal that understands cursor control.
+bool output_is_smart_terminal();
+
+/// Whether standard input is a terminal.
+bool input_is_terminal();
+
+/// Switches the input terminal to single-key mode without echo (signals stay on).
+void enter_key_mode();
+
+/// Restores the terminal modes saved by enter_key_mode; safe to call again.
+void leave_key_mode();
+
+/// Writes one line to standard error (used only when standard output has failed).
+void write_standard_error(const char* text);
+
+}  // namespace braxmore::platform

@@ -1,0 +1,309 @@
+// POSIX implementation of the platform layer.
+#include "run/platform.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace braxmore::platform {
+namespace {
+
+// State the signal handlers read: plain storage, written before it is armed.
+struct termios saved_modes;
+volatile sig_atomic_t saved_modes_valid = 0;
+volatile sig_atomic_t key_mode_active = 0;
+char temporary_path[PATH_MAX];
+volatile sig_atomic_t temporary_active = 0;
+bool output_was_open = true;
+
+void restore_terminal_now() {
+    if (key_mode_active) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes);
+        key_mode_active = 0;
+    }
+}
+
+void remove_temporary_now() {
+    if (temporary_active) {
+        unlink(temporary_path);
+        temporary_active = 0;
+    }
+}
+
+// SIGINT, SIGTERM, SIGHUP: leave the terminal and the disk as they were, then die by the signal.
+void on_fatal_signal(int signal_number) {
+    restore_terminal_now();
+    remove_temporary_now();
+    struct sigaction plain {};
+    plain.sa_handler = SIG_DFL;
+    sigemptyset(&plain.sa_mask);
+    sigaction(signal_number, &plain, nullptr);
+    raise(signal_number);
+}
+
+// SIGTSTP: hand the shell a sane terminal while stopped, take the key mode back on SIGCONT.
+void on_stop_signal(int) {
+    int saved_errno = errno;
+    bool was_in_key_mode = key_mode_active != 0;
+    restore_terminal_now();
+    struct sigaction plain {};
+    plain.sa_handler = SIG_DFL;
+    sigemptyset(&plain.sa_mask);
+    struct sigaction ours {};
+    sigaction(SIGTSTP, &plain, &ours);
+    sigset_t stop_set;
+    sigemptyset(&stop_set);
+    sigaddset(&stop_set, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &stop_set, nullptr);
+    raise(SIGTSTP);
+    // Continued.
+    sigprocmask(SIG_BLOCK, &stop_set, nullptr);
+    sigaction(SIGTSTP, &ours, nullptr);
+    if (was_in_key_mode && saved_modes_valid) {
+        struct termios key_modes = saved_modes;
+        key_modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+        key_modes.c_cc[VMIN] = 1;
+        key_modes.c_cc[VTIME] = 0;
+        if (tcsetattr(STDIN_FILENO, TCSANOW, &key_modes) == 0) key_mode_active = 1;
+    }
+    errno = saved_errno;
+}
+
+void install_handler(int signal_number, void (*handler)(int)) {
+    struct sigaction previous {};
+    sigaction(signal_number, nullptr, &previous);
+    if (previous.sa_handler == SIG_IGN) return;  // e.g. under nohup: keep it ignored
+    struct sigaction ours {};
+    ours.sa_handler = handler;
+    sigemptyset(&ours.sa_mask);
+    sigaction(signal_number, &ours, nullptr);
+}
+
+// A standard descriptor that is closed would be reused by the next open(),
+// so prompts could end up inside a weapon file: park /dev/null on it.
+bool occupy_if_closed(int descriptor) {
+    if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) return true;
+    int parked = open("/dev/null", O_RDONLY);
+    if (parked >= 0 && parked != descriptor) {
+        dup2(parked, descriptor);
+        close(parked);
+    }
+    return false;
+}
+
+bool equal_ignoring_case(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        unsigned char x = static_cast<unsigned char>(*a);
+        unsigned char y = static_cast<unsigned char>(*b);
+        if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 'a' + 'A');
+        if (x != y) return false;
+        if (x == 0) return true;
+    }
+}
+
+bool append(char* path, std::size_t& length, const char* text, std::size_t text_length) {
+    if (length + text_length + 1 > PATH_MAX) return false;
+    std::memcpy(path + length, text, text_length);
+    length += text_length;
+    path[length] = 0;
+    return true;
+}
+
+// Finds in `folder` the entry equal to `wanted` ignoring ASCII case; the first in byte order wins.
+bool find_ignoring_case(const char* folder, const char* wanted, char* found) {
+    DIR* directory = opendir(folder[0] ? folder : ".");
+    if (directory == nullptr) return false;
+    bool any = false;
+    while (const struct dirent* entry = readdir(directory)) {
+        if (!equal_ignoring_case(entry->d_name, wanted)) continue;
+        if (!any || std::strcmp(entry->d_name, found) < 0) {
+            std::size_t length = strnlen(entry->d_name, NAME_MAX);
+            std::memcpy(found, entry->d_name, length);
+            found[length] = 0;
+            any = true;
+        }
+    }
+    closedir(directory);
+    return any;
+}
+
+// Rewrites every part of `name` that does not exist as typed into the entry that matches it
+// ignoring letter case. False when some part has no such entry.
+bool resolve_ignoring_case(const char* name, char* resolved) {
+    std::size_t length = 0;
+    resolved[0] = 0;
+    const char* part = name;
+    while (*part == '/') ++part;
+    if (part != name && !append(resolved, length, "/", 1)) return false;
+    while (*part) {
+        const char* part_end = std::strchr(part, '/');
+        if (part_end == nullptr) part_end = part + std::strlen(part);
+        std::size_t part_length = static_cast<std::size_t>(part_end - part);
+        std::size_t folder_length = length;
+        if (!append(resolved, length, part, part_length)) return false;
+        bool special = part_length == 0 || (part_length == 1 && part[0] == '.') ||
+                       (part_length == 2 && part[0] == '.' && part[1] == '.');
+        struct stat status {};
+        if (!special && lstat(resolved, &status) != 0) {
+            if (errno != ENOENT) return false;
+            char wanted[NAME_MAX + 1];
+            if (part_length > NAME_MAX) return false;
+            std::memcpy(wanted, part, part_length);
+            wanted[part_length] = 0;
+            resolved[folder_length] = 0;
+            char found[NAME_MAX + 1];
+            if (!find_ignoring_case(resolved, wanted, found)) return false;
+            length = folder_length;
+            if (!append(resolved, length, found, std::strlen(found))) return false;
+        }
+        part = part_end;
+        if (*part == '/') {
+            if (!append(resolved, length, "/", 1)) return false;
+            while (*part == '/') ++part;
+        }
+    }
+    return true;
+}
+
+// Opens one exact path for reading; a directory is not a file.
+open_status open_exact(const char* path, file_handle& file) {
+    int descriptor = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0) return (errno == ENOENT || errno == ENOTDIR) ? open_status::absent : open_status::failed;
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
+        close(descriptor);
+        return open_status::failed;
+    }
+    file.id = descriptor;
+    return open_status::found;
+}
+
+}  // namespace
+
+void startup() {
+    occupy_if_closed(STDIN_FILENO);
+    output_was_open = occupy_if_closed(STDOUT_FILENO);
+    occupy_if_closed(STDERR_FILENO);
+    signal(SIGPIPE, SIG_IGN);  // a closed pipe shows as a write error, and so as status 99
+    install_handler(SIGINT, on_fatal_signal);
+    install_handler(SIGTERM, on_fatal_signal);
+    install_handler(SIGHUP, on_fatal_signal);
+    install_handler(SIGTSTP, on_stop_signal);
+}
+
+open_status open_for_reading(const char* name, file_handle& file) {
+    open_status status = open_exact(name, file);
+    if (status != open_status::absent) return status;
+    char resolved[PATH_MAX];
+    if (!resolve_ignoring_case(name, resolved)) return open_status::absent;
+    return open_exact(resolved, file);
+}
+
+read_result read_bytes(file_handle file, char* destination, std::size_t capacity) {
+    for (;;) {
+        ssize_t got = read(static_cast<int>(file.id), destination, capacity);
+        if (got >= 0) return got;
+        if (errno != EINTR) return -1;
+    }
+}
+
+void close_file(file_handle file) {
+    if (file.id >= 0) close(static_cast<int>(file.id));
+}
+
+file_handle standard_input() { return file_handle{STDIN_FILENO}; }
+
+bool create_temporary(const char* target, file_handle& file) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        int written = std::snprintf(temporary_path, sizeof temporary_path, "%s.%ld-%d.tmp", target,
+                                    static_cast<long>(getpid()), attempt);
+        if (written < 0 || static_cast<std::size_t>(written) >= sizeof temporary_path) return false;
+        // Armed before the file exists, so a signal between open() and the flag cannot leave it behind;
+        // unlink() of a name that is not there yet is harmless.
+        temporary_active = 1;
+        int descriptor = open(temporary_path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (descriptor >= 0) {
+            file.id = descriptor;
+            return true;
+        }
+        temporary_active = 0;
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+bool write_bytes(file_handle file, const char* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t done = write(static_cast<int>(file.id), data, size);
+        if (done < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += done;
+        size -= static_cast<std::size_t>(done);
+    }
+    return true;
+}
+
+bool commit_temporary(file_handle file, const char* target) {
+    bool complete = fsync(static_cast<int>(file.id)) == 0;
+    complete = close(static_cast<int>(file.id)) == 0 && complete;
+    complete = complete && rename(temporary_path, target) == 0;
+    if (complete) {
+        temporary_active = 0;
+    } else {
+        remove_temporary_now();
+    }
+    return complete;
+}
+
+void discard_temporary(file_handle file) {
+    close(static_cast<int>(file.id));
+    remove_temporary_now();
+}
+
+bool write_standard_output(const char* data, std::size_t size) {
+    return write_bytes(file_handle{STDOUT_FILENO}, data, size);
+}
+
+bool standard_output_open() { return output_was_open; }
+
+bool output_is_smart_terminal() {
+    if (!isatty(STDOUT_FILENO)) return false;
+    const char* term = std::getenv("TERM");
+    return term != nullptr && term[0] != 0 && std::strcmp(term, "dumb") != 0;
+}
+
+bool input_is_terminal() { return isatty(STDIN_FILENO) != 0; }
+
+void enter_key_mode() {
+    if (key_mode_active || !isatty(STDIN_FILENO)) return;
+    if (!saved_modes_valid) {
+        if (tcgetattr(STDIN_FILENO, &saved_modes) != 0) return;
+        saved_modes_valid = 1;
+    }
+    struct termios key_modes = saved_modes;
+    key_modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);  // ISIG stays: Ctrl-C still interrupts
+    key_modes.c_cc[VMIN] = 1;
+    key_modes.c_cc[VTIME] = 0;
+    key_mode_active = 1;  // set first: a signal during tcsetattr must restore
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &key_modes) != 0) key_mode_active = 0;
+}
+
+void leave_key_mode() { restore_terminal_now(); }
+
+void write_standard_error(const char* text) {
+    write_bytes(file_handle{STDERR_FILENO}, text, std::strlen(text));
+}
+
+}  // namespace braxmore::platform

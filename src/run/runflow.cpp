@@ -1,0 +1,79 @@
+#include "run/runflow.hpp"
+
+#include "report/report.hpp"
+#include "run/console.hpp"
+#include "run/output.hpp"
+#include "run/platform.hpp"
+#include "setup/monsters.hpp"
+#include "setup/weapon.hpp"
+
+namespace braxmore {
+namespace {
+
+constexpr console::answer_rule capture_file_rule{"\nCapture file: ", 14, true, true};
+
+// Closes a file on every way out of the scan step.
+struct file_guard {
+    platform::file_handle file;
+    ~file_guard() { platform::close_file(file); }
+};
+
+int abort_capture(std::string_view message, const file_name& capture_file_name) {
+    say_about(message, capture_file_name, "]\n");
+    output::say("Aborting....\n");
+    return status_aborted;
+}
+
+}  // namespace
+
+int runbraxmore(run_state& state) {
+    attach_source(state.console_input, platform::standard_input());
+    starttotals(state.list, state.totals);
+    // The prompt table is a constant (action_string_desc): nothing to fill at run time.
+    if (weaponphase(state.console_input, state.setup_file, state.buffer, state.actions, state.config_file_name) ==
+        phase_status::aborted) {
+        return status_aborted;
+    }
+    if (monsterphase(state.console_input, state.setup_file, state.buffer, state.list, state.monster_file_name) ==
+        phase_status::aborted) {
+        return status_aborted;
+    }
+    resetrecords(state.list);
+
+    console::clearscreen();
+    output::say("\n\nPlease enter the name of the capture file to be analyzed\n\n");
+    std::size_t length = 0;
+    if (console::ask(state.console_input, state.buffer, capture_file_rule, length) ==
+        console::answer_status::end_of_input) {
+        console::say_end_of_input();
+        return status_aborted;
+    }
+    make_file_name(state.capture_file_name, std::string_view(state.buffer.data(), length), "");
+    {
+        file_guard capture_file;
+        if (platform::open_for_reading(state.capture_file_name.data(), capture_file.file) !=
+            platform::open_status::found) {
+            return abort_capture("Unable to open capture file [", state.capture_file_name);
+        }
+        if (scancapture(capture_file.file, state.capture, state.actions, state.list, state.totals) ==
+            scan_status::read_failed) {
+            return abort_capture("Unable to read capture file [", state.capture_file_name);
+        }
+    }
+
+    output::say("Processing complete... strike any key\n");
+    console::waitkey(state.console_input);
+    printreport(state.list, state.totals);
+    return status_complete;
+}
+
+int finishrun(int status) {
+    output::flush();
+    if (!output::healthy()) {
+        platform::write_standard_error("braxmore: could not write standard output\n");
+        return status_aborted;
+    }
+    return status;
+}
+
+}  // namespace braxmore

@@ -1,0 +1,38 @@
+// The run from start to end: every phase in its order, and the exit status.
+#pragma once
+
+#include "analysis/actions.hpp"
+#include "analysis/scan.hpp"
+#include "analysis/tally.hpp"
+#include "run/linereader.hpp"
+#include "setup/setupfile.hpp"
+
+namespace braxmore {
+
+/// Exit status of a run that printed its report.
+inline constexpr int status_complete = 0;
+
+/// Exit status of every other run.
+inline constexpr int status_aborted = 99;
+
+/// All state of one run, in fixed storage owned by main.
+struct run_state {
+    line_buffer buffer{};
+    byte_source console_input;
+    byte_source setup_file;
+    action_table actions;
+    monster_list list;
+    run_totals totals;
+    file_name config_file_name{};
+    file_name monster_file_name{};
+    file_name capture_file_name{};
+    capture_storage capture;
+};
+
+/// Runs the whole dialogue, scan and report; returns the exit status.
+int runbraxmore(run_state& state);
+
+/// Flushes standard output and turns a failed write into the aborted status.
+int finishrun(int status);
+
+}  // namespace braxmore

@@ -1,0 +1,117 @@
+#include "setup/monsters.hpp"
+
+#include <charconv>
+#include <cstring>
+
+#include "run/console.hpp"
+#include "run/output.hpp"
+#include "run/platform.hpp"
+#include "setup/newfile.hpp"
+
+namespace braxmore {
+namespace {
+
+constexpr console::answer_rule monster_file_rule{"\nMonster name file: [.DAT] ", 10, true, true};
+constexpr console::answer_rule monster_name_rule{"", 40, false, false};
+
+void say_number(int number) {
+    char digits[12];
+    auto result = std::to_chars(digits, digits + sizeof digits, number);
+    output::say(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
+}
+
+mystruct& record_at(monster_list& list, int index) { return list.monsters[static_cast<std::size_t>(index)]; }
+
+phase_status read_monster_file(byte_source& monster_file, line_buffer& buffer, monster_list& list,
+                               const file_name& monster_file_name) {
+    std::array<char, text_size> name{};
+    while (read_entry(monster_file, buffer, name) == entry_status::entry) {
+        if (list.monster_count == max_monsters) {
+            output::say("The program has detected more than ");
+            say_number(max_monsters);
+            output::say(" monster\n");
+            say_about("names in monster file: [", monster_file_name, "]!\n");
+            output::say("Aborting...\n");
+            return phase_status::aborted;
+        }
+        record_at(list, list.monster_count++).monster_name = name;
+    }
+    return phase_status::done;
+}
+
+phase_status type_monster_names(byte_source& input, line_buffer& buffer, monster_list& list,
+                                const file_name& monster_file_name) {
+    say_about("Unable to open monster file: ", monster_file_name, "\n\n");
+    list.monster_count = 0;
+    output::say("Enter names for up to ");
+    say_number(max_monsters);
+    output::say(" monsters to analyze\n");
+    output::say("Note: CASE counts!  Enter EXACTLY as they appear in game\n");
+    output::say("However, do not include things like nasty, mean, etc...\n");
+    output::say("Example: nasty dark avenger would be entered as 'dark avenger'\n");
+    output::say("Hit Enter on a blank line to stop, or enter on FIRST line to abort program!\n");
+    while (list.monster_count < max_monsters) {
+        std::size_t length = 0;
+        bool ended = console::ask(input, buffer, monster_name_rule, length) == console::answer_status::end_of_input;
+        if (ended && list.monster_count == 0) {
+            console::say_end_of_input();
+            return phase_status::aborted;
+        }
+        if (ended || length == 0) {
+            if (list.monster_count == 0) return phase_status::aborted;  // blank first name: nothing written
+            break;
+        }
+        std::memcpy(record_at(list, list.monster_count++).monster_name.data(), buffer.data(), length + 1);
+    }
+
+    new_file created;
+    if (!begin_new_file(created, monster_file_name.data())) {
+        say_about("Unable to open monster file: ", monster_file_name, "\n");
+        output::say("Aborting...\n");
+        return phase_status::aborted;
+    }
+    bool written = true;
+    for (int index = 0; index < list.monster_count && written; ++index) {
+        written = write_new_line(created, name_of(record_at(list, index)));
+    }
+    if (!written || !commit_new_file(created, monster_file_name.data())) {
+        say_about("Unable to write monster file: ", monster_file_name, "\n");
+    }
+    return phase_status::done;
+}
+
+}  // namespace
+
+phase_status monsterphase(byte_source& input, byte_source& monster_file, line_buffer& buffer, monster_list& list,
+                          file_name& monster_file_name) {
+    console::clearscreen();
+    output::say("Please enter the name of the file with the monster names in it\n");
+    output::say("If it does not exist, you will be asked to enter the names and\n");
+    output::say("it will be created for you\n\n");
+    std::size_t length = 0;
+    if (console::ask(input, buffer, monster_file_rule, length) == console::answer_status::end_of_input) {
+        console::say_end_of_input();
+        return phase_status::aborted;
+    }
+    make_file_name(monster_file_name, std::string_view(buffer.data(), length), ".DAT");
+
+    platform::file_handle file;
+    switch (platform::open_for_reading(monster_file_name.data(), file)) {
+        case platform::open_status::found: {
+            attach_source(monster_file, file);
+            phase_status status = read_monster_file(monster_file, buffer, list, monster_file_name);
+            platform::close_file(file);
+            return status;
+        }
+        case platform::open_status::failed:
+            // It exists but cannot be read: never overwrite it.
+            say_about("Unable to open monster file: ", monster_file_name, "\n");
+            output::say("Aborting...\n");
+            return phase_status::aborted;
+        case platform::open_status::absent:
+            break;
+    }
+    return type_monster_names(input, buffer, list, monster_file_name);
+}
+
+}  // namespace braxmore

@@ -1,0 +1,34 @@
+// Pieces both setup phases share: file names, entries read from a file, phase outcomes.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+#include "analysis/tally.hpp"
+#include "run/linereader.hpp"
+
+namespace braxmore {
+
+/// A weapon, monster or capture file name as opened: at most 12 characters and a terminator.
+using file_name = std::array<char, 20>;
+
+/// How a phase ended.
+enum class phase_status { done, aborted };
+
+/// Sets `name` to the typed base name followed by `extension`.
+void make_file_name(file_name& name, std::string_view base, std::string_view extension);
+
+/// The file name as text.
+std::string_view name_text(const file_name& name);
+
+/// What reading one entry of a setup file gave.
+enum class entry_status { entry, none };
+
+/// Reads one line of a setup file as an entry of at most 79 characters; the rest of a longer line is skipped.
+entry_status read_entry(byte_source& file, line_buffer& buffer, std::array<char, text_size>& entry);
+
+/// Prints `before`, the name and `after`.
+void say_about(std::string_view before, const file_name& name, std::string_view after);
+
+}  // namespace braxmore

@@ -1,0 +1,86 @@
+#include "setup/weapon.hpp"
+
+#include <cstring>
+
+#include "run/console.hpp"
+#include "run/output.hpp"
+#include "run/platform.hpp"
+#include "setup/newfile.hpp"
+
+namespace braxmore {
+namespace {
+
+constexpr console::answer_rule weapon_file_rule{"\nConfig file: [.CFG] ", 10, true, true};
+constexpr std::size_t action_text_limit = 41;
+
+void read_action_texts(byte_source& config_file, line_buffer& buffer, action_table& actions) {
+    for (int kind = 0; kind < action_kinds; ++kind) {
+        auto& text = actions.action_string[static_cast<std::size_t>(kind)];
+        actions.present[static_cast<std::size_t>(kind)] = read_entry(config_file, buffer, text) == entry_status::entry;
+    }
+}
+
+phase_status create_weapon_file(byte_source& input, line_buffer& buffer, action_table& actions,
+                                const file_name& config_file_name) {
+    say_about("Config file [", config_file_name, "] not found...\n");
+    new_file created;
+    if (!begin_new_file(created, config_file_name.data())) {
+        say_about("Unable to open Config file [", config_file_name, "]!\n");
+        output::say("Aborting...\n");
+        return phase_status::aborted;
+    }
+    for (int kind = 0; kind < action_kinds; ++kind) {
+        const console::answer_rule rule{action_string_desc[static_cast<std::size_t>(kind)], action_text_limit, false,
+                                        true};
+        std::size_t length = 0;
+        if (console::ask(input, buffer, rule, length) == console::answer_status::end_of_input) {
+            console::say_end_of_input();
+            return phase_status::aborted;  // the guard removes the unfinished file
+        }
+        auto& text = actions.action_string[static_cast<std::size_t>(kind)];
+        std::memcpy(text.data(), buffer.data(), length + 1);
+        actions.present[static_cast<std::size_t>(kind)] = true;
+        bool was_open = created.open;
+        if (!write_new_line(created, std::string_view(text.data(), length)) && was_open) {
+            say_about("Unable to write Config file [", config_file_name, "]\n");
+        }
+    }
+    if (created.open && !commit_new_file(created, config_file_name.data())) {
+        say_about("Unable to write Config file [", config_file_name, "]\n");
+    }
+    return phase_status::done;
+}
+
+}  // namespace
+
+phase_status weaponphase(byte_source& input, byte_source& config_file, line_buffer& buffer, action_table& actions,
+                         file_name& config_file_name) {
+    console::clearscreen();
+    output::say("Please enter the name of your weapon config file\n");
+    output::say("If it does not exist, it will be created for you\n");
+    std::size_t length = 0;
+    if (console::ask(input, buffer, weapon_file_rule, length) == console::answer_status::end_of_input) {
+        console::say_end_of_input();
+        return phase_status::aborted;
+    }
+    make_file_name(config_file_name, std::string_view(buffer.data(), length), ".CFG");
+
+    platform::file_handle file;
+    switch (platform::open_for_reading(config_file_name.data(), file)) {
+        case platform::open_status::found:
+            attach_source(config_file, file);
+            read_action_texts(config_file, buffer, actions);
+            platform::close_file(file);
+            return phase_status::done;
+        case platform::open_status::failed:
+            // It exists but cannot be read: never overwrite it.
+            say_about("Unable to open Config file [", config_file_name, "]!\n");
+            output::say("Aborting...\n");
+            return phase_status::aborted;
+        case platform::open_status::absent:
+            break;
+    }
+    return create_weapon_file(input, buffer, actions, config_file_name);
+}
+
+}  // namespace braxmore

@@ -1,0 +1,3 @@
+#include "run/linereader.hpp"
+#include <gtest/gtest.h>
+TEST(Placeholder, Builds) {}
