@@ -1,0 +1,285 @@
+#include "analysis/scan.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "analysis/classify.hpp"
+
+namespace braxmore {
+namespace {
+
+action_table make_actions(std::vector<const char*> texts) {
+    action_table actions;
+    for (std::size_t kind = 0; kind < texts.size() && kind < action_kinds; ++kind) {
+        std::strcpy(actions.action_string[kind].data(), texts[kind]);
+        actions.present[kind] = true;
+    }
+    return actions;
+}
+
+const action_table sword = make_actions({"You swing", "You smash", "You critically smash", "You surprise smash",
+                                         "You lunge at"});
+
+void set_names(monster_list& list, const std::vector<std::string>& names) {
+    list.monster_count = static_cast<std::int16_t>(names.size());
+    for (std::size_t index = 0; index < names.size(); ++index) {
+        std::memcpy(list.monsters[index].monster_name.data(), names[index].c_str(), names[index].size() + 1);
+    }
+    resetrecords(list);
+}
+
+struct tallies {
+    monster_list list;
+    run_totals totals;
+};
+
+std::unique_ptr<capture_storage> storage = std::make_unique<capture_storage>();
+
+tallies scan(const std::string& capture, const action_table& actions, const std::vector<std::string>& names,
+             scan_filter filter = scan_filter::automatic, std::size_t slice = capture_block_size) {
+    tallies result;
+    starttotals(result.list, result.totals);
+    set_names(result.list, names);
+    scanmemory(capture, slice, *storage, actions, result.list, result.totals, filter);
+    return result;
+}
+
+tallies scan_baseline(const std::string& capture, const action_table& actions, const std::vector<std::string>& names) {
+    tallies result;
+    starttotals(result.list, result.totals);
+    set_names(result.list, names);
+    byte_source source;
+    attach_memory(source, capture.data(), capture.size());
+    line_buffer buffer{};
+    EXPECT_EQ(scancapture_baseline(source, buffer, actions, result.list, result.totals), scan_status::complete);
+    return result;
+}
+
+// The invariants every scan keeps between records and run totals.
+void expect_invariants(const tallies& t) {
+    run_totals sum;
+    sum.max_backstab = sum.max_crit = sum.max_hit = 0;
+    for (int index = 0; index < t.list.monster_count; ++index) {
+        const mystruct& r = t.list.monsters[static_cast<std::size_t>(index)];
+        EXPECT_EQ(r.swing_cnt, r.miss_cnt + r.hit_cnt + r.crit_cnt);
+        sum.total_swings += r.swing_cnt;
+        sum.total_hits += r.hit_cnt;
+        sum.total_crits += r.crit_cnt;
+        sum.total_miss += r.miss_cnt;
+        sum.total_backstabs += r.backstab_cnt;
+        sum.total_miss_bs += r.miss_bs_cnt;
+        sum.total_hit_damage += r.tot_hit_damage;
+        sum.total_crit_damage += r.tot_crit_damage;
+        sum.total_backstab_damage += r.tot_backstab_damage;
+        sum.max_backstab = std::max(sum.max_backstab, r.max_backstab);
+        sum.max_crit = std::max(sum.max_crit, r.max_crit);
+        sum.max_hit = std::max(sum.max_hit, r.max_hit);
+        sum.min_backstab = std::min(sum.min_backstab, r.min_backstab);
+        sum.min_crit = std::min(sum.min_crit, r.min_crit);
+        sum.min_hit = std::min(sum.min_hit, r.min_hit);
+        for (extreme e : {r.max_backstab, r.max_crit, r.max_hit, r.min_backstab, r.min_crit, r.min_hit}) {
+            EXPECT_GE(e, 0);
+            EXPECT_LE(e, 999);
+        }
+    }
+    EXPECT_EQ(std::memcmp(&sum, &t.totals, sizeof sum), 0) << "run totals are the sums and extremes of the records";
+}
+
+void expect_same(const tallies& a, const tallies& b, const std::string& context) {
+    ASSERT_EQ(a.list.monster_count, b.list.monster_count);
+    EXPECT_EQ(std::memcmp(&a.totals, &b.totals, sizeof a.totals), 0) << context;
+    for (int index = 0; index < a.list.monster_count; ++index) {
+        EXPECT_EQ(std::memcmp(&a.list.monsters[static_cast<std::size_t>(index)],
+                              &b.list.monsters[static_cast<std::size_t>(index)], sizeof(mystruct)),
+                  0)
+            << context << " monster " << index;
+    }
+}
+
+// The tallies of one monster, in a form a table can spell out.
+struct counts {
+    tally swings, misses, hits, crits, backstabs, missed_bs;
+    tally hit_damage, crit_damage, bs_damage;
+    extreme min_hit, max_hit, min_crit, max_crit, min_bs, max_bs;
+    bool operator==(const counts&) const = default;
+};
+
+counts counts_of(const mystruct& r) {
+    return {r.swing_cnt,      r.miss_cnt,        r.hit_cnt,  r.crit_cnt, r.backstab_cnt, r.miss_bs_cnt,
+            r.tot_hit_damage, r.tot_crit_damage, r.tot_backstab_damage, r.min_hit, r.max_hit, r.min_crit,
+            r.max_crit,       r.min_backstab,    r.max_backstab};
+}
+
+void PrintTo(const counts& c, std::ostream* os) {
+    *os << "swings " << c.swings << " misses " << c.misses << " hits " << c.hits << " crits " << c.crits
+        << " bs " << c.backstabs << " missed bs " << c.missed_bs << " dmg " << c.hit_damage << "/" << c.crit_damage
+        << "/" << c.bs_damage << " hit " << c.min_hit << ".." << c.max_hit << " crit " << c.min_crit << ".."
+        << c.max_crit << " bs " << c.min_bs << ".." << c.max_bs;
+}
+
+constexpr counts untouched{0, 0, 0, 0, 0, 0, 0, 0, 0, 999, 0, 999, 0, 999, 0};
+
+counts with_miss(counts c) { ++c.swings; ++c.misses; return c; }
+counts with_hit(counts c, extreme d) {
+    ++c.swings; ++c.hits; c.hit_damage += static_cast<tally>(d);
+    c.min_hit = std::min(c.min_hit, d); c.max_hit = std::max(c.max_hit, d); return c;
+}
+counts with_crit(counts c, extreme d) {
+    ++c.swings; ++c.crits; c.crit_damage += static_cast<tally>(d);
+    c.min_crit = std::min(c.min_crit, d); c.max_crit = std::max(c.max_crit, d); return c;
+}
+counts with_backstab(counts c, extreme d) {
+    ++c.backstabs; c.bs_damage += static_cast<tally>(d);
+    c.min_bs = std::min(c.min_bs, d); c.max_bs = std::max(c.max_bs, d); return c;
+}
+counts with_missed_bs(counts c) { ++c.missed_bs; return c; }
+
+struct scan_case {
+    const char* fault;
+    std::string capture;
+    action_table actions;
+    std::vector<std::string> names;
+    std::vector<counts> expected;  // per monster, in list order
+};
+
+class Scan : public testing::TestWithParam<scan_case> {};
+
+TEST_P(Scan, CountsEachLineAsItsRulesSay) {
+    const scan_case& c = GetParam();
+    for (scan_filter filter : {scan_filter::automatic, scan_filter::per_line}) {
+        for (std::size_t slice : {capture_block_size, std::size_t{1}, std::size_t{7}}) {
+            tallies t = scan(c.capture, c.actions, c.names, filter, slice);
+            for (std::size_t index = 0; index < c.expected.size(); ++index) {
+                EXPECT_EQ(counts_of(t.list.monsters[index]), c.expected[index])
+                    << c.fault << " (monster " << index << ", slice " << slice << ")";
+            }
+            expect_invariants(t);
+            expect_same(t, scan_baseline(c.capture, c.actions, c.names), c.fault);
+        }
+    }
+}
+
+const std::string piece_254(254, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Classification, Scan,
+    testing::Values(
+        scan_case{"the five kinds not told apart",
+                  "You swing at the orc\nYou smash the orc for 12 damage!\nYou critically smash the orc for 40 damage!\n"
+                  "You surprise smash the orc for 88 damage!\nYou lunge at the orc\n",
+                  sword, {"orc"},
+                  {with_missed_bs(with_backstab(with_crit(with_hit(with_miss(untouched), 12), 40), 88))}},
+        scan_case{"a miss text inside the hit text taken as a hit",
+                  "You hit the orc\nYou hit hard the orc for 9 damage!\nYou hit hard the orc\n",
+                  make_actions({"You hit", "You hit hard", "x", "y", "z"}), {"orc"},
+                  {with_miss(with_miss(with_hit(untouched, 9)))}},
+        scan_case{"a later text tried once the miss text was found",
+                  "You swing at the goblin and You smash the orc\nYou lunge at the rat, You swing at the orc\n", sword,
+                  {"orc"}, {with_miss(with_miss(untouched))}},
+        scan_case{"a line without a listed name counted",
+                  "You smash the goblin for 5 damage!\n", sword, {"orc"}, {untouched}},
+        scan_case{"a later name taking the event",
+                  "You smash the dark avenger for 7 damage!\n", sword, {"avenger", "dark avenger"},
+                  {with_hit(untouched, 7), untouched}},
+        scan_case{"a zero-damage hit counted, or not passed over",
+                  "You smash the orc and the rat for no damage!\nYou critically smash the orc for 1000 damage!\n",
+                  sword, {"orc", "rat"}, {untouched, untouched}},
+        scan_case{"a miss with \" damage!\" not counted as a hit",
+                  "You swing at the orc for 6 damage!\nYou swing at the orc for no damage!\n", sword, {"orc"},
+                  {with_hit(untouched, 6)}},
+        scan_case{"a backstab without a number not counted at 0",
+                  "You surprise smash the orc!\nYou surprise smash the orc for 30 damage!\n", sword, {"orc"},
+                  {with_backstab(with_backstab(untouched, 0), 30)}},
+        scan_case{"a missing action text matching every line",
+                  "You lunge at the orc\nanything about the orc\n", make_actions({"You swing", "You smash"}), {"orc"},
+                  {untouched}},
+        scan_case{"an empty action text not claiming every line",
+                  "the orc waves\nYou swing at the orc\n", make_actions({"You swing", "", "a", "b", "c"}), {"orc"},
+                  {with_miss(untouched)}},
+        scan_case{"an empty miss text not making every line a miss",
+                  "the orc waves\nYou smash the orc for 3 damage!\n", make_actions({"", "You smash", "a", "b", "c"}),
+                  {"orc"}, {with_hit(with_miss(untouched), 3)}},
+        scan_case{"an empty name not matching every line",
+                  "You swing at the rat\n", sword, {"orc", ""}, {untouched, with_miss(untouched)}},
+        scan_case{"an empty list counting something", "You swing at the rat\n", sword, {}, {}},
+        scan_case{"carriage returns not dropped, a lone one not joining",
+                  "You sw\ring at the orc\r\nYou smash the \ror\rc for 4 damage!\r\n", sword, {"orc"},
+                  {with_hit(with_miss(untouched), 4)}},
+        scan_case{"data read past a byte 26",
+                  "You swing at the orc\nYou swing at the o\x1arc\nYou swing at the orc\n", sword, {"orc"},
+                  {with_miss(untouched)}},
+        scan_case{"text read past a zero byte",
+                  std::string("You swing at the rat\0 orc\nYou smash the orc\0 for 5 damage!\n", 58), sword, {"orc"},
+                  {untouched}},
+        scan_case{"a 253-character line split, or a 254-character one not split",
+                  "You swing at the orc" + std::string(233, ' ') + "\n" + "You swing at the orc" +
+                      std::string(234, ' ') + "\n",
+                  make_actions({"You swing", "x", "y", "z", ""}), {"orc", ""},
+                  {with_miss(with_miss(untouched)), with_missed_bs(untouched)}},
+        scan_case{"a text across a piece boundary found",
+                  std::string(250, '.') + "You swing at the orc\n" + piece_254 + "orc You swing\n", sword, {"orc"},
+                  {with_miss(untouched)}},
+        scan_case{"a last line without line end lost, or its last character dropped",
+                  "You swing at the orc\nYou swing at the orc for 8 damage!", sword, {"orc"},
+                  {with_hit(with_miss(untouched), 8)}},
+        scan_case{"equal extremes moved, or minima and maxima mixed up",
+                  "You smash orc for 9 damage!\nYou smash orc for 3 damage!\nYou smash orc for 9 damage!\n"
+                  "You smash orc for 999 damage!\n",
+                  sword, {"orc"},
+                  {with_hit(with_hit(with_hit(with_hit(untouched, 9), 3), 9), 999)}}));
+
+// Captures built from pieces that overlap each other: texts inside texts, names inside names,
+// long lines, carriage returns, zero bytes, high bytes, damage numbers of every shape.
+std::string random_capture(std::mt19937& random, std::size_t lines) {
+    static const std::vector<std::string> parts = {
+        "You swing", "You swing at", "You smash", "You critically smash", "You surprise smash", "You lunge at",
+        "orc", "dark avenger", "avenger", "the ", " for 12 damage!", " for 1000 damage!", " damage!", " damage",
+        "45 damage!", " for -7 damage.", " for 1 2 damage!", "\r", "\r\n", std::string(1, '\0'), "\x1a", "\xe9\xb3",
+        "Gossip: hi", "[HP=45]:", std::string(120, 'x'), " ", "You", "Y", "g"};
+    std::string capture;
+    std::uniform_int_distribution<std::size_t> pick(0, parts.size() - 1);
+    std::uniform_int_distribution<int> length(0, 12);
+    for (std::size_t line = 0; line < lines; ++line) {
+        int count = length(random);
+        for (int part = 0; part < count; ++part) {
+            const std::string& chosen = parts[pick(random)];
+            if (chosen == "\x1a" && random() % 20 != 0) continue;  // keep most captures going
+            capture += chosen;
+        }
+        if (random() % 30 != 0) capture += random() % 2 ? "\n" : "\r\n";
+    }
+    return capture;
+}
+
+TEST(ScanAgreement, FastScanEqualsBaselineOnGeneratedCaptures) {
+    std::mt19937 random(20261222);
+    const std::vector<action_table> weapons = {
+        sword,
+        make_actions({"You swing", "You swing at", "You smash", "", "You lunge at"}),
+        make_actions({"Y", "g", "orc", "You surprise smash", "\xe9"}),
+        make_actions({"You swing", "You smash"}),
+    };
+    const std::vector<std::vector<std::string>> lists = {
+        {"orc", "dark avenger"}, {"avenger", "dark avenger", "orc"}, {"", "orc"}, {"x"}, {}};
+    for (int round = 0; round < 400; ++round) {
+        std::string capture = random_capture(random, 1 + random() % 60);
+        const action_table& actions = weapons[static_cast<std::size_t>(round) % weapons.size()];
+        const auto& names = lists[static_cast<std::size_t>(round / 4) % lists.size()];
+        tallies expected = scan_baseline(capture, actions, names);
+        expect_invariants(expected);
+        for (std::size_t slice : {capture_block_size, std::size_t{1} + random() % 300}) {
+            for (scan_filter filter : {scan_filter::automatic, scan_filter::per_line}) {
+                expect_same(scan(capture, actions, names, filter, slice), expected,
+                            "round " + std::to_string(round) + " slice " + std::to_string(slice));
+            }
+        }
+        if (HasFailure()) break;
+    }
+}
+
+}  // namespace
+}  // namespace braxmore
