@@ -82,7 +82,11 @@ void printformat(std::string_view format, std::initializer_list<field> values) {
         if (percent == std::string_view::npos) return;
         at = percent + 1;
         conversion spec = parse_conversion(format, at);
-        if (next != values.end()) say_value(spec, *next++);
+        if (spec.type == '%') {
+            output::say("%");
+        } else if (next != values.end()) {
+            say_value(spec, *next++);
+        }
     }
 }
 
