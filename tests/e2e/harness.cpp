@@ -1,0 +1,160 @@
+#include "e2e/harness.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace braxmore::e2e {
+namespace {
+
+std::string make_temporary_folder() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && base[0] ? base : "/tmp") + "/braxmore-e2e-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    return pattern;
+}
+
+}  // namespace
+
+temp_folder::temp_folder() : path(make_temporary_folder()) {}
+
+temp_folder::~temp_folder() {
+    std::error_code ignored;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all, ignored);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(path, ignored)) {
+        std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all, ignored);
+    }
+    std::filesystem::remove_all(path, ignored);
+}
+
+void temp_folder::write(const std::string& name, const std::string& bytes) const {
+    std::ofstream file(path + "/" + name, std::ios::binary);
+    file << bytes;
+}
+
+std::string temp_folder::read(const std::string& name) const {
+    std::ifstream file(path + "/" + name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+std::vector<std::string> temp_folder::names() const {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(path)) found.push_back(entry.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+running_tool start_tool(const temp_folder& folder, output_to output, const std::vector<std::string>& arguments) {
+    signal(SIGPIPE, SIG_IGN);
+    running_tool tool;
+    tool.output_folder = make_temporary_folder();
+    tool.output_path = tool.output_folder + "/stdout";
+    int input_pipe[2];
+    if (pipe(input_pipe) != 0) throw std::runtime_error("pipe failed");
+    tool.pid = fork();
+    if (tool.pid == 0) {
+        dup2(input_pipe[0], STDIN_FILENO);
+        close(input_pipe[0]);
+        close(input_pipe[1]);
+        if (output == output_to::closed) {
+            close(STDOUT_FILENO);
+        } else {
+            const char* target = output == output_to::dev_full ? "/dev/full" : tool.output_path.c_str();
+            int out = open(target, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, STDOUT_FILENO);
+            close(out);
+        }
+        int errors = open((tool.output_folder + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(errors, STDERR_FILENO);
+        close(errors);
+        if (chdir(folder.path.c_str()) != 0) _exit(127);
+        std::vector<char*> argv;
+        std::string program = BRAXMORE_BINARY;
+        argv.push_back(program.data());
+        std::vector<std::string> copies = arguments;
+        for (std::string& argument : copies) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        signal(SIGPIPE, SIG_DFL);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    close(input_pipe[0]);
+    tool.input = input_pipe[1];
+    return tool;
+}
+
+void send(running_tool& tool, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t written = write(tool.input, bytes.data() + done, bytes.size() - done);
+        if (written <= 0) return;  // the tool has gone: what it read is what it got
+        done += static_cast<std::size_t>(written);
+    }
+}
+
+void close_input(running_tool& tool) {
+    if (tool.input >= 0) close(tool.input);
+    tool.input = -1;
+}
+
+std::string output_of(const running_tool& tool) {
+    std::ifstream file(tool.output_path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+bool wait_for_output_end(const running_tool& tool, const std::string& tail, std::chrono::milliseconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::string output = output_of(tool);
+        if (output.size() >= tail.size() && output.compare(output.size() - tail.size(), tail.size(), tail) == 0) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+bool still_running_after(running_tool& tool, std::chrono::milliseconds delay) {
+    std::this_thread::sleep_for(delay);
+    int status = 0;
+    return waitpid(tool.pid, &status, WNOHANG) == 0;
+}
+
+run_result finish(running_tool& tool) {
+    close_input(tool);
+    run_result result;
+    int status = 0;
+    waitpid(tool.pid, &status, 0);
+    if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    result.output = output_of(tool);
+    std::ifstream errors(tool.output_folder + "/stderr", std::ios::binary);
+    std::ostringstream error_bytes;
+    error_bytes << errors.rdbuf();
+    result.error_output = error_bytes.str();
+    std::error_code ignored;
+    std::filesystem::remove_all(tool.output_folder, ignored);
+    return result;
+}
+
+run_result run_tool(const temp_folder& folder, const std::string& input, output_to output,
+                    const std::vector<std::string>& arguments) {
+    running_tool tool = start_tool(folder, output, arguments);
+    send(tool, input);
+    return finish(tool);
+}
+
+}  // namespace braxmore::e2e
