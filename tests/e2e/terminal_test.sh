@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# The tool in a real terminal (tmux): the screen is cleared, prompts are on screen before
+# input is typed, one key without Enter ends the wait and is not echoed, and the terminal
+# modes are the same afterwards, also after Ctrl-C at the key wait.
+# (capture-pane drops trailing blanks, so prompts are matched without theirs.)
+set -u
+binary=$1
+examples=$2
+command -v tmux >/dev/null || { echo "tmux not installed: skipped"; exit 77; }
+
+work=$(mktemp -d)
+socket="$work/tmux.sock"
+failures=0
+trap 'tmux -S "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
+
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+screen() { tmux -S "$socket" capture-pane -p -t "$1"; }
+
+wait_for_screen() {  # session, text
+    for _ in $(seq 1 200); do
+        screen "$1" | grep -qF -- "$2" && return 0
+        sleep 0.05
+    done
+    echo "--- screen of $1 ---"; screen "$1"; return 1
+}
+
+wait_for_file() {
+    for _ in $(seq 1 200); do [ -s "$1" ] && return 0; sleep 0.05; done
+    return 1
+}
+
+# Starts the tool in its own folder in a new session, after a marker line that a clear must wipe.
+start() {  # session, TERM
+    local folder="$work/$1"
+    mkdir -p "$folder"
+    cp "$examples"/SWORD.CFG "$examples"/ORCS.DAT "$examples"/FIGHT.LOG "$folder"/
+    cat > "$folder/run.sh" <<SCRIPT
+cd "$folder"
+trap : INT  # survive the tool's Ctrl-C to record its status; the tool itself gets the default action
+stty -g > before
+echo MARKER-BEFORE-RUN
+TERM=$2 "$binary"
+echo \$? > status
+stty -g > after
+sleep 60
+SCRIPT
+    tmux -S "$socket" new-session -d -s "$1" -x 100 -y 50 "bash $folder/run.sh"
+}
+
+# 1. A complete run on a terminal that clears.
+start clear xterm
+wait_for_screen clear "Config file: [.CFG]" || fail "weapon prompt not on screen before input"
+screen clear | grep -q MARKER-BEFORE-RUN && fail "screen not cleared"
+tmux -S "$socket" send-keys -t clear "sword" Enter
+wait_for_screen clear "Monster name file: [.DAT]" || fail "monster prompt not shown"
+tmux -S "$socket" send-keys -t clear "orcs" Enter
+wait_for_screen clear "Capture file:" || fail "capture prompt not shown"
+tmux -S "$socket" send-keys -t clear "fight.log" Enter
+wait_for_screen clear "strike any key" || fail "key wait not reached"
+sleep 0.3
+[ -s "$work/clear/status" ] && fail "the key wait ended without a key"
+tmux -S "$socket" send-keys -t clear "x"
+wait_for_file "$work/clear/status" || fail "one key without Enter did not end the wait"
+[ "$(cat "$work/clear/status" 2>/dev/null)" = 0 ] || fail "status of a complete run is not 0"
+wait_for_screen clear "Backstab Info:" || fail "report not shown"
+screen clear | grep -q "strike any key" && fail "report did not clear the screen first"
+cmp -s "$work/clear/before" "$work/clear/after" || fail "terminal modes changed by a complete run"
+
+# 2. On a dumb terminal nothing is cleared, so an echoed key would stay visible.
+start dumb dumb
+wait_for_screen dumb "Config file: [.CFG]" || fail "prompt not shown on a dumb terminal"
+screen dumb | grep -q MARKER-BEFORE-RUN || fail "a dumb terminal was sent a clear"
+tmux -S "$socket" send-keys -t dumb "sword" Enter "orcs" Enter "fight.log" Enter
+wait_for_screen dumb "strike any key" || fail "key wait not reached on a dumb terminal"
+tmux -S "$socket" send-keys -t dumb "q"
+wait_for_file "$work/dumb/status" || fail "key did not end the wait on a dumb terminal"
+screen dumb | grep -A1 "strike any key" | tail -1 | grep -q "^This Accuracy" || fail "the key was echoed"
+cmp -s "$work/dumb/before" "$work/dumb/after" || fail "terminal modes changed on a dumb terminal"
+
+# 3. Ctrl-C at the key wait: the tool dies by SIGINT and the modes are restored.
+start interrupt xterm
+wait_for_screen interrupt "Config file: [.CFG]" || fail "prompt not shown"
+tmux -S "$socket" send-keys -t interrupt "sword" Enter "orcs" Enter "fight.log" Enter
+wait_for_screen interrupt "strike any key" || fail "key wait not reached"
+tmux -S "$socket" send-keys -t interrupt C-c
+wait_for_file "$work/interrupt/status" || fail "Ctrl-C did not end the key wait"
+[ "$(cat "$work/interrupt/status" 2>/dev/null)" = 130 ] || fail "Ctrl-C did not end the tool by SIGINT"
+cmp -s "$work/interrupt/before" "$work/interrupt/after" || fail "terminal modes not restored after Ctrl-C"
+
+# 4. SIGTERM at the key wait: the same.
+start terminate xterm
+wait_for_screen terminate "Config file: [.CFG]" || fail "prompt not shown"
+tmux -S "$socket" send-keys -t terminate "sword" Enter "orcs" Enter "fight.log" Enter
+wait_for_screen terminate "strike any key" || fail "key wait not reached"
+pkill -TERM -f "^$binary\$" -n 2>/dev/null || pkill -TERM -x braxmore
+wait_for_file "$work/terminate/status" || fail "SIGTERM did not end the key wait"
+[ "$(cat "$work/terminate/status" 2>/dev/null)" = 143 ] || fail "SIGTERM did not end the tool by its signal"
+cmp -s "$work/terminate/before" "$work/terminate/after" || fail "terminal modes not restored after SIGTERM"
+
+[ $failures = 0 ] && echo "terminal test passed"
+exit $((failures > 0))
