@@ -1,6 +1,7 @@
 #include "analysis/classify.hpp"
 
 #include "analysis/damage.hpp"
+#include "analysis/search.hpp"
 
 namespace braxmore {
 namespace {
@@ -82,23 +83,21 @@ int actionkind(std::string_view line, const action_table& actions) {
     return -1;
 }
 
-void countkind(std::string_view line, int kind, monster_list& list, run_totals& totals) {
-    // A miss line holding " damage!" is a hit. The damage depends on the line alone, so a hit
-    // or crit whose damage is not above 0 is passed over by every candidate: no search needed.
-    bool counts_as_hit = kind == hit || (kind == miss && contains(line, " damage!"));
-    extreme damage = 0;
-    if (counts_as_hit || kind == crit) {
-        damage = getdamage(line);
-        if (damage <= 0) return;
-    }
-    mystruct* record = first_candidate(line, list);
+void countevent(std::string_view line, int kind, mystruct* record, run_totals& totals) {
     if (record == nullptr) return;
-    if (counts_as_hit) {
-        apply_hit(*record, totals, damage);
+    // A miss line holding " damage!" is a hit. The damage depends on the line alone, so a hit or
+    // crit whose damage is not above 0 would be passed over by every later candidate as well.
+    bool counts_as_hit = kind == hit || (kind == miss && find_text(line, " damage!") != std::string_view::npos);
+    if (counts_as_hit || kind == crit) {
+        extreme damage = getdamage(line);
+        if (damage <= 0) return;
+        if (counts_as_hit) {
+            apply_hit(*record, totals, damage);
+        } else {
+            apply_crit(*record, totals, damage);
+        }
     } else if (kind == miss) {
         apply_miss(*record, totals);
-    } else if (kind == crit) {
-        apply_crit(*record, totals, damage);
     } else if (kind == backstab) {
         apply_backstab(*record, totals, getdamage(line));
     } else {
@@ -108,7 +107,100 @@ void countkind(std::string_view line, int kind, monster_list& list, run_totals& 
 
 void countline(std::string_view line, const action_table& actions, monster_list& list, run_totals& totals) {
     int kind = actionkind(line, actions);
-    if (kind >= 0) countkind(line, kind, list, totals);
+    if (kind >= 0) countevent(line, kind, first_candidate(line, list), totals);
+}
+
+namespace {
+
+// A pair of bytes as one number: the same as a little-endian 16-bit load, whatever the machine.
+std::uint16_t pair_at(const char* at) {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(at[0]) | static_cast<unsigned char>(at[1]) << 8);
+}
+
+text_probe make_probe(std::string_view text) {
+    text_probe probe;
+    probe.text = text;
+    probe.anchor = static_cast<std::uint8_t>(rarest_index(text));
+    if (text.size() < 2) return probe;
+    std::size_t last = text.size() - 2;  // the last place a pair starts
+    const std::size_t places[] = {0, last / 3, last - last / 3, last};
+    for (std::size_t index = 0; index < probe.pairs.size(); ++index) probe.pairs[index] = pair_at(text.data() + places[index]);
+    probe.has_pairs = true;
+    return probe;
+}
+
+// Whether the text can occur in the line, judged by the line's byte pairs alone.
+bool may_occur(const line_matcher& matcher, const text_probe& probe, std::size_t line_length) {
+    if (probe.text.size() > line_length) return false;
+    if (!probe.has_pairs) return true;
+    // All four tests at once: one branch per text instead of one per pair.
+    const std::uint16_t stamp = matcher.stamp;
+    const std::uint16_t* pair_stamp = matcher.pair_stamp.data();
+    return ((pair_stamp[probe.pairs[0]] ^ stamp) | (pair_stamp[probe.pairs[1]] ^ stamp) |
+            (pair_stamp[probe.pairs[2]] ^ stamp) | (pair_stamp[probe.pairs[3]] ^ stamp)) == 0;
+}
+
+bool occurs(const line_matcher& matcher, const text_probe& probe, std::string_view line) {
+    return may_occur(matcher, probe, line.size()) &&
+           find_text_anchored(line, probe.text, probe.anchor) != std::string_view::npos;
+}
+
+void map_line(line_matcher& matcher, std::string_view line) {
+    if (++matcher.stamp == 0) {  // the stamps went round: forget every old one
+        matcher.pair_stamp.fill(0);
+        matcher.stamp = 1;
+    }
+    const std::uint16_t stamp = matcher.stamp;  // a local: the stores below cannot change it
+    std::uint16_t* pair_stamp = matcher.pair_stamp.data();
+    const char* at = line.data();
+    const char* last = at + line.size();
+    for (; at + 1 < last; ++at) pair_stamp[pair_at(at)] = stamp;
+}
+
+mystruct* first_prepared_candidate(const line_matcher& matcher, std::string_view line, monster_list& list) {
+    for (int index = 0; index < matcher.name_count; ++index) {
+        if (occurs(matcher, matcher.names[static_cast<std::size_t>(index)], line)) {
+            return &list.monsters[static_cast<std::size_t>(index)];
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void prepare_matcher(line_matcher& matcher, const action_table& actions, const monster_list& list) {
+    matcher.pair_stamp.fill(0);
+    matcher.stamp = 0;
+    for (int kind = 0; kind < action_kinds; ++kind) {
+        auto slot = static_cast<std::size_t>(kind);
+        matcher.present[slot] = actions.present[slot];
+        matcher.texts[slot] = make_probe(action_text(actions, kind));
+    }
+    matcher.name_count = list.monster_count;
+    for (int index = 0; index < list.monster_count; ++index) {
+        matcher.names[static_cast<std::size_t>(index)] = make_probe(name_of(list.monsters[static_cast<std::size_t>(index)]));
+    }
+}
+
+void countline_known(line_matcher& matcher, std::string_view line, int kind, monster_list& list, run_totals& totals) {
+    map_line(matcher, line);
+    for (int lower = 0; lower < kind; ++lower) {  // a text of a lower kind in the same line takes it
+        if (matcher.present[static_cast<std::size_t>(lower)] && occurs(matcher, matcher.texts[static_cast<std::size_t>(lower)], line)) {
+            kind = lower;
+            break;
+        }
+    }
+    countevent(line, kind, first_prepared_candidate(matcher, line, list), totals);
+}
+
+void countline_prepared(line_matcher& matcher, std::string_view line, monster_list& list, run_totals& totals) {
+    map_line(matcher, line);
+    for (int kind = 0; kind < action_kinds; ++kind) {
+        if (matcher.present[static_cast<std::size_t>(kind)] && occurs(matcher, matcher.texts[static_cast<std::size_t>(kind)], line)) {
+            countevent(line, kind, first_prepared_candidate(matcher, line, list), totals);
+            return;
+        }
+    }
 }
 
 }  // namespace braxmore

@@ -5,12 +5,7 @@
 
 #include "analysis/classify.hpp"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#define BRAXMORE_VECTOR_FILTER 1
-#else
-#define BRAXMORE_VECTOR_FILTER 0
-#endif
+#include "analysis/textfilter.hpp"
 
 namespace braxmore {
 namespace {
@@ -25,17 +20,21 @@ struct scan_context {
     const action_table& actions;
     monster_list& list;
     run_totals& totals;
-    bool vector = false;
-    int pattern_count = 0;  // the present action texts, all non-empty when `vector` is set
-    std::array<std::size_t, action_kinds> pattern_length{};
-    std::array<char, action_kinds> pattern_first{};
-    std::array<char, action_kinds> pattern_last{};
+    filter_texts texts;            // the present action texts, all non-empty when `find_mark` is set
+    mark_finder find_mark = nullptr;  // null: every line is looked at
 };
+
+// The finder a test asked for by name, when this processor runs it.
+mark_finder forced_finder(scan_filter filter) {
+    auto finders = runnable_mark_finders();
+    return filter == scan_filter::sse2 ? finders[0] : finders[1];
+}
 
 scan_context make_context(capture_storage& storage, const action_table& actions, monster_list& list,
                           run_totals& totals, scan_filter filter) {
-    scan_context context{storage, actions, list, totals};
+    scan_context context{storage, actions, list, totals, filter_texts{}, nullptr};
     storage.piece = piece_builder{};
+    prepare_matcher(storage.matcher, actions, list);
     bool any_empty = false;
     for (int kind = 0; kind < action_kinds; ++kind) {
         if (!actions.present[static_cast<std::size_t>(kind)]) continue;
@@ -44,20 +43,22 @@ scan_context make_context(capture_storage& storage, const action_table& actions,
             any_empty = true;
             continue;
         }
-        auto slot = static_cast<std::size_t>(context.pattern_count++);
-        context.pattern_length[slot] = text.size();
-        context.pattern_first[slot] = text.front();
-        context.pattern_last[slot] = text.back();
+        auto slot = static_cast<std::size_t>(context.texts.count++);
+        context.texts.length[slot] = text.size();
+        context.texts.text[slot] = text.data();
+        context.texts.kind[slot] = kind;
     }
     // An empty text occurs in every line, so then no line may be skipped.
-    context.vector = BRAXMORE_VECTOR_FILTER && filter == scan_filter::automatic && !any_empty;
+    if (filter != scan_filter::per_line && !any_empty) {
+        context.find_mark = filter == scan_filter::automatic ? best_mark_finder() : forced_finder(filter);
+    }
     return context;
 }
 
 void count_piece(scan_context& context) {
     piece_builder& piece = context.storage.piece;
-    countline(std::string_view(context.storage.piece_text.data(), piece.text_length), context.actions, context.list,
-              context.totals);
+    countline_prepared(context.storage.matcher, std::string_view(context.storage.piece_text.data(), piece.text_length),
+                       context.list, context.totals);
     piece = piece_builder{};
 }
 
@@ -75,14 +76,20 @@ void feed_all(scan_context& context, const char* begin, const char* end) {
     while (begin < end) begin = feed_one_piece(context, begin, end);
 }
 
-// Counts one whole line (`line_end` at its line feed), in place when it is a single clean piece.
-void process_line(scan_context& context, const char* line_begin, const char* line_end) {
+// Counts one whole line (`line_end` at its line feed), in place when it is a single clean piece;
+// `known_kind` is an action kind whose text occurs in the line, or -1.
+void process_line(scan_context& context, const char* line_begin, const char* line_end, int known_kind = -1) {
     std::size_t raw_length = static_cast<std::size_t>(line_end - line_begin);
     std::size_t text_length = raw_length > 0 && line_end[-1] == carriage_return ? raw_length - 1 : raw_length;
-    bool one_piece = raw_length + 1 < line_buffer_size;
-    if (one_piece && std::memchr(line_begin, carriage_return, text_length) == nullptr &&
+    // A line that fits one read and holds no carriage return or zero byte inside is its own text.
+    if (raw_length + 1 < line_buffer_size && std::memchr(line_begin, carriage_return, text_length) == nullptr &&
         std::memchr(line_begin, 0, text_length) == nullptr) {
-        countline(std::string_view(line_begin, text_length), context.actions, context.list, context.totals);
+        std::string_view line(line_begin, text_length);
+        if (known_kind >= 0) {
+            countline_known(context.storage.matcher, line, known_kind, context.list, context.totals);
+        } else {
+            countline_prepared(context.storage.matcher, line, context.list, context.totals);
+        }
         return;
     }
     feed_all(context, line_begin, line_end + 1);  // pieces, carriage returns and zero bytes the exact way
@@ -96,57 +103,29 @@ void scan_lines_each(scan_context& context, const char* begin, const char* end) 
     }
 }
 
-#if BRAXMORE_VECTOR_FILTER
-// Only lines that hold the first and last byte of some action text at the right distance, or a
-// carriage return inside the line (which could join a text), can count; every other line is skipped
-// without being looked at one by one. Reads up to 16 + 79 bytes past `end`: the block's padding.
-void scan_lines_vector(scan_context& context, const char* begin, const char* end) {
-    const __m128i carriage_returns = _mm_set1_epi8(carriage_return);
-    const __m128i line_feeds = _mm_set1_epi8(line_feed);
-    __m128i firsts[action_kinds];
-    __m128i lasts[action_kinds];
-    for (int slot = 0; slot < context.pattern_count; ++slot) {
-        firsts[slot] = _mm_set1_epi8(context.pattern_first[static_cast<std::size_t>(slot)]);
-        lasts[slot] = _mm_set1_epi8(context.pattern_last[static_cast<std::size_t>(slot)]);
-    }
+// Only lines that hold an action text, or a carriage return inside the line (which could join
+// a text), can count; the finder skips every other line without looking at it line by line.
+void scan_lines_marked(scan_context& context, const char* begin, const char* end) {
     const char* covered = begin;  // lines before this have been counted
-    const char* at = begin;
-    while (at < end) {
-        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
-        __m128i marks = _mm_andnot_si128(_mm_cmpeq_epi8(next, line_feeds), _mm_cmpeq_epi8(bytes, carriage_returns));
-        for (int slot = 0; slot < context.pattern_count; ++slot) {
-            const char* last_at = at + context.pattern_length[static_cast<std::size_t>(slot)] - 1;
-            __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last_at));
-            marks = _mm_or_si128(marks, _mm_and_si128(_mm_cmpeq_epi8(bytes, firsts[slot]), _mm_cmpeq_epi8(tail, lasts[slot])));
-        }
-        auto mask = static_cast<unsigned>(_mm_movemask_epi8(marks));
-        while (mask != 0) {
-            const char* mark = at + __builtin_ctz(mask);
-            mask &= mask - 1;
-            if (mark >= end) return;
-            if (mark < covered) continue;
-            const char* line_begin = mark;
-            while (line_begin > covered && line_begin[-1] != line_feed) --line_begin;
-            const char* line_end = static_cast<const char*>(std::memchr(mark, line_feed, static_cast<std::size_t>(end - mark)));
-            process_line(context, line_begin, line_end);
-            covered = line_end + 1;
-            if (covered >= at + 16) break;
-        }
-        at = std::max(at + 16, covered);
+    for (;;) {
+        int known_kind = -1;
+        const char* mark = context.find_mark(context.texts, covered, end, known_kind);
+        if (mark >= end) return;
+        const char* line_begin = mark;
+        while (line_begin > covered && line_begin[-1] != line_feed) --line_begin;
+        const char* line_end = static_cast<const char*>(std::memchr(mark, line_feed, static_cast<std::size_t>(end - mark)));
+        process_line(context, line_begin, line_end, known_kind);
+        covered = line_end + 1;
     }
 }
-#endif
 
 // Counts the complete lines in [begin, end), which ends with a line feed.
 void scan_lines(scan_context& context, const char* begin, const char* end) {
-#if BRAXMORE_VECTOR_FILTER
-    if (context.vector) {
-        scan_lines_vector(context, begin, end);
-        return;
+    if (context.find_mark != nullptr) {
+        scan_lines_marked(context, begin, end);
+    } else {
+        scan_lines_each(context, begin, end);
     }
-#endif
-    scan_lines_each(context, begin, end);
 }
 
 const char* last_line_end(const char* begin, const char* end) {

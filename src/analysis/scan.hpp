@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "analysis/actions.hpp"
+#include "analysis/classify.hpp"
 #include "analysis/tally.hpp"
 #include "run/linereader.hpp"
 #include "run/platform.hpp"
@@ -23,12 +24,15 @@ struct capture_storage {
     std::array<char, capture_block_size + capture_block_padding> block{};
     piece_builder piece;
     line_buffer piece_text{};
+    line_matcher matcher;
 };
 
 /// How the scan finds the lines worth classifying.
 enum class scan_filter {
-    automatic,  // vector search for action texts where the processor has it
+    automatic,  // the fastest vector search for action texts this processor has
     per_line,   // every line looked at in turn (the portable path)
+    sse2,       // for tests: this vector search, or per line where it does not run
+    avx2,       //
 };
 
 /// How a scan ended.

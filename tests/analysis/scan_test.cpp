@@ -150,7 +150,7 @@ class Scan : public testing::TestWithParam<scan_case> {};
 
 TEST_P(Scan, CountsEachLineAsItsRulesSay) {
     const scan_case& c = GetParam();
-    for (scan_filter filter : {scan_filter::automatic, scan_filter::per_line}) {
+    for (scan_filter filter : {scan_filter::sse2, scan_filter::avx2, scan_filter::per_line}) {
         for (std::size_t slice : {capture_block_size, std::size_t{1}, std::size_t{7}}) {
             tallies t = scan(c.capture, c.actions, c.names, filter, slice);
             for (std::size_t index = 0; index < c.expected.size(); ++index) {
@@ -272,7 +272,7 @@ TEST(ScanAgreement, FastScanEqualsBaselineOnGeneratedCaptures) {
         tallies expected = scan_baseline(capture, actions, names);
         expect_invariants(expected);
         for (std::size_t slice : {capture_block_size, std::size_t{1} + random() % 300}) {
-            for (scan_filter filter : {scan_filter::automatic, scan_filter::per_line}) {
+            for (scan_filter filter : {scan_filter::sse2, scan_filter::avx2, scan_filter::per_line}) {
                 expect_same(scan(capture, actions, names, filter, slice), expected,
                             "round " + std::to_string(round) + " slice " + std::to_string(slice));
             }

@@ -1,0 +1,24 @@
+// The mark finder for SSE2, which every x86-64 processor has.
+#include <emmintrin.h>
+
+#include "analysis/textfilter_impl.hpp"
+
+namespace braxmore::filter_detail {
+
+struct sse2 {
+    using vector = __m128i;
+    static constexpr int width = 16;
+    static vector load(const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
+    static vector splat(char byte) { return _mm_set1_epi8(byte); }
+    static vector equal(vector a, vector b) { return _mm_cmpeq_epi8(a, b); }
+    static vector both(vector a, vector b) { return _mm_and_si128(a, b); }
+    static vector either(vector a, vector b) { return _mm_or_si128(a, b); }
+    static vector but_not(vector a, vector b) { return _mm_andnot_si128(b, a); }
+    static unsigned bits(vector a) { return static_cast<unsigned>(_mm_movemask_epi8(a)); }
+};
+
+const char* find_mark_sse2(const filter_texts& texts, const char* at, const char* end, int& kind) {
+    return find_mark<sse2>(texts, at, end, kind);
+}
+
+}  // namespace braxmore::filter_detail
