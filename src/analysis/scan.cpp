@@ -20,19 +20,19 @@ struct scan_context {
     const action_table& actions;
     monster_list& list;
     run_totals& totals;
-    filter_texts texts;            // the present action texts, all non-empty when `find_mark` is set
-    mark_finder find_mark = nullptr;  // null: every line is looked at
+    filter_texts texts;      // the present action texts, all non-empty when a finder is set
+    vector_finders finders;  // null: every line is looked at
 };
 
-// The finder a test asked for by name, when this processor runs it.
-mark_finder forced_finder(scan_filter filter) {
-    auto finders = runnable_mark_finders();
+// The finders a test asked for by name, when this processor runs them.
+vector_finders forced_finders(scan_filter filter) {
+    auto finders = runnable_finders();
     return filter == scan_filter::sse2 ? finders[0] : finders[1];
 }
 
 scan_context make_context(capture_storage& storage, const action_table& actions, monster_list& list,
                           run_totals& totals, scan_filter filter) {
-    scan_context context{storage, actions, list, totals, filter_texts{}, nullptr};
+    scan_context context{storage, actions, list, totals, filter_texts{}, vector_finders{}};
     storage.piece = piece_builder{};
     prepare_matcher(storage.matcher, actions, list);
     bool any_empty = false;
@@ -50,7 +50,7 @@ scan_context make_context(capture_storage& storage, const action_table& actions,
     }
     // An empty text occurs in every line, so then no line may be skipped.
     if (filter != scan_filter::per_line && !any_empty) {
-        context.find_mark = filter == scan_filter::automatic ? best_mark_finder() : forced_finder(filter);
+        context.finders = filter == scan_filter::automatic ? best_finders() : forced_finders(filter);
     }
     return context;
 }
@@ -76,29 +76,37 @@ void feed_all(scan_context& context, const char* begin, const char* end) {
     while (begin < end) begin = feed_one_piece(context, begin, end);
 }
 
-// Counts one whole line (`line_end` at its line feed), in place when it is a single clean piece;
+// Whether a line holds no carriage return and no zero byte before its line end but for a
+// carriage return right before it.
+bool clean_line(const char* line_begin, const char* line_end) {
+    std::size_t length = static_cast<std::size_t>(line_end - line_begin);
+    if (length > 0 && line_end[-1] == carriage_return) --length;
+    return std::memchr(line_begin, carriage_return, length) == nullptr && std::memchr(line_begin, 0, length) == nullptr;
+}
+
+// Counts one whole line (`line_end` at its line feed). A clean line that fits one read is its
+// own text, counted in place; any other goes through the exact splitting of line reads.
 // `known_kind` is an action kind whose text occurs in the line, or -1.
-void process_line(scan_context& context, const char* line_begin, const char* line_end, int known_kind = -1) {
+void process_line(scan_context& context, const char* line_begin, const char* line_end, bool clean,
+                  int known_kind = -1) {
     std::size_t raw_length = static_cast<std::size_t>(line_end - line_begin);
-    std::size_t text_length = raw_length > 0 && line_end[-1] == carriage_return ? raw_length - 1 : raw_length;
-    // A line that fits one read and holds no carriage return or zero byte inside is its own text.
-    if (raw_length + 1 < line_buffer_size && std::memchr(line_begin, carriage_return, text_length) == nullptr &&
-        std::memchr(line_begin, 0, text_length) == nullptr) {
-        std::string_view line(line_begin, text_length);
-        if (known_kind >= 0) {
-            countline_known(context.storage.matcher, line, known_kind, context.list, context.totals);
-        } else {
-            countline_prepared(context.storage.matcher, line, context.list, context.totals);
-        }
+    if (!clean || raw_length + 1 >= line_buffer_size) {
+        feed_all(context, line_begin, line_end + 1);
         return;
     }
-    feed_all(context, line_begin, line_end + 1);  // pieces, carriage returns and zero bytes the exact way
+    std::size_t text_length = raw_length > 0 && line_end[-1] == carriage_return ? raw_length - 1 : raw_length;
+    std::string_view line(line_begin, text_length);
+    if (known_kind >= 0) {
+        countline_known(context.storage.matcher, line, known_kind, context.list, context.totals);
+    } else {
+        countline_prepared(context.storage.matcher, line, context.list, context.totals);
+    }
 }
 
 void scan_lines_each(scan_context& context, const char* begin, const char* end) {
     while (begin < end) {
         const char* line_end = static_cast<const char*>(std::memchr(begin, line_feed, static_cast<std::size_t>(end - begin)));
-        process_line(context, begin, line_end);
+        process_line(context, begin, line_end, clean_line(begin, line_end));
         begin = line_end + 1;
     }
 }
@@ -109,19 +117,22 @@ void scan_lines_marked(scan_context& context, const char* begin, const char* end
     const char* covered = begin;  // lines before this have been counted
     for (;;) {
         int known_kind = -1;
-        const char* mark = context.find_mark(context.texts, covered, end, known_kind);
+        const char* mark = context.finders.find_mark(context.texts, covered, end, known_kind);
         if (mark >= end) return;
         const char* line_begin = mark;
         while (line_begin > covered && line_begin[-1] != line_feed) --line_begin;
-        const char* line_end = static_cast<const char*>(std::memchr(mark, line_feed, static_cast<std::size_t>(end - mark)));
-        process_line(context, line_begin, line_end, known_kind);
+        // The finder passed over the line's bytes before the mark: no zero byte or stray
+        // carriage return there, else it had stopped on them.
+        bool clean = false;
+        const char* line_end = context.finders.find_line_end(mark, end, clean);
+        process_line(context, line_begin, line_end, clean && known_kind >= 0, known_kind);
         covered = line_end + 1;
     }
 }
 
 // Counts the complete lines in [begin, end), which ends with a line feed.
 void scan_lines(scan_context& context, const char* begin, const char* end) {
-    if (context.find_mark != nullptr) {
+    if (context.finders.find_mark != nullptr) {
         scan_lines_marked(context, begin, end);
     } else {
         scan_lines_each(context, begin, end);

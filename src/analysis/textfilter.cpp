@@ -6,6 +6,8 @@ namespace braxmore {
 namespace filter_detail {
 const char* find_mark_sse2(const filter_texts& texts, const char* at, const char* end, int& kind);
 const char* find_mark_avx2(const filter_texts& texts, const char* at, const char* end, int& kind);
+const char* find_line_end_sse2(const char* at, const char* end, bool& clean);
+const char* find_line_end_avx2(const char* at, const char* end, bool& clean);
 }  // namespace filter_detail
 
 namespace {
@@ -13,17 +15,19 @@ bool has_avx2() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");
 }
+
+
+constexpr vector_finders sse2{filter_detail::find_mark_sse2, filter_detail::find_line_end_sse2};
+constexpr vector_finders avx2{filter_detail::find_mark_avx2, filter_detail::find_line_end_avx2};
 }  // namespace
 
-mark_finder best_mark_finder() { return has_avx2() ? filter_detail::find_mark_avx2 : filter_detail::find_mark_sse2; }
+vector_finders best_finders() { return has_avx2() ? avx2 : sse2; }
 
-std::array<mark_finder, 2> runnable_mark_finders() {
-    return {filter_detail::find_mark_sse2, has_avx2() ? filter_detail::find_mark_avx2 : nullptr};
-}
+std::array<vector_finders, 2> runnable_finders() { return {sse2, has_avx2() ? avx2 : vector_finders{}}; }
 #else
-mark_finder best_mark_finder() { return nullptr; }
+vector_finders best_finders() { return {}; }
 
-std::array<mark_finder, 2> runnable_mark_finders() { return {nullptr, nullptr}; }
+std::array<vector_finders, 2> runnable_finders() { return {}; }
 #endif
 
 }  // namespace braxmore

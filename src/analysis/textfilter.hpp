@@ -14,15 +14,26 @@ struct filter_texts {
     std::array<int, 5> kind{};
 };
 
-/// Returns the first place in [at, end) where a whole text starts (`kind` set to its kind) or a
-/// carriage return stands that no line feed follows (`kind` -1); `end` when there is none.
-/// Reads up to 32 + 79 bytes past `end`.
+/// Returns the first place in [at, end) where a whole text starts (`kind` set to its kind), or a
+/// zero byte or a carriage return that no line feed follows stands (`kind` -1); `end` when
+/// there is none. Reads up to 32 + 79 bytes past `end`.
 using mark_finder = const char* (*)(const filter_texts& texts, const char* at, const char* end, int& kind);
 
-/// The fastest finder this processor runs, or null where no vector finder is built.
-mark_finder best_mark_finder();
+/// Returns the first line feed in [at, end), which must hold one; `clean` tells whether no zero
+/// byte and no carriage return stand before it, but for a carriage return right before it.
+/// Reads up to 32 bytes past `end`.
+using line_end_finder = const char* (*)(const char* at, const char* end, bool& clean);
 
-/// Every vector finder built and runnable here, for tests that hold them equal.
-std::array<mark_finder, 2> runnable_mark_finders();
+/// A vector finder of marks and the matching finder of line ends.
+struct vector_finders {
+    mark_finder find_mark = nullptr;
+    line_end_finder find_line_end = nullptr;
+};
+
+/// The fastest finders this processor runs; null where no vector finder is built.
+vector_finders best_finders();
+
+/// Every set of vector finders built and runnable here (null where not), for tests that hold them equal.
+std::array<vector_finders, 2> runnable_finders();
 
 }  // namespace braxmore

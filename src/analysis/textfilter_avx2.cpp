@@ -22,4 +22,6 @@ const char* find_mark_avx2(const filter_texts& texts, const char* at, const char
     return find_mark<avx2>(texts, at, end, kind);
 }
 
+const char* find_line_end_avx2(const char* at, const char* end, bool& clean) { return find_line_end<avx2>(at, end, clean); }
+
 }  // namespace braxmore::filter_detail

@@ -26,9 +26,11 @@ inline const char* find_mark_of(const filter_texts& texts, const char* at, const
     }
     const vector returns = V::splat('\r');
     const vector feeds = V::splat('\n');
+    const vector zeros = V::splat(0);
     for (; at < end; at += V::width) {
         vector bytes = V::load(at);
-        vector lone = V::but_not(V::equal(bytes, returns), V::equal(V::load(at + 1), feeds));
+        vector lone = V::either(V::but_not(V::equal(bytes, returns), V::equal(V::load(at + 1), feeds)),
+                                V::equal(bytes, zeros));
         vector hits[Count];
         vector any = lone;
         for (int slot = 0; slot < Count; ++slot) {
@@ -57,6 +59,28 @@ inline const char* find_mark_of(const filter_texts& texts, const char* at, const
         }
     }
     return end;
+}
+
+template <class V>
+inline const char* find_line_end(const char* at, const char* end, bool& clean) {
+    using vector = typename V::vector;
+    const vector feeds = V::splat('\n');
+    const vector returns = V::splat('\r');
+    const vector zeros = V::splat(0);
+    const char* first_odd = nullptr;  // the first carriage return or zero byte met
+    for (;; at += V::width) {
+        vector bytes = V::load(at);
+        unsigned feed_bits = V::bits(V::equal(bytes, feeds));
+        unsigned odd_bits = V::bits(V::either(V::equal(bytes, returns), V::equal(bytes, zeros)));
+        if (feed_bits != 0) {
+            const char* feed = at + __builtin_ctz(feed_bits);
+            unsigned before_feed = (feed_bits & (0U - feed_bits)) - 1;
+            if (first_odd == nullptr && (odd_bits & before_feed) != 0) first_odd = at + __builtin_ctz(odd_bits);
+            clean = first_odd == nullptr || (first_odd == feed - 1 && *first_odd == '\r');
+            return feed < end ? feed : end;
+        }
+        if (first_odd == nullptr && odd_bits != 0) first_odd = at + __builtin_ctz(odd_bits);
+    }
 }
 
 template <class V>

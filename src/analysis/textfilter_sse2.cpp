@@ -21,4 +21,6 @@ const char* find_mark_sse2(const filter_texts& texts, const char* at, const char
     return find_mark<sse2>(texts, at, end, kind);
 }
 
+const char* find_line_end_sse2(const char* at, const char* end, bool& clean) { return find_line_end<sse2>(at, end, clean); }
+
 }  // namespace braxmore::filter_detail
