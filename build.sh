@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # ./build.sh run   builds braxmore and starts it in examples/ on the sample files
-# ./build.sh test  builds braxmore and runs the whole test suite
+# ./build.sh test  builds braxmore and runs the whole test suite, then builds it again with
+#                  AddressSanitizer and UndefinedBehaviorSanitizer and runs the suite on that
 # Either first installs, with apt-get, whatever a fresh Debian or Ubuntu machine lacks.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -34,6 +35,11 @@ case "${1:-}" in
         cmake -S . -B build
         cmake --build build -j "$jobs"
         ctest --test-dir build --output-on-failure -j "$jobs"
+        # Any sanitizer report ends its test with a failure.
+        cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRAXMORE_SANITIZE=ON
+        cmake --build build-sanitize -j "$jobs"
+        ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+            ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
         ;;
     *)
         echo "usage: ./build.sh run | ./build.sh test"

@@ -67,4 +67,13 @@ void leave_key_mode();
 /// Writes one line to standard error (used only when standard output has failed).
 void write_standard_error(const char* text);
 
+/// The file operations a test can make fail.
+enum class fault_point { read, write, close, rename };
+
+/// Test seam: the `nth` operation of that kind from now on fails (0: none planned).
+void fail_operation(fault_point point, int nth);
+
+/// Whether a failure planned by fail_operation has not happened yet.
+bool failure_pending(fault_point point);
+
 }  // namespace braxmore::platform

@@ -24,6 +24,13 @@ volatile sig_atomic_t key_mode_active = 0;
 char temporary_path[PATH_MAX];
 volatile sig_atomic_t temporary_active = 0;
 bool output_was_open = true;
+int fault_countdown[4] = {};  // per fault_point: operations until the planned failure
+
+// Counts an operation; true when it is the one planned to fail.
+bool planned_failure(fault_point point) {
+    int& countdown = fault_countdown[static_cast<int>(point)];
+    return countdown > 0 && --countdown == 0;
+}
 
 void restore_terminal_now() {
     if (key_mode_active) {
@@ -210,6 +217,7 @@ open_status open_for_reading(const char* name, file_handle& file) {
 }
 
 read_result read_bytes(file_handle file, char* destination, std::size_t capacity) {
+    if (planned_failure(fault_point::read)) return -1;
     for (;;) {
         ssize_t got = read(static_cast<int>(file.id), destination, capacity);
         if (got >= 0) return got;
@@ -218,6 +226,7 @@ read_result read_bytes(file_handle file, char* destination, std::size_t capacity
 }
 
 void close_file(file_handle file) {
+    planned_failure(fault_point::close);  // a failed close of a file that was read changes nothing
     if (file.id >= 0) close(static_cast<int>(file.id));
 }
 
@@ -243,6 +252,7 @@ bool create_temporary(const char* target, file_handle& file) {
 }
 
 bool write_bytes(file_handle file, const char* data, std::size_t size) {
+    if (planned_failure(fault_point::write)) return false;
     while (size > 0) {
         ssize_t done = write(static_cast<int>(file.id), data, size);
         if (done < 0) {
@@ -257,8 +267,8 @@ bool write_bytes(file_handle file, const char* data, std::size_t size) {
 
 bool commit_temporary(file_handle file, const char* target) {
     bool complete = fsync(static_cast<int>(file.id)) == 0;
-    complete = close(static_cast<int>(file.id)) == 0 && complete;
-    complete = complete && rename(temporary_path, target) == 0;
+    complete = close(static_cast<int>(file.id)) == 0 && !planned_failure(fault_point::close) && complete;
+    complete = complete && !planned_failure(fault_point::rename) && rename(temporary_path, target) == 0;
     if (complete) {
         temporary_active = 0;
     } else {
@@ -303,7 +313,19 @@ void enter_key_mode() {
 void leave_key_mode() { restore_terminal_now(); }
 
 void write_standard_error(const char* text) {
-    write_bytes(file_handle{STDERR_FILENO}, text, std::strlen(text));
+    std::size_t size = std::strlen(text);
+    while (size > 0) {
+        ssize_t done = write(STDERR_FILENO, text, size);
+        if (done <= 0 && errno != EINTR) return;
+        if (done > 0) {
+            text += done;
+            size -= static_cast<std::size_t>(done);
+        }
+    }
 }
+
+void fail_operation(fault_point point, int nth) { fault_countdown[static_cast<int>(point)] = nth; }
+
+bool failure_pending(fault_point point) { return fault_countdown[static_cast<int>(point)] > 0; }
 
 }  // namespace braxmore::platform

@@ -25,7 +25,8 @@ mystruct& record_at(monster_list& list, int index) { return list.monsters[static
 phase_status read_monster_file(byte_source& monster_file, line_buffer& buffer, monster_list& list,
                                const file_name& monster_file_name) {
     std::array<char, text_size> name{};
-    while (read_entry(monster_file, buffer, name) == entry_status::entry) {
+    entry_status status = entry_status::none;
+    while ((status = read_entry(monster_file, buffer, name)) == entry_status::entry) {
         if (list.monster_count == max_monsters) {
             output::say("The program has detected more than ");
             say_number(max_monsters);
@@ -35,6 +36,11 @@ phase_status read_monster_file(byte_source& monster_file, line_buffer& buffer, m
             return phase_status::aborted;
         }
         record_at(list, list.monster_count++).monster_name = name;
+    }
+    if (status == entry_status::failed) {  // a read error must not pass for a shorter list
+        say_about("Unable to read monster file: ", monster_file_name, "\n");
+        output::say("Aborting...\n");
+        return phase_status::aborted;
     }
     return phase_status::done;
 }

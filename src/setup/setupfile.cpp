@@ -17,8 +17,10 @@ std::string_view name_text(const file_name& name) { return std::string_view(name
 
 entry_status read_entry(byte_source& file, line_buffer& buffer, std::array<char, text_size>& entry) {
     line_read read = read_line(file, buffer, line_buffer_size);
-    if (read.status != read_status::line) return entry_status::none;
+    if (read.status == read_status::failed) return entry_status::failed;
+    if (read.status == read_status::none) return entry_status::none;
     if (!read.took_line_end) skip_rest_of_line(file);
+    if (file.failed) return entry_status::failed;
     std::size_t length = read.length < text_size - 1 ? read.length : text_size - 1;
     std::memcpy(entry.data(), buffer.data(), length);
     entry[length] = 0;

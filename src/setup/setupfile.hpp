@@ -23,7 +23,7 @@ void make_file_name(file_name& name, std::string_view base, std::string_view ext
 std::string_view name_text(const file_name& name);
 
 /// What reading one entry of a setup file gave.
-enum class entry_status { entry, none };
+enum class entry_status { entry, none, failed };
 
 /// Reads one line of a setup file as an entry of at most 79 characters; the rest of a longer line is skipped.
 entry_status read_entry(byte_source& file, line_buffer& buffer, std::array<char, text_size>& entry);

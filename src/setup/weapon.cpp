@@ -13,11 +13,15 @@ namespace {
 constexpr console::answer_rule weapon_file_rule{"\nConfig file: [.CFG] ", 10, true, true};
 constexpr std::size_t action_text_limit = 41;
 
-void read_action_texts(byte_source& config_file, line_buffer& buffer, action_table& actions) {
+// Reads the five texts; a kind without a line stays absent. False on a read error.
+bool read_action_texts(byte_source& config_file, line_buffer& buffer, action_table& actions) {
     for (int kind = 0; kind < action_kinds; ++kind) {
         auto& text = actions.action_string[static_cast<std::size_t>(kind)];
-        actions.present[static_cast<std::size_t>(kind)] = read_entry(config_file, buffer, text) == entry_status::entry;
+        entry_status status = read_entry(config_file, buffer, text);
+        if (status == entry_status::failed) return false;
+        actions.present[static_cast<std::size_t>(kind)] = status == entry_status::entry;
     }
+    return true;
 }
 
 phase_status create_weapon_file(byte_source& input, line_buffer& buffer, action_table& actions,
@@ -67,11 +71,16 @@ phase_status weaponphase(byte_source& input, byte_source& config_file, line_buff
 
     platform::file_handle file;
     switch (platform::open_for_reading(config_file_name.data(), file)) {
-        case platform::open_status::found:
+        case platform::open_status::found: {
             attach_source(config_file, file);
-            read_action_texts(config_file, buffer, actions);
+            bool read = read_action_texts(config_file, buffer, actions);
             platform::close_file(file);
-            return phase_status::done;
+            if (read) return phase_status::done;
+            // A read error must not pass for a weapon with fewer texts.
+            say_about("Unable to read Config file [", config_file_name, "]\n");
+            output::say("Aborting...\n");
+            return phase_status::aborted;
+        }
         case platform::open_status::failed:
             // It exists but cannot be read: never overwrite it.
             say_about("Unable to open Config file [", config_file_name, "]!\n");

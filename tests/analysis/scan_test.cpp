@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/classify.hpp"
+#include "support/tally_check.hpp"
 
 namespace braxmore {
 namespace {
@@ -59,45 +60,13 @@ tallies scan_baseline(const std::string& capture, const action_table& actions, c
     return result;
 }
 
-// The invariants every scan keeps between records and run totals.
 void expect_invariants(const tallies& t) {
-    run_totals sum;
-    sum.max_backstab = sum.max_crit = sum.max_hit = 0;
-    for (int index = 0; index < t.list.monster_count; ++index) {
-        const mystruct& r = t.list.monsters[static_cast<std::size_t>(index)];
-        EXPECT_EQ(r.swing_cnt, r.miss_cnt + r.hit_cnt + r.crit_cnt);
-        sum.total_swings += r.swing_cnt;
-        sum.total_hits += r.hit_cnt;
-        sum.total_crits += r.crit_cnt;
-        sum.total_miss += r.miss_cnt;
-        sum.total_backstabs += r.backstab_cnt;
-        sum.total_miss_bs += r.miss_bs_cnt;
-        sum.total_hit_damage += r.tot_hit_damage;
-        sum.total_crit_damage += r.tot_crit_damage;
-        sum.total_backstab_damage += r.tot_backstab_damage;
-        sum.max_backstab = std::max(sum.max_backstab, r.max_backstab);
-        sum.max_crit = std::max(sum.max_crit, r.max_crit);
-        sum.max_hit = std::max(sum.max_hit, r.max_hit);
-        sum.min_backstab = std::min(sum.min_backstab, r.min_backstab);
-        sum.min_crit = std::min(sum.min_crit, r.min_crit);
-        sum.min_hit = std::min(sum.min_hit, r.min_hit);
-        for (extreme e : {r.max_backstab, r.max_crit, r.max_hit, r.min_backstab, r.min_crit, r.min_hit}) {
-            EXPECT_GE(e, 0);
-            EXPECT_LE(e, 999);
-        }
-    }
-    EXPECT_EQ(std::memcmp(&sum, &t.totals, sizeof sum), 0) << "run totals are the sums and extremes of the records";
+    std::string why;
+    EXPECT_TRUE(testing_support::tallies_consistent(t.list, t.totals, why)) << why;
 }
 
 void expect_same(const tallies& a, const tallies& b, const std::string& context) {
-    ASSERT_EQ(a.list.monster_count, b.list.monster_count);
-    EXPECT_EQ(std::memcmp(&a.totals, &b.totals, sizeof a.totals), 0) << context;
-    for (int index = 0; index < a.list.monster_count; ++index) {
-        EXPECT_EQ(std::memcmp(&a.list.monsters[static_cast<std::size_t>(index)],
-                              &b.list.monsters[static_cast<std::size_t>(index)], sizeof(mystruct)),
-                  0)
-            << context << " monster " << index;
-    }
+    EXPECT_TRUE(testing_support::same_tallies(a.list, a.totals, b.list, b.totals)) << context;
 }
 
 // The tallies of one monster, in a form a table can spell out.

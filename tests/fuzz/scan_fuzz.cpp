@@ -1,0 +1,83 @@
+// The capture scan on any capture, weapon texts and names: the fast scan (every vector finder,
+// the portable path, any block slicing) must equal the plain baseline, and the tallies must
+// keep their invariants.
+//
+// Input: a header of texts separated by byte 0xFF: five action texts (an absent one when
+// fewer), then names; the header ends at the first 0xFE byte; then one byte for the slice
+// size; the rest is the capture.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "analysis/scan.hpp"
+#include "support/tally_check.hpp"
+
+namespace {
+using namespace braxmore;
+
+struct setup {
+    action_table actions;
+    monster_list list;
+};
+
+std::unique_ptr<capture_storage> storage = std::make_unique<capture_storage>();
+
+void parse_header(std::string_view header, setup& into) {
+    int field = 0;
+    while (field < action_kinds + max_monsters) {
+        std::size_t cut = header.find('\xff');
+        std::string_view text = header.substr(0, cut);
+        text = text.substr(0, std::min(text.find('\0'), text_size - 1));
+        if (field < action_kinds) {
+            std::memcpy(into.actions.action_string[static_cast<std::size_t>(field)].data(), text.data(), text.size());
+            into.actions.present[static_cast<std::size_t>(field)] = true;
+        } else {
+            mystruct& record = into.list.monsters[static_cast<std::size_t>(into.list.monster_count++)];
+            std::memcpy(record.monster_name.data(), text.data(), text.size());
+        }
+        ++field;
+        if (cut == std::string_view::npos) break;
+        header.remove_prefix(cut + 1);
+    }
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::string_view input(reinterpret_cast<const char*>(data), size);
+    std::size_t header_end = input.find('\xfe');
+    if (header_end == std::string_view::npos || header_end + 1 >= input.size()) return 0;
+    setup base;
+    parse_header(input.substr(0, header_end), base);
+    std::size_t slice = 1 + static_cast<unsigned char>(input[header_end + 1]);
+    std::string_view capture = input.substr(header_end + 2);
+
+    setup expected = base;
+    run_totals expected_totals;
+    starttotals(expected.list, expected_totals);
+    expected.list.monster_count = base.list.monster_count;
+    resetrecords(expected.list);
+    auto source = std::make_unique<byte_source>();
+    attach_memory(*source, capture.data(), capture.size());
+    line_buffer buffer{};
+    if (scancapture_baseline(*source, buffer, expected.actions, expected.list, expected_totals) != scan_status::complete) {
+        std::abort();
+    }
+    std::string why;
+    if (!testing_support::tallies_consistent(expected.list, expected_totals, why)) std::abort();
+
+    for (scan_filter filter : {scan_filter::automatic, scan_filter::sse2, scan_filter::avx2, scan_filter::per_line}) {
+        for (std::size_t slice_size : {slice, capture_block_size}) {
+            setup fast = base;
+            run_totals totals;
+            starttotals(fast.list, totals);
+            fast.list.monster_count = base.list.monster_count;
+            resetrecords(fast.list);
+            scanmemory(capture, slice_size, *storage, fast.actions, fast.list, totals, filter);
+            if (!testing_support::same_tallies(fast.list, totals, expected.list, expected_totals)) std::abort();
+        }
+    }
+    return 0;
+}

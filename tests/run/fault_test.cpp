@@ -1,0 +1,158 @@
+// Fault injection: the Nth read, write, close or rename fails, for N from 1 until the run no
+// longer reaches it. Every run must either complete as without the fault, or end with its
+// message and 99; never may a partial weapon or monster file stay under its name.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "run/output.hpp"
+#include "run/platform.hpp"
+#include "run/runflow.hpp"
+
+namespace braxmore {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct outcome {
+    int status = -1;
+    std::string output;
+    std::map<std::string, std::string> files;  // what the folder holds afterwards
+};
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// A whole run in this process: `answers` on standard input, `folder` as working directory.
+outcome run_in(const fs::path& folder, const std::string& answers) {
+    fs::path scratch = fs::temp_directory_path() / ("braxmore-fault-io-" + std::to_string(getpid()));
+    fs::create_directories(scratch);
+    std::ofstream(scratch / "in", std::ios::binary) << answers;
+    int saved_in = dup(STDIN_FILENO), saved_out = dup(STDOUT_FILENO), saved_err = dup(STDERR_FILENO);
+    int in = open((scratch / "in").c_str(), O_RDONLY);
+    int out = open((scratch / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open("/dev/null", O_WRONLY);
+    dup2(in, STDIN_FILENO);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    fs::path here = fs::current_path();
+    fs::current_path(folder);
+
+    auto state = std::make_unique<run_state>();
+    output::redirect(nullptr, nullptr);  // a fresh error state for this run
+    outcome result;
+    result.status = finishrun(runbraxmore(*state));
+
+    fs::current_path(here);
+    dup2(saved_in, STDIN_FILENO);
+    dup2(saved_out, STDOUT_FILENO);
+    dup2(saved_err, STDERR_FILENO);
+    for (int fd : {saved_in, saved_out, saved_err, in, out, err}) close(fd);
+    result.output = slurp(scratch / "out");
+    fs::remove_all(scratch);
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        result.files[entry.path().filename().string()] = slurp(entry.path());
+    }
+    return result;
+}
+
+struct scenario {
+    const char* name;
+    std::map<std::string, std::string> files;  // written before the run
+    std::string answers;
+};
+
+const std::string sword = "You swing\r\nYou smash\r\nYou critically smash\r\nYou surprise smash\r\nYou lunge at\r\n";
+const std::string capture = "You swing at the orc\r\nYou smash the orc for 12 damage!\r\nYou surprise smash the rat for 7 damage!\r\n";
+
+const scenario scenarios[] = {
+    {"both setup files read", {{"SWORD.CFG", sword}, {"ORCS.DAT", "orc\r\nrat\r\n"}, {"LOG.TXT", capture}},
+     "sword\norcs\nlog.txt\nk"},
+    {"both setup files created", {{"LOG.TXT", capture}},
+     "sword\nYou swing\nYou smash\nYou critically smash\nYou surprise smash\nYou lunge at\norcs\norc\nrat\n\nlog.txt\nk"},
+};
+
+bool ends_with(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+const char* point_name(platform::fault_point point) {
+    switch (point) {
+        case platform::fault_point::read: return "read";
+        case platform::fault_point::write: return "write";
+        case platform::fault_point::close: return "close";
+        case platform::fault_point::rename: return "rename";
+    }
+    return "?";
+}
+
+class FaultInjection : public testing::TestWithParam<scenario> {};
+
+TEST_P(FaultInjection, EveryFailureCompletesOrAbortsCleanly) {
+    const scenario& s = GetParam();
+    fs::path folder = fs::temp_directory_path() / ("braxmore-fault-" + std::to_string(getpid()));
+    auto fresh_folder = [&] {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        for (const auto& [name, bytes] : s.files) std::ofstream(folder / name, std::ios::binary) << bytes;
+    };
+    fresh_folder();
+    const outcome clean = run_in(folder, s.answers);
+    ASSERT_EQ(clean.status, 0) << clean.output;
+    const std::string report = clean.output.substr(clean.output.find("Processing complete"));
+
+    for (auto point : {platform::fault_point::read, platform::fault_point::write, platform::fault_point::close,
+                       platform::fault_point::rename}) {
+        for (int nth = 1; nth < 1000; ++nth) {
+            fresh_folder();
+            platform::fail_operation(point, nth);
+            outcome faulty = run_in(folder, s.answers);
+            bool reached = !platform::failure_pending(point);
+            platform::fail_operation(point, 0);
+            std::string where = std::string(s.name) + ": " + point_name(point) + " #" + std::to_string(nth);
+
+            for (const auto& [name, bytes] : faulty.files) {
+                auto expected = clean.files.find(name);
+                ASSERT_NE(expected, clean.files.end()) << where << " left " << name;
+                EXPECT_EQ(bytes, expected->second) << where << ": " << name << " is partial or wrong";
+            }
+            if (faulty.status == 0) {
+                EXPECT_TRUE(ends_with(faulty.output, report)) << where << ": completed with another report";
+                for (const auto& [name, bytes] : clean.files) {
+                    if (faulty.files.count(name) == 0) {
+                        EXPECT_NE(faulty.output.find("Unable to write"), std::string::npos)
+                            << where << ": " << name << " missing without a word";
+                    }
+                }
+            } else {
+                EXPECT_EQ(faulty.status, 99) << where;
+                bool said = ends_with(faulty.output, "Aborting...\n") || ends_with(faulty.output, "Aborting....\n");
+                // A failed write to standard output cannot show its message there: stderr has it.
+                bool output_failed = point == platform::fault_point::write && faulty.output != clean.output;
+                EXPECT_TRUE(said || output_failed) << where << ": aborted without its message\n" << faulty.output;
+            }
+            if (!reached) break;  // the run is over before the Nth operation: every place was tried
+            ASSERT_LT(nth, 999) << where << ": the loop never ended";
+        }
+    }
+    fs::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, FaultInjection, testing::ValuesIn(scenarios));
+
+}  // namespace
+}  // namespace braxmore
