@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The tool in a real terminal (tmux): the screen is cleared, prompts are on screen before
 # input is typed, one key without Enter ends the wait and is not echoed, and the terminal
-# modes are the same afterwards, also after Ctrl-C at the key wait.
+# modes are the same afterwards, also after Ctrl-C, SIGTERM, and SIGTSTP with SIGCONT at the key wait.
 # (capture-pane drops trailing blanks, so prompts are matched without theirs.)
 set -u
 binary=$1
@@ -31,17 +31,28 @@ wait_for_file() {
 }
 
 # Starts the tool in its own folder in a new session, after a marker line that a clear must wipe.
-start() {  # session, TERM
+# With a third argument the shell has job control, as a user's has: Ctrl-Z stops the tool,
+# and the shell brings it back with fg once the file "resume" appears.
+start() {  # session, TERM, [job-control]
     local folder="$work/$1"
     mkdir -p "$folder"
     cp "$examples"/SWORD.CFG "$examples"/ORCS.DAT "$examples"/FIGHT.LOG "$folder"/
     cat > "$folder/run.sh" <<SCRIPT
 cd "$folder"
 trap : INT  # survive the tool's Ctrl-C to record its status; the tool itself gets the default action
+${3:+set -m}
 stty -g > before
 echo MARKER-BEFORE-RUN
 TERM=$2 "$binary"
-echo \$? > status
+status=\$?
+while [ \$status = 148 ]; do  # stopped
+    stty -g > stopped
+    while [ ! -e resume ]; do sleep 0.05; done
+    rm -f resume
+    fg
+    status=\$?
+done
+echo \$status > status
 stty -g > after
 sleep 60
 SCRIPT
@@ -97,6 +108,23 @@ pkill -TERM -f "^$binary\$" -n 2>/dev/null || pkill -TERM -x braxmore
 wait_for_file "$work/terminate/status" || fail "SIGTERM did not end the key wait"
 [ "$(cat "$work/terminate/status" 2>/dev/null)" = 143 ] || fail "SIGTERM did not end the tool by its signal"
 cmp -s "$work/terminate/before" "$work/terminate/after" || fail "terminal modes not restored after SIGTERM"
+
+# 5. Ctrl-Z at the key wait hands the shell a sane terminal; after fg the wait still works.
+start stop xterm job-control
+wait_for_screen stop "Config file: [.CFG]" || fail "prompt not shown"
+tmux -S "$socket" send-keys -t stop "sword" Enter "orcs" Enter "fight.log" Enter
+wait_for_screen stop "strike any key" || fail "key wait not reached"
+tmux -S "$socket" send-keys -t stop C-z
+wait_for_file "$work/stop/stopped" || fail "Ctrl-Z did not stop the tool"
+cmp -s "$work/stop/before" "$work/stop/stopped" || fail "terminal modes not restored while stopped"
+touch "$work/stop/resume"
+sleep 0.5
+[ -s "$work/stop/status" ] && fail "the key wait ended on fg"
+tmux -S "$socket" send-keys -t stop "z"
+wait_for_file "$work/stop/status" || fail "a key after fg did not end the wait"
+[ "$(cat "$work/stop/status" 2>/dev/null)" = 0 ] || fail "status after Ctrl-Z and fg is not 0"
+wait_for_screen stop "Backstab Info:" || fail "no report after Ctrl-Z and fg"
+cmp -s "$work/stop/before" "$work/stop/after" || fail "terminal modes changed after Ctrl-Z and fg"
 
 [ $failures = 0 ] && echo "terminal test passed"
 exit $((failures > 0))

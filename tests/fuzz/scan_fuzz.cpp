@@ -4,7 +4,8 @@
 //
 // Input: a header of texts separated by byte 0xFF: five action texts (an absent one when
 // fewer), then names; the header ends at the first 0xFE byte; then one byte for the slice
-// size; the rest is the capture.
+// size; the rest is the capture. Texts are made as the tool makes them, from one line read:
+// cut at a line feed, a byte 26 or a zero byte, carriage returns dropped.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -29,8 +30,12 @@ void parse_header(std::string_view header, setup& into) {
     int field = 0;
     while (field < action_kinds + max_monsters) {
         std::size_t cut = header.find('\xff');
-        std::string_view text = header.substr(0, cut);
-        text = text.substr(0, std::min(text.find('\0'), text_size - 1));
+        std::string text;
+        for (char byte : header.substr(0, cut)) {
+            if (byte == '\n' || byte == 26 || byte == 0) break;
+            if (byte != '\r') text += byte;
+        }
+        text.resize(std::min(text.size(), text_size - 1));
         if (field < action_kinds) {
             std::memcpy(into.actions.action_string[static_cast<std::size_t>(field)].data(), text.data(), text.size());
             into.actions.present[static_cast<std::size_t>(field)] = true;

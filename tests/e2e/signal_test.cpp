@@ -1,0 +1,56 @@
+// End-to-end: a fatal signal at any prompt or at the key wait ends the tool by that signal,
+// with no temporary or partial file left behind.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include "e2e/harness.hpp"
+
+namespace braxmore::e2e {
+namespace {
+
+const std::string sword_file = "You swing\r\nYou smash\r\nYou critically smash\r\nYou surprise smash\r\nYou lunge at\r\n";
+
+struct stage {
+    const char* where;
+    bool weapon_exists;          // SWORD.CFG present before the run
+    std::string input;           // sent before the signal
+    std::string wait_for;        // the output ends with this when the tool waits
+    std::vector<std::string> files_after;
+};
+
+const stage stages[] = {
+    {"the weapon prompt", true, "", "\nConfig file: [.CFG] ", {"LOG.TXT", "ORCS.DAT", "SWORD.CFG"}},
+    {"the first action text", false, "sword\n", "('You swing')\n", {"LOG.TXT", "ORCS.DAT"}},
+    {"the last action text", false, "sword\na\nb\nc\nd\n", "('You lunge at')\n", {"LOG.TXT", "ORCS.DAT"}},
+    {"the monster prompt", false, "sword\na\nb\nc\nd\ne\n", "\nMonster name file: [.DAT] ",
+     {"LOG.TXT", "ORCS.DAT", "SWORD.CFG"}},
+    {"the typed monster names", true, "sword\nogres\nogre\n", "to abort program!\n",
+     {"LOG.TXT", "ORCS.DAT", "SWORD.CFG"}},
+    {"the capture prompt", true, "sword\norcs\n", "\nCapture file: ", {"LOG.TXT", "ORCS.DAT", "SWORD.CFG"}},
+    {"the key wait", true, "sword\norcs\nlog.txt\n", "strike any key\n", {"LOG.TXT", "ORCS.DAT", "SWORD.CFG"}},
+};
+
+TEST(Signals, FatalSignalAnywhereLeavesNoTrace) {
+    for (const stage& s : stages) {
+        for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+            temp_folder folder;
+            if (s.weapon_exists) folder.write("SWORD.CFG", sword_file);
+            folder.write("ORCS.DAT", "orc\r\n");
+            folder.write("LOG.TXT", "You swing at the orc\r\n");
+            running_tool tool = start_tool(folder);
+            send(tool, s.input);
+            ASSERT_TRUE(wait_for_output_end(tool, s.wait_for)) << s.where;
+            kill(tool.pid, signal_number);
+            run_result result = finish(tool);
+            EXPECT_EQ(result.signal, signal_number) << s.where << ": dies by the signal itself";
+            EXPECT_EQ(folder.names(), s.files_after) << s.where << ", signal " << signal_number;
+            if (folder.names() == s.files_after && !s.weapon_exists && s.files_after.size() == 3) {
+                EXPECT_EQ(folder.read("SWORD.CFG"), "a\r\nb\r\nc\r\nd\r\ne\r\n") << s.where;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace braxmore::e2e
