@@ -37,31 +37,42 @@ bool refill(byte_source& source) {
 
 feed_status feed_piece(piece_builder& piece, const char* data, std::size_t size, char* text, std::size_t limit,
                        std::size_t& consumed) {
-    for (std::size_t index = 0; index < size; ++index) {
+    // Locals: stores through `text` could alias the piece's fields, which would otherwise be
+    // reloaded and stored again for every byte.
+    std::size_t taken = piece.taken;
+    std::size_t text_length = piece.text_length;
+    bool text_ended = piece.text_ended;
+    feed_status status = feed_status::needs_more;
+    std::size_t index = 0;
+    for (; index < size; ++index) {
         char byte = data[index];
         if (byte == carriage_return) continue;
         if (byte == data_end_byte) {
-            consumed = index;
-            return feed_status::data_end;
+            status = feed_status::data_end;
+            break;
         }
-        ++piece.taken;
+        ++taken;
         if (byte == line_feed) {
             piece.took_line_end = true;
-        } else if (!piece.text_ended) {
+        } else if (!text_ended) {
             if (byte == 0) {
-                piece.text_ended = true;
+                text_ended = true;
             } else {
-                text[piece.text_length++] = byte;
+                text[text_length++] = byte;
             }
         }
-        if (byte == line_feed || piece.taken == limit - 1) {
-            text[piece.text_length] = 0;
-            consumed = index + 1;
-            return feed_status::complete;
+        if (byte == line_feed || taken == limit - 1) {
+            text[text_length] = 0;
+            status = feed_status::complete;
+            ++index;
+            break;
         }
     }
-    consumed = size;
-    return feed_status::needs_more;
+    piece.taken = taken;
+    piece.text_length = text_length;
+    piece.text_ended = text_ended;
+    consumed = index;
+    return status;
 }
 
 void finish_piece(piece_builder& piece, char* text) { text[piece.text_length] = 0; }
