@@ -25,6 +25,9 @@ wait_for_screen() {  # session, text
     echo "--- screen of $1 ---"; screen "$1"; return 1
 }
 
+# The tool started by a session's shell (other tests may run braxmore at the same time).
+tool_pid() { pgrep -P "$(tmux -S "$socket" display -p -t "$1" '#{pane_pid}')" -x braxmore; }
+
 wait_for_file() {
     for _ in $(seq 1 200); do [ -s "$1" ] && return 0; sleep 0.05; done
     return 1
@@ -104,7 +107,7 @@ start terminate xterm
 wait_for_screen terminate "Config file: [.CFG]" || fail "prompt not shown"
 tmux -S "$socket" send-keys -t terminate "sword" Enter "orcs" Enter "fight.log" Enter
 wait_for_screen terminate "strike any key" || fail "key wait not reached"
-pkill -TERM -f "^$binary\$" -n 2>/dev/null || pkill -TERM -x braxmore
+kill -TERM "$(tool_pid terminate)"
 wait_for_file "$work/terminate/status" || fail "SIGTERM did not end the key wait"
 [ "$(cat "$work/terminate/status" 2>/dev/null)" = 143 ] || fail "SIGTERM did not end the tool by its signal"
 cmp -s "$work/terminate/before" "$work/terminate/after" || fail "terminal modes not restored after SIGTERM"
@@ -125,6 +128,32 @@ wait_for_file "$work/stop/status" || fail "a key after fg did not end the wait"
 [ "$(cat "$work/stop/status" 2>/dev/null)" = 0 ] || fail "status after Ctrl-Z and fg is not 0"
 wait_for_screen stop "Backstab Info:" || fail "no report after Ctrl-Z and fg"
 cmp -s "$work/stop/before" "$work/stop/after" || fail "terminal modes changed after Ctrl-Z and fg"
+
+# 6. Every fatal signal, at the third action text (a temporary file is open) and at the key
+# wait: the tool dies by it, the modes are restored and no file is left behind.
+for signal in INT TERM HUP; do
+    for place in typing key; do
+        name="$place-$signal"
+        start "$name" xterm
+        wait_for_screen "$name" "Config file: [.CFG]" || fail "$name: prompt not shown"
+        if [ $place = typing ]; then
+            rm -f "$work/$name/SWORD.CFG"
+            tmux -S "$socket" send-keys -t "$name" "sword" Enter "You swing" Enter "You smash" Enter
+            wait_for_screen "$name" "('You critically smash')" || fail "$name: third text prompt not shown"
+        else
+            tmux -S "$socket" send-keys -t "$name" "sword" Enter "orcs" Enter "fight.log" Enter
+            wait_for_screen "$name" "strike any key" || fail "$name: key wait not reached"
+        fi
+        kill "-$signal" "$(tool_pid "$name")"
+        wait_for_file "$work/$name/status" || fail "$name: the tool did not end"
+        expected=$((128 + $(kill -l "$signal")))
+        [ "$(cat "$work/$name/status" 2>/dev/null)" = "$expected" ] || fail "$name: did not die by SIG$signal"
+        cmp -s "$work/$name/before" "$work/$name/after" || fail "$name: terminal modes not restored"
+        left=$(cd "$work/$name" && ls | grep -v -x -E 'ORCS.DAT|FIGHT.LOG|run.sh|before|after|status' | grep -v -x SWORD.CFG)
+        [ -z "$left" ] || fail "$name: left $left"
+        [ $place = typing ] && [ -e "$work/$name/SWORD.CFG" ] && fail "$name: a partial SWORD.CFG stayed"
+    done
+done
 
 [ $failures = 0 ] && echo "terminal test passed"
 exit $((failures > 0))
