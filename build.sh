@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # ./build.sh run   builds braxmore and starts it in examples/ on the sample files
 # ./build.sh test  builds braxmore and runs the whole test suite, then builds it again with
-#                  AddressSanitizer and UndefinedBehaviorSanitizer and runs the suite on that
+#                  AddressSanitizer and UndefinedBehaviorSanitizer and runs the suite on that,
+#                  then cross-builds for Windows and runs the unit and end-to-end tests under wine
 # Either first installs, with apt-get, whatever a fresh Debian or Ubuntu machine lacks.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -13,6 +14,9 @@ install_missing() {
     if [ "$1" = test ]; then
         command -v tmux >/dev/null || needed+=(tmux)
         [ -f /usr/include/gtest/gtest.h ] || needed+=(libgtest-dev)
+        [ -d /usr/src/googletest ] || needed+=(googletest)
+        command -v x86_64-w64-mingw32-g++-posix >/dev/null || needed+=(g++-mingw-w64-x86-64)
+        [ -x /usr/lib/wine/wine64 ] || needed+=(wine64)
     fi
     [ ${#needed[@]} -eq 0 ] && return 0
     command -v apt-get >/dev/null || { echo "please install: ${needed[*]}"; exit 1; }
@@ -20,6 +24,19 @@ install_missing() {
     [ "$(id -u)" = 0 ] || sudo="sudo"
     $sudo apt-get update
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${needed[@]}"
+}
+
+# The Windows build under wine: its unit tests, then the end-to-end tests of the Linux build
+# run against braxmore.exe with the same expected output. POSIX signals and the terminal test
+# have no meaning there.
+windows_tests() {
+    cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+    cmake --build build-windows -j "$jobs"
+    export WINEPREFIX="$PWD/build-windows/wine-prefix" WINEDEBUG=-all
+    /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 || true
+    ctest --test-dir build-windows --output-on-failure -j "$jobs"
+    BRAXMORE_E2E_RUNNER=/usr/lib/wine/wine64 BRAXMORE_E2E_BINARY="$PWD/build-windows/braxmore.exe" \
+        build/tests/braxmore_e2e_tests --gtest_brief=1 --gtest_filter='-Signals.*:SetupFiles.FatalSignal*'
 }
 
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -40,6 +57,7 @@ case "${1:-}" in
         cmake --build build-sanitize -j "$jobs"
         ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
             ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+        windows_tests
         ;;
     *)
         echo "usage: ./build.sh run | ./build.sh test"

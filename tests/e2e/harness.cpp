@@ -79,9 +79,15 @@ running_tool start_tool(const temp_folder& folder, output_to output, const std::
         dup2(errors, STDERR_FILENO);
         close(errors);
         if (chdir(folder.path.c_str()) != 0) _exit(127);
+        // BRAXMORE_E2E_BINARY and BRAXMORE_E2E_RUNNER run the same tests on another build, such
+        // as the Windows one under wine.
         std::vector<char*> argv;
-        std::string program = BRAXMORE_BINARY;
+        const char* binary_override = std::getenv("BRAXMORE_E2E_BINARY");
+        const char* runner = std::getenv("BRAXMORE_E2E_RUNNER");
+        std::string binary = binary_override != nullptr ? binary_override : BRAXMORE_BINARY;
+        std::string program = runner != nullptr ? runner : binary;
         argv.push_back(program.data());
+        if (runner != nullptr) argv.push_back(binary.data());
         std::vector<std::string> copies = arguments;
         for (std::string& argument : copies) argv.push_back(argument.data());
         argv.push_back(nullptr);

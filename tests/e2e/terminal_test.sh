@@ -15,6 +15,14 @@ trap 'tmux -S "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
 
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
+# Compares the modes a session saved before and after the tool; shows both when they differ.
+same_modes() {  # session, what
+    cmp -s "$work/$1/before" "$work/$1/after" && return 0
+    fail "terminal modes changed: $2"
+    echo "  before: $(cat "$work/$1/before")"
+    echo "  after:  $(cat "$work/$1/after" 2>/dev/null)"
+}
+
 screen() { tmux -S "$socket" capture-pane -p -t "$1"; }
 
 wait_for_screen() {  # session, text
@@ -55,8 +63,8 @@ while [ \$status = 148 ]; do  # stopped
     fg
     status=\$?
 done
+stty -g > after  # before the status: the test reads "after" once "status" appears
 echo \$status > status
-stty -g > after
 sleep 60
 SCRIPT
     tmux -S "$socket" new-session -d -s "$1" -x 100 -y 50 "bash $folder/run.sh"
@@ -79,7 +87,7 @@ wait_for_file "$work/clear/status" || fail "one key without Enter did not end th
 [ "$(cat "$work/clear/status" 2>/dev/null)" = 0 ] || fail "status of a complete run is not 0"
 wait_for_screen clear "Backstab Info:" || fail "report not shown"
 screen clear | grep -q "strike any key" && fail "report did not clear the screen first"
-cmp -s "$work/clear/before" "$work/clear/after" || fail "terminal modes changed by a complete run"
+same_modes clear "by a complete run"
 
 # 2. On a dumb terminal nothing is cleared, so an echoed key would stay visible.
 start dumb dumb
@@ -90,7 +98,7 @@ wait_for_screen dumb "strike any key" || fail "key wait not reached on a dumb te
 tmux -S "$socket" send-keys -t dumb "q"
 wait_for_file "$work/dumb/status" || fail "key did not end the wait on a dumb terminal"
 screen dumb | grep -A1 "strike any key" | tail -1 | grep -q "^This Accuracy" || fail "the key was echoed"
-cmp -s "$work/dumb/before" "$work/dumb/after" || fail "terminal modes changed on a dumb terminal"
+same_modes dumb "on a dumb terminal"
 
 # 3. Ctrl-C at the key wait: the tool dies by SIGINT and the modes are restored.
 start interrupt xterm
@@ -100,7 +108,7 @@ wait_for_screen interrupt "strike any key" || fail "key wait not reached"
 tmux -S "$socket" send-keys -t interrupt C-c
 wait_for_file "$work/interrupt/status" || fail "Ctrl-C did not end the key wait"
 [ "$(cat "$work/interrupt/status" 2>/dev/null)" = 130 ] || fail "Ctrl-C did not end the tool by SIGINT"
-cmp -s "$work/interrupt/before" "$work/interrupt/after" || fail "terminal modes not restored after Ctrl-C"
+same_modes interrupt "after Ctrl-C"
 
 # 4. SIGTERM at the key wait: the same.
 start terminate xterm
@@ -110,7 +118,7 @@ wait_for_screen terminate "strike any key" || fail "key wait not reached"
 kill -TERM "$(tool_pid terminate)"
 wait_for_file "$work/terminate/status" || fail "SIGTERM did not end the key wait"
 [ "$(cat "$work/terminate/status" 2>/dev/null)" = 143 ] || fail "SIGTERM did not end the tool by its signal"
-cmp -s "$work/terminate/before" "$work/terminate/after" || fail "terminal modes not restored after SIGTERM"
+same_modes terminate "after SIGTERM"
 
 # 5. Ctrl-Z at the key wait hands the shell a sane terminal; after fg the wait still works.
 start stop xterm job-control
@@ -127,7 +135,7 @@ tmux -S "$socket" send-keys -t stop "z"
 wait_for_file "$work/stop/status" || fail "a key after fg did not end the wait"
 [ "$(cat "$work/stop/status" 2>/dev/null)" = 0 ] || fail "status after Ctrl-Z and fg is not 0"
 wait_for_screen stop "Backstab Info:" || fail "no report after Ctrl-Z and fg"
-cmp -s "$work/stop/before" "$work/stop/after" || fail "terminal modes changed after Ctrl-Z and fg"
+same_modes stop "after Ctrl-Z and fg"
 
 # 6. Every fatal signal, at the third action text (a temporary file is open) and at the key
 # wait: the tool dies by it, the modes are restored and no file is left behind.
@@ -148,7 +156,7 @@ for signal in INT TERM HUP; do
         wait_for_file "$work/$name/status" || fail "$name: the tool did not end"
         expected=$((128 + $(kill -l "$signal")))
         [ "$(cat "$work/$name/status" 2>/dev/null)" = "$expected" ] || fail "$name: did not die by SIG$signal"
-        cmp -s "$work/$name/before" "$work/$name/after" || fail "$name: terminal modes not restored"
+        same_modes "$name" "$name"
         left=$(cd "$work/$name" && ls | grep -v -x -E 'ORCS.DAT|FIGHT.LOG|run.sh|before|after|status' | grep -v -x SWORD.CFG)
         [ -z "$left" ] || fail "$name: left $left"
         [ $place = typing ] && [ -e "$work/$name/SWORD.CFG" ] && fail "$name: a partial SWORD.CFG stayed"

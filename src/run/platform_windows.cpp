@@ -1,0 +1,190 @@
+// Windows implementation of the platform layer.
+//
+// Files and standard streams are read and written as bytes with the Win32 API, so the
+// text-file rule is the tool's own on every platform. Windows file names ignore letter case
+// already, which is what the lookup ignoring case does on POSIX.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "run/platform.hpp"
+
+namespace braxmore::platform {
+namespace {
+
+HANDLE as_handle(file_handle file) { return reinterpret_cast<HANDLE>(file.id); }
+
+file_handle from_handle(HANDLE handle) { return file_handle{reinterpret_cast<std::intptr_t>(handle)}; }
+
+// State the console control handler reads (it runs on a thread of its own).
+DWORD saved_input_mode = 0;
+volatile LONG key_mode_active = 0;
+char temporary_path[MAX_PATH + 32];
+volatile LONG temporary_active = 0;
+HANDLE temporary_handle = INVALID_HANDLE_VALUE;
+bool output_was_open = true;
+bool output_understands_escapes = false;
+int fault_countdown[4] = {};
+
+bool planned_failure(fault_point point) {
+    int& countdown = fault_countdown[static_cast<int>(point)];
+    return countdown > 0 && --countdown == 0;
+}
+
+void restore_console_now() {
+    if (InterlockedExchange(&key_mode_active, 0) != 0) SetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), saved_input_mode);
+}
+
+void remove_temporary_now() {
+    if (InterlockedExchange(&temporary_active, 0) != 0) {
+        CloseHandle(temporary_handle);
+        DeleteFileA(temporary_path);
+    }
+}
+
+// Ctrl-C, Ctrl-Break, closing the console window, logoff, shutdown: leave the console and the
+// disk as they were, then let the default handling end the process.
+BOOL WINAPI on_console_event(DWORD) {
+    restore_console_now();
+    remove_temporary_now();
+    return FALSE;
+}
+
+bool is_console(HANDLE handle) {
+    DWORD mode = 0;
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
+}
+
+bool write_all(HANDLE handle, const char* data, std::size_t size) {
+    while (size > 0) {
+        DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+        DWORD done = 0;
+        if (!WriteFile(handle, data, chunk, &done, nullptr) || done == 0) return false;
+        data += done;
+        size -= done;
+    }
+    return true;
+}
+
+}  // namespace
+
+void startup() {
+    HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    output_was_open = output != nullptr && output != INVALID_HANDLE_VALUE;
+    // Clearing the screen writes the same escape codes as on POSIX; a console takes them once
+    // its virtual-terminal processing is on.
+    DWORD mode = 0;
+    if (output_was_open && GetConsoleMode(output, &mode)) {
+        output_understands_escapes =
+            (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
+            SetConsoleMode(output, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+    }
+    SetConsoleCtrlHandler(on_console_event, TRUE);
+}
+
+open_status open_for_reading(const char* name, file_handle& file) {
+    DWORD attributes = GetFileAttributesA(name);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        DWORD error = GetLastError();
+        return (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) ? open_status::absent
+                                                                                : open_status::failed;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return open_status::failed;  // a directory is not a file
+    HANDLE handle = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        return (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) ? open_status::absent
+                                                                                : open_status::failed;
+    }
+    file = from_handle(handle);
+    return open_status::found;
+}
+
+read_result read_bytes(file_handle file, char* destination, std::size_t capacity) {
+    if (planned_failure(fault_point::read)) return -1;
+    DWORD chunk = capacity > 0x40000000 ? 0x40000000 : static_cast<DWORD>(capacity);
+    DWORD got = 0;
+    if (ReadFile(as_handle(file), destination, chunk, &got, nullptr)) return static_cast<read_result>(got);
+    DWORD error = GetLastError();
+    // The writer of a pipe has gone, or a console read was cut by Ctrl-C: the end of the input.
+    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF || error == ERROR_OPERATION_ABORTED) return 0;
+    return -1;
+}
+
+void close_file(file_handle file) {
+    planned_failure(fault_point::close);  // a failed close of a file that was read changes nothing
+    if (file.id != -1) CloseHandle(as_handle(file));
+}
+
+file_handle standard_input() { return from_handle(GetStdHandle(STD_INPUT_HANDLE)); }
+
+bool create_temporary(const char* target, file_handle& file) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        int written = std::snprintf(temporary_path, sizeof temporary_path, "%s.%lu-%d.tmp", target,
+                                    static_cast<unsigned long>(GetCurrentProcessId()), attempt);
+        if (written < 0 || static_cast<std::size_t>(written) >= sizeof temporary_path) return false;
+        HANDLE handle = CreateFileA(temporary_path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) {
+            temporary_handle = handle;
+            InterlockedExchange(&temporary_active, 1);
+            file = from_handle(handle);
+            return true;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS) return false;
+    }
+    return false;
+}
+
+bool write_bytes(file_handle file, const char* data, std::size_t size) {
+    if (planned_failure(fault_point::write)) return false;
+    return write_all(as_handle(file), data, size);
+}
+
+bool commit_temporary(file_handle file, const char* target) {
+    if (InterlockedExchange(&temporary_active, 0) == 0) return false;
+    bool complete = FlushFileBuffers(as_handle(file)) != 0;
+    complete = CloseHandle(as_handle(file)) != 0 && !planned_failure(fault_point::close) && complete;
+    complete = complete && !planned_failure(fault_point::rename) &&
+               MoveFileExA(temporary_path, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    if (!complete) DeleteFileA(temporary_path);
+    return complete;
+}
+
+void discard_temporary(file_handle) { remove_temporary_now(); }
+
+bool write_standard_output(const char* data, std::size_t size) {
+    if (planned_failure(fault_point::write)) return false;
+    return write_all(GetStdHandle(STD_OUTPUT_HANDLE), data, size);
+}
+
+bool standard_output_open() { return output_was_open; }
+
+bool output_is_smart_terminal() { return output_understands_escapes; }
+
+bool input_is_terminal() { return is_console(GetStdHandle(STD_INPUT_HANDLE)); }
+
+void enter_key_mode() {
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    if (key_mode_active || !is_console(input)) return;
+    if (!GetConsoleMode(input, &saved_input_mode)) return;
+    // No line input and no echo: a key press comes at once; processed input keeps Ctrl-C working.
+    DWORD key_mode = (saved_input_mode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT)) |
+                     ENABLE_PROCESSED_INPUT;
+    InterlockedExchange(&key_mode_active, 1);
+    if (!SetConsoleMode(input, key_mode)) InterlockedExchange(&key_mode_active, 0);
+}
+
+void leave_key_mode() { restore_console_now(); }
+
+void write_standard_error(const char* text) { write_all(GetStdHandle(STD_ERROR_HANDLE), text, std::strlen(text)); }
+
+void fail_operation(fault_point point, int nth) { fault_countdown[static_cast<int>(point)] = nth; }
+
+bool failure_pending(fault_point point) { return fault_countdown[static_cast<int>(point)] > 0; }
+
+}  // namespace braxmore::platform
