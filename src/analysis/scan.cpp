@@ -179,13 +179,16 @@ bool cut_at_data_end(const char* data, std::size_t& size) {
 }  // namespace
 
 scan_status scancapture(platform::file_handle capture_file, capture_storage& storage, const action_table& actions,
-                        monster_list& list, run_totals& totals, scan_filter filter) {
+                        monster_list& list, run_totals& totals, scan_filter filter, scan_progress progress) {
     scan_context context = make_context(storage, actions, list, totals, filter);
+    std::uint64_t bytes_read = 0;
     for (;;) {
         platform::read_result got = platform::read_bytes(capture_file, storage.block.data(), capture_block_size);
         if (got < 0) return scan_status::read_failed;
         if (got == 0) break;
         auto size = static_cast<std::size_t>(got);
+        bytes_read += size;
+        if (progress.report != nullptr) progress.report(bytes_read, progress.context);
         bool data_ended = cut_at_data_end(storage.block.data(), size);
         scan_block(context, storage.block.data(), size);
         if (data_ended) break;

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "analysis/actions.hpp"
@@ -35,12 +36,19 @@ enum class scan_filter {
     avx2,       //
 };
 
+/// Told the bytes read so far after every block of a scan.
+struct scan_progress {
+    void (*report)(std::uint64_t bytes_read, void* context) = nullptr;
+    void* context = nullptr;
+};
+
 /// How a scan ended.
 enum class scan_status { complete, read_failed };
 
 /// Scans the open capture file to its end, filling the records and the run totals.
 scan_status scancapture(platform::file_handle capture_file, capture_storage& storage, const action_table& actions,
-                        monster_list& list, run_totals& totals, scan_filter filter = scan_filter::automatic);
+                        monster_list& list, run_totals& totals, scan_filter filter = scan_filter::automatic,
+                        scan_progress progress = {});
 
 /// Scans bytes held in memory as if read from a file `slice_size` bytes at a time.
 void scanmemory(std::string_view capture, std::size_t slice_size, capture_storage& storage,

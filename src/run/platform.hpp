@@ -28,6 +28,12 @@ open_status open_for_reading(const char* name, file_handle& file);
 /// Reads up to `capacity` bytes; retries interrupted reads.
 read_result read_bytes(file_handle file, char* destination, std::size_t capacity);
 
+/// The size of an open file in bytes, or 0 when it has none (a pipe, say).
+std::uint64_t file_size(file_handle file);
+
+/// Milliseconds from some fixed moment, never going back.
+std::uint64_t monotonic_milliseconds();
+
 /// Closes a file opened by this layer.
 void close_file(file_handle file);
 

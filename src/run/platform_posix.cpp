@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace braxmore::platform {
 namespace {
@@ -223,6 +224,18 @@ read_result read_bytes(file_handle file, char* destination, std::size_t capacity
         if (got >= 0) return got;
         if (errno != EINTR) return -1;
     }
+}
+
+std::uint64_t file_size(file_handle file) {
+    struct stat status {};
+    if (fstat(static_cast<int>(file.id), &status) != 0 || !S_ISREG(status.st_mode)) return 0;
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
+std::uint64_t monotonic_milliseconds() {
+    struct timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000 + static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
 }
 
 void close_file(file_handle file) {

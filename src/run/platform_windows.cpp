@@ -116,6 +116,14 @@ read_result read_bytes(file_handle file, char* destination, std::size_t capacity
     return -1;
 }
 
+std::uint64_t file_size(file_handle file) {
+    LARGE_INTEGER size{};
+    if (GetFileType(as_handle(file)) != FILE_TYPE_DISK || !GetFileSizeEx(as_handle(file), &size)) return 0;
+    return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+std::uint64_t monotonic_milliseconds() { return GetTickCount64(); }
+
 void close_file(file_handle file) {
     planned_failure(fault_point::close);  // a failed close of a file that was read changes nothing
     if (file.id != -1) CloseHandle(as_handle(file));

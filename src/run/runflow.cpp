@@ -4,6 +4,7 @@
 #include "run/console.hpp"
 #include "run/output.hpp"
 #include "run/platform.hpp"
+#include "run/progress.hpp"
 #include "setup/monsters.hpp"
 #include "setup/weapon.hpp"
 
@@ -55,8 +56,12 @@ int runbraxmore(run_state& state) {
             platform::open_status::found) {
             return abort_capture("Unable to open capture file [", state.capture_file_name);
         }
-        if (scancapture(capture_file.file, state.capture, state.actions, state.list, state.totals) ==
-            scan_status::read_failed) {
+        progress_state progress;
+        scan_progress reporter = startprogress(progress, platform::file_size(capture_file.file));
+        scan_status scanned = scancapture(capture_file.file, state.capture, state.actions, state.list, state.totals,
+                                          scan_filter::automatic, reporter);
+        endprogress(progress);
+        if (scanned == scan_status::read_failed) {
             return abort_capture("Unable to read capture file [", state.capture_file_name);
         }
     }

@@ -3,6 +3,9 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
 
 #include "e2e/harness.hpp"
 
@@ -174,6 +177,26 @@ TEST(RunFlow, ClosedOutputDoesNotLeakIntoNewFiles) {
     EXPECT_EQ(result.status, 99);
     EXPECT_EQ(folder.read("SWORD.CFG"), "a\r\nb\r\nc\r\nd\r\ne\r\n");
     EXPECT_EQ(folder.read("ORCS.DAT"), "orc\r\n");
+}
+
+}  // namespace
+}  // namespace braxmore::e2e
+
+namespace braxmore::e2e {
+namespace {
+
+TEST(RunFlow, LongScanRedirectedHoldsOnlyTheToolsLines) {
+    temp_folder folder;
+    folder.write("SWORD.CFG", "You swing\r\nYou smash\r\nYou critically smash\r\nYou surprise smash\r\nYou lunge at\r\n");
+    folder.write("ORCS.DAT", "orc\r\n");
+    // A sparse file: 300 MB of zero bytes, one long line, scanned for over a second.
+    { std::ofstream create(folder.path + "/ZEROS.LOG", std::ios::binary); }
+    ASSERT_EQ(truncate((folder.path + "/ZEROS.LOG").c_str(), 300L << 20), 0);
+    run_result result = run_tool(folder, "sword\norcs\nzeros.log\nk");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output.find("Scanning"), std::string::npos) << "no progress text in a redirected run";
+    EXPECT_EQ(result.output.substr(0, (weapon_prompt + monster_prompt + capture_prompt + processing).size()),
+              weapon_prompt + monster_prompt + capture_prompt + processing);
 }
 
 }  // namespace

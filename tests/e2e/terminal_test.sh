@@ -163,5 +163,21 @@ for signal in INT TERM HUP; do
     done
 done
 
+# 7. A scan longer than a second shows its progress, which is wholly erased before the end message.
+start progress xterm
+truncate -s 400M "$work/progress/ZEROS.LOG"  # one long line of zero bytes: a slow scan
+wait_for_screen progress "Config file: [.CFG]" || fail "prompt not shown"
+tmux -S "$socket" send-keys -t progress "sword" Enter "orcs" Enter
+wait_for_screen progress "Capture file:" || fail "capture prompt not shown"
+tmux -S "$socket" send-keys -t progress "zeros.log" Enter  # typed after the prompt, as a user does
+wait_for_screen progress "Scanning... " || fail "no progress shown during a long scan"
+wait_for_screen progress "strike any key" || fail "key wait not reached after a long scan"
+screen progress | grep -q "Scanning" && fail "the progress line was not erased"
+screen progress | grep -A1 "^Capture file: zeros.log" | tail -1 | grep -q "^Processing complete... strike any key$" ||
+    fail "the end message does not stand alone on the line after the answer"
+tmux -S "$socket" send-keys -t progress "k"
+wait_for_file "$work/progress/status" || fail "the wait did not end after a long scan"
+rm -f "$work/progress/ZEROS.LOG"
+
 [ $failures = 0 ] && echo "terminal test passed"
 exit $((failures > 0))

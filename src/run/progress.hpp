@@ -1,0 +1,26 @@
+// The one-line progress indicator of a long scan on a terminal.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "analysis/scan.hpp"
+
+namespace braxmore {
+
+/// What the indicator knows of the scan it follows.
+struct progress_state {
+    std::uint64_t total_bytes = 0;  // the file's size; 0 when unknown
+    std::uint64_t started_ms = 0;
+    int shown_percent = -1;         // -1 while nothing is on the screen
+    std::size_t shown_length = 0;   // characters of the indicator on the screen
+    bool enabled = false;
+};
+
+/// Prepares the indicator for a scan of `total_bytes`; it shows only on a terminal.
+scan_progress startprogress(progress_state& state, std::uint64_t total_bytes);
+
+/// Erases the indicator wholly, if it was shown.
+void endprogress(progress_state& state);
+
+}  // namespace braxmore
