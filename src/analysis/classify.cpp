@@ -8,12 +8,19 @@ namespace {
 
 bool contains(std::string_view line, std::string_view text) { return line.find(text) != std::string_view::npos; }
 
-void lower_to(extreme& minimum, extreme value) {
-    if (value < minimum) minimum = value;
-}
+// The tallies of one kind of damage event, in a record or in the run totals.
+struct damage_tallies {
+    tally& count;
+    tally& sum;
+    extreme& minimum;
+    extreme& maximum;
+};
 
-void raise_to(extreme& maximum, extreme value) {
-    if (value > maximum) maximum = value;
+void add_damage(damage_tallies tallies, extreme damage) {
+    ++tallies.count;
+    tallies.sum += static_cast<tally>(damage);
+    if (damage < tallies.minimum) tallies.minimum = damage;
+    if (damage > tallies.maximum) tallies.maximum = damage;
 }
 
 void apply_miss(mystruct& record, run_totals& totals) {
@@ -26,38 +33,21 @@ void apply_miss(mystruct& record, run_totals& totals) {
 void apply_hit(mystruct& record, run_totals& totals, extreme damage) {
     ++record.swing_cnt;
     ++totals.total_swings;
-    ++totals.total_hits;
-    ++record.hit_cnt;
-    totals.total_hit_damage += static_cast<tally>(damage);
-    record.tot_hit_damage += static_cast<tally>(damage);
-    lower_to(totals.min_hit, damage);
-    raise_to(totals.max_hit, damage);
-    lower_to(record.min_hit, damage);
-    raise_to(record.max_hit, damage);
+    add_damage({record.hit_cnt, record.tot_hit_damage, record.min_hit, record.max_hit}, damage);
+    add_damage({totals.total_hits, totals.total_hit_damage, totals.min_hit, totals.max_hit}, damage);
 }
 
 void apply_crit(mystruct& record, run_totals& totals, extreme damage) {
     ++record.swing_cnt;
     ++totals.total_swings;
-    ++totals.total_crits;
-    ++record.crit_cnt;
-    totals.total_crit_damage += static_cast<tally>(damage);
-    record.tot_crit_damage += static_cast<tally>(damage);
-    lower_to(totals.min_crit, damage);
-    raise_to(totals.max_crit, damage);
-    lower_to(record.min_crit, damage);
-    raise_to(record.max_crit, damage);
+    add_damage({record.crit_cnt, record.tot_crit_damage, record.min_crit, record.max_crit}, damage);
+    add_damage({totals.total_crits, totals.total_crit_damage, totals.min_crit, totals.max_crit}, damage);
 }
 
 void apply_backstab(mystruct& record, run_totals& totals, extreme damage) {
-    ++totals.total_backstabs;
-    ++record.backstab_cnt;
-    totals.total_backstab_damage += static_cast<tally>(damage);
-    record.tot_backstab_damage += static_cast<tally>(damage);
-    lower_to(totals.min_backstab, damage);
-    raise_to(totals.max_backstab, damage);
-    lower_to(record.min_backstab, damage);
-    raise_to(record.max_backstab, damage);
+    add_damage({record.backstab_cnt, record.tot_backstab_damage, record.min_backstab, record.max_backstab}, damage);
+    add_damage({totals.total_backstabs, totals.total_backstab_damage, totals.min_backstab, totals.max_backstab},
+               damage);
 }
 
 void apply_missed_backstab(mystruct& record, run_totals& totals) {

@@ -36,6 +36,13 @@ wait_for_screen() {  # session, text
 # The tool started by a session's shell (other tests may run braxmore at the same time).
 tool_pid() { pgrep -P "$(tmux -S "$socket" display -p -t "$1" '#{pane_pid}')" -x braxmore; }
 
+# Answers the three prompts of a session and waits for the key wait.
+to_key_wait() {  # session
+    wait_for_screen "$1" "Config file: [.CFG]" || fail "$1: weapon prompt not shown"
+    tmux -S "$socket" send-keys -t "$1" "sword" Enter "orcs" Enter "fight.log" Enter
+    wait_for_screen "$1" "strike any key" || fail "$1: key wait not reached"
+}
+
 wait_for_file() {
     for _ in $(seq 1 200); do [ -s "$1" ] && return 0; sleep 0.05; done
     return 1
@@ -102,9 +109,7 @@ same_modes dumb "on a dumb terminal"
 
 # 3. Ctrl-C at the key wait: the tool dies by SIGINT and the modes are restored.
 start interrupt xterm
-wait_for_screen interrupt "Config file: [.CFG]" || fail "prompt not shown"
-tmux -S "$socket" send-keys -t interrupt "sword" Enter "orcs" Enter "fight.log" Enter
-wait_for_screen interrupt "strike any key" || fail "key wait not reached"
+to_key_wait interrupt
 tmux -S "$socket" send-keys -t interrupt C-c
 wait_for_file "$work/interrupt/status" || fail "Ctrl-C did not end the key wait"
 [ "$(cat "$work/interrupt/status" 2>/dev/null)" = 130 ] || fail "Ctrl-C did not end the tool by SIGINT"
@@ -112,9 +117,7 @@ same_modes interrupt "after Ctrl-C"
 
 # 4. SIGTERM at the key wait: the same.
 start terminate xterm
-wait_for_screen terminate "Config file: [.CFG]" || fail "prompt not shown"
-tmux -S "$socket" send-keys -t terminate "sword" Enter "orcs" Enter "fight.log" Enter
-wait_for_screen terminate "strike any key" || fail "key wait not reached"
+to_key_wait terminate
 kill -TERM "$(tool_pid terminate)"
 wait_for_file "$work/terminate/status" || fail "SIGTERM did not end the key wait"
 [ "$(cat "$work/terminate/status" 2>/dev/null)" = 143 ] || fail "SIGTERM did not end the tool by its signal"
@@ -122,9 +125,7 @@ same_modes terminate "after SIGTERM"
 
 # 5. Ctrl-Z at the key wait hands the shell a sane terminal; after fg the wait still works.
 start stop xterm job-control
-wait_for_screen stop "Config file: [.CFG]" || fail "prompt not shown"
-tmux -S "$socket" send-keys -t stop "sword" Enter "orcs" Enter "fight.log" Enter
-wait_for_screen stop "strike any key" || fail "key wait not reached"
+to_key_wait stop
 tmux -S "$socket" send-keys -t stop C-z
 wait_for_file "$work/stop/stopped" || fail "Ctrl-Z did not stop the tool"
 cmp -s "$work/stop/before" "$work/stop/stopped" || fail "terminal modes not restored while stopped"
@@ -149,8 +150,7 @@ for signal in INT TERM HUP; do
             tmux -S "$socket" send-keys -t "$name" "sword" Enter "You swing" Enter "You smash" Enter
             wait_for_screen "$name" "('You critically smash')" || fail "$name: third text prompt not shown"
         else
-            tmux -S "$socket" send-keys -t "$name" "sword" Enter "orcs" Enter "fight.log" Enter
-            wait_for_screen "$name" "strike any key" || fail "$name: key wait not reached"
+            to_key_wait "$name"
         fi
         kill "-$signal" "$(tool_pid "$name")"
         wait_for_file "$work/$name/status" || fail "$name: the tool did not end"
