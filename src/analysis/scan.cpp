@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "analysis/classify.hpp"
-
 #include "analysis/textfilter.hpp"
 
 namespace braxmore {
@@ -113,6 +112,7 @@ void scan_lines_each(scan_context& context, const char* begin, const char* end) 
 
 // Only lines that hold an action text, or a carriage return inside the line (which could join
 // a text), can count; the finder skips every other line without looking at it line by line.
+// It also stops on zero bytes, so a line that it stops in for a text is clean before that text.
 void scan_lines_marked(scan_context& context, const char* begin, const char* end) {
     const char* covered = begin;  // lines before this have been counted
     for (;;) {

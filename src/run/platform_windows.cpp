@@ -41,7 +41,7 @@ void restore_console_now() {
 
 void remove_temporary_now() {
     if (InterlockedExchange(&temporary_active, 0) != 0) {
-        CloseHandle(temporary_handle);
+        if (temporary_handle != INVALID_HANDLE_VALUE) CloseHandle(temporary_handle);
         DeleteFileA(temporary_path);
     }
 }
@@ -136,13 +136,17 @@ bool create_temporary(const char* target, file_handle& file) {
         int written = std::snprintf(temporary_path, sizeof temporary_path, "%s.%lu-%d.tmp", target,
                                     static_cast<unsigned long>(GetCurrentProcessId()), attempt);
         if (written < 0 || static_cast<std::size_t>(written) >= sizeof temporary_path) return false;
+        // Armed before the file exists, so a Ctrl-C between its creation and the flag cannot leave
+        // it behind; deleting a name that is not there yet is harmless.
+        temporary_handle = INVALID_HANDLE_VALUE;
+        InterlockedExchange(&temporary_active, 1);
         HANDLE handle = CreateFileA(temporary_path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
             temporary_handle = handle;
-            InterlockedExchange(&temporary_active, 1);
             file = from_handle(handle);
             return true;
         }
+        InterlockedExchange(&temporary_active, 0);
         if (GetLastError() != ERROR_FILE_EXISTS) return false;
     }
     return false;
