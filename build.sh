@@ -13,6 +13,7 @@ install_missing() {
     command -v g++ >/dev/null || needed+=(g++)
     if [ "$1" = test ]; then
         command -v tmux >/dev/null || needed+=(tmux)
+        command -v groff >/dev/null || needed+=(groff-base)
         [ -f /usr/include/gtest/gtest.h ] || needed+=(libgtest-dev)
         [ -d /usr/src/googletest ] || needed+=(googletest)
         command -v x86_64-w64-mingw32-g++-posix >/dev/null || needed+=(g++-mingw-w64-x86-64)

@@ -33,8 +33,8 @@ wait_for_screen() {  # session, text
     echo "--- screen of $1 ---"; screen "$1"; return 1
 }
 
-# The tool started by a session's shell (other tests may run braxmore at the same time).
-tool_pid() { pgrep -P "$(tmux -S "$socket" display -p -t "$1" '#{pane_pid}')" -x braxmore; }
+# The tool started in a session (other tests may run braxmore at the same time).
+tool_pid() { cat "$work/$1/toolpid"; }
 
 # Answers the three prompts of a session and waits for the key wait.
 to_key_wait() {  # session
@@ -61,7 +61,7 @@ trap : INT  # survive the tool's Ctrl-C to record its status; the tool itself ge
 ${3:+set -m}
 stty -g > before
 echo MARKER-BEFORE-RUN
-TERM=$2 "$binary"
+TERM=$2 bash -c 'echo \$\$ > toolpid; exec "\$0"' "$binary"  # the tool keeps this pid
 status=\$?
 while [ \$status = 148 ]; do  # stopped
     stty -g > stopped
@@ -157,7 +157,7 @@ for signal in INT TERM HUP; do
         expected=$((128 + $(kill -l "$signal")))
         [ "$(cat "$work/$name/status" 2>/dev/null)" = "$expected" ] || fail "$name: did not die by SIG$signal"
         same_modes "$name" "$name"
-        left=$(cd "$work/$name" && ls | grep -v -x -E 'ORCS.DAT|FIGHT.LOG|run.sh|before|after|status' | grep -v -x SWORD.CFG)
+        left=$(cd "$work/$name" && ls | grep -v -x -E 'ORCS.DAT|FIGHT.LOG|run.sh|before|after|status|toolpid' | grep -v -x SWORD.CFG)
         [ -z "$left" ] || fail "$name: left $left"
         [ $place = typing ] && [ -e "$work/$name/SWORD.CFG" ] && fail "$name: a partial SWORD.CFG stayed"
     done
