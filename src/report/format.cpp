@@ -17,21 +17,21 @@ struct conversion {
 
 // Parses the conversion after a '%' at `format[at]`; moves `at` past it.
 conversion parse_conversion(std::string_view format, std::size_t& at) {
-    conversion spec;
+    conversion directive;
     if (at < format.size() && format[at] == '-') {
-        spec.left_aligned = true;
+        directive.left_aligned = true;
         ++at;
     }
-    while (at < format.size() && format[at] >= '0' && format[at] <= '9') spec.width = spec.width * 10 + (format[at++] - '0');
+    while (at < format.size() && format[at] >= '0' && format[at] <= '9') directive.width = directive.width * 10 + (format[at++] - '0');
     if (at < format.size() && format[at] == '.') {
-        spec.precision = 0;
+        directive.precision = 0;
         ++at;
         while (at < format.size() && format[at] >= '0' && format[at] <= '9') {
-            spec.precision = spec.precision * 10 + (format[at++] - '0');
+            directive.precision = directive.precision * 10 + (format[at++] - '0');
         }
     }
-    if (at < format.size()) spec.type = format[at++];
-    return spec;
+    if (at < format.size()) directive.type = format[at++];
+    return directive;
 }
 
 void say_padded(std::string_view text, int width, bool left_aligned) {
@@ -42,21 +42,21 @@ void say_padded(std::string_view text, int width, bool left_aligned) {
     if (left_aligned) output::say(spaces.substr(0, padding));
 }
 
-void say_value(const conversion& spec, const field& value) {
+void say_value(const conversion& directive, const field& value) {
     char digits[64];
     std::size_t length = 0;
     switch (value.type) {
         case field::kind::text:
-            say_padded(value.text, spec.width, spec.left_aligned);
+            say_padded(value.text, directive.width, directive.left_aligned);
             return;
         case field::kind::whole:
             length = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value.whole).ptr - digits);
             break;
         case field::kind::real:
-            length = format_fixed(digits, value.real, 0, spec.precision < 0 ? 6 : spec.precision);
+            length = format_fixed(digits, value.real, 0, directive.precision < 0 ? 6 : directive.precision);
             break;
     }
-    say_padded(std::string_view(digits, length), spec.width, spec.left_aligned);
+    say_padded(std::string_view(digits, length), directive.width, directive.left_aligned);
 }
 
 }  // namespace
@@ -81,11 +81,11 @@ void printformat(std::string_view format, std::initializer_list<field> values) {
         output::say(format.substr(at, percent == std::string_view::npos ? std::string_view::npos : percent - at));
         if (percent == std::string_view::npos) return;
         at = percent + 1;
-        conversion spec = parse_conversion(format, at);
-        if (spec.type == '%') {
+        conversion directive = parse_conversion(format, at);
+        if (directive.type == '%') {
             output::say("%");
         } else if (next != values.end()) {
-            say_value(spec, *next++);
+            say_value(directive, *next++);
         }
     }
 }
