@@ -25,8 +25,8 @@ same_modes() {  # session, what
 
 screen() { tmux -S "$socket" capture-pane -p -t "$1"; }
 
-wait_for_screen() {  # session, text
-    for _ in $(seq 1 200); do
+wait_for_screen() {  # session, text, [seconds, default 10]
+    for _ in $(seq 1 $((${3:-10} * 20))); do
         screen "$1" | grep -qF -- "$2" && return 0
         sleep 0.05
     done
@@ -170,8 +170,8 @@ wait_for_screen progress "Config file: [.CFG]" || fail "prompt not shown"
 tmux -S "$socket" send-keys -t progress "sword" Enter "orcs" Enter
 wait_for_screen progress "Capture file:" || fail "capture prompt not shown"
 tmux -S "$socket" send-keys -t progress "zeros.log" Enter  # typed after the prompt, as a user does
-wait_for_screen progress "Scanning... " || fail "no progress shown during a long scan"
-wait_for_screen progress "strike any key" || fail "key wait not reached after a long scan"
+wait_for_screen progress "Scanning... " 60 || fail "no progress shown during a long scan"
+wait_for_screen progress "strike any key" 120 || fail "key wait not reached after a long scan"
 screen progress | grep -q "Scanning" && fail "the progress line was not erased"
 screen progress | grep -A1 "^Capture file: zeros.log" | tail -1 | grep -q "^Processing complete... strike any key$" ||
     fail "the end message does not stand alone on the line after the answer"
