@@ -44,8 +44,8 @@ phase_status create_weapon_file(byte_source& input, line_buffer& buffer, action_
         auto& text = actions.action_string[static_cast<std::size_t>(kind)];
         std::memcpy(text.data(), buffer.data(), length + 1);
         actions.present[static_cast<std::size_t>(kind)] = true;
-        bool was_open = created.open;
-        if (!write_new_line(created, std::string_view(text.data(), length)) && was_open) {
+        // After a failed write the file is gone: the rest of the texts are only kept.
+        if (created.open && !write_new_line(created, std::string_view(text.data(), length))) {
             say_about("Unable to write Config file [", config_file_name, "]\n");
         }
     }
