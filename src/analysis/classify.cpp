@@ -147,6 +147,15 @@ void map_line(line_matcher& matcher, std::string_view line) {
     for (; at + 1 < last; ++at) pair_stamp[pair_at(at)] = stamp;
 }
 
+// The first kind below `limit` whose text occurs in the mapped line, or `limit`.
+int first_kind_below(const line_matcher& matcher, std::string_view line, int limit) {
+    for (int kind = 0; kind < limit; ++kind) {
+        auto slot = static_cast<std::size_t>(kind);
+        if (matcher.present[slot] && occurs(matcher, matcher.texts[slot], line)) return kind;
+    }
+    return limit;
+}
+
 mystruct* first_prepared_candidate(const line_matcher& matcher, std::string_view line, monster_list& list) {
     for (int index = 0; index < matcher.name_count; ++index) {
         if (occurs(matcher, matcher.names[static_cast<std::size_t>(index)], line)) {
@@ -174,23 +183,14 @@ void prepare_matcher(line_matcher& matcher, const action_table& actions, const m
 
 void countline_known(line_matcher& matcher, std::string_view line, int kind, monster_list& list, run_totals& totals) {
     map_line(matcher, line);
-    for (int lower = 0; lower < kind; ++lower) {  // a text of a lower kind in the same line takes it
-        if (matcher.present[static_cast<std::size_t>(lower)] && occurs(matcher, matcher.texts[static_cast<std::size_t>(lower)], line)) {
-            kind = lower;
-            break;
-        }
-    }
-    countevent(line, kind, first_prepared_candidate(matcher, line, list), totals);
+    // A text of a lower kind in the same line takes it.
+    countevent(line, first_kind_below(matcher, line, kind), first_prepared_candidate(matcher, line, list), totals);
 }
 
 void countline_prepared(line_matcher& matcher, std::string_view line, monster_list& list, run_totals& totals) {
     map_line(matcher, line);
-    for (int kind = 0; kind < action_kinds; ++kind) {
-        if (matcher.present[static_cast<std::size_t>(kind)] && occurs(matcher, matcher.texts[static_cast<std::size_t>(kind)], line)) {
-            countevent(line, kind, first_prepared_candidate(matcher, line, list), totals);
-            return;
-        }
-    }
+    int kind = first_kind_below(matcher, line, action_kinds);
+    if (kind < action_kinds) countevent(line, kind, first_prepared_candidate(matcher, line, list), totals);
 }
 
 }  // namespace braxmore

@@ -16,7 +16,6 @@ constexpr char data_end_byte = 26;
 // Everything one scan works with.
 struct scan_context {
     capture_storage& storage;
-    const action_table& actions;
     monster_list& list;
     run_totals& totals;
     filter_texts texts;      // the present action texts, all non-empty when a finder is set
@@ -31,7 +30,7 @@ vector_finders forced_finders(scan_filter filter) {
 
 scan_context make_context(capture_storage& storage, const action_table& actions, monster_list& list,
                           run_totals& totals, scan_filter filter) {
-    scan_context context{storage, actions, list, totals, filter_texts{}, vector_finders{}};
+    scan_context context{storage, list, totals, filter_texts{}, vector_finders{}};
     storage.piece = piece_builder{};
     prepare_matcher(storage.matcher, actions, list);
     bool any_empty = false;
