@@ -181,12 +181,6 @@ void prepare_matcher(line_matcher& matcher, const action_table& actions, const m
     }
 }
 
-void countline_known(line_matcher& matcher, std::string_view line, int kind, monster_list& list, run_totals& totals) {
-    map_line(matcher, line);
-    // A text of a lower kind in the same line takes it.
-    countevent(line, first_kind_below(matcher, line, kind), first_prepared_candidate(matcher, line, list), totals);
-}
-
 void countline_prepared(line_matcher& matcher, std::string_view line, monster_list& list, run_totals& totals) {
     map_line(matcher, line);
     int kind = first_kind_below(matcher, line, action_kinds);

@@ -45,7 +45,4 @@ void prepare_matcher(line_matcher& matcher, const action_table& actions, const m
 /// Counts one line as countline does, rejecting most texts and names by their byte pairs.
 void countline_prepared(line_matcher& matcher, std::string_view line, monster_list& list, run_totals& totals);
 
-/// Counts one line in which the text of `kind` is known to occur.
-void countline_known(line_matcher& matcher, std::string_view line, int kind, monster_list& list, run_totals& totals);
-
 }  // namespace braxmore

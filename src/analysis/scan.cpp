@@ -42,10 +42,10 @@ scan_context make_context(capture_storage& storage, const action_table& actions,
             continue;
         }
         auto slot = static_cast<std::size_t>(context.texts.count++);
-        context.texts.length[slot] = text.size();
-        context.texts.text[slot] = text.data();
+        pad_text(context.texts.text[slot], text);
         context.texts.kind[slot] = kind;
     }
+    prepare_names(storage.names, list);
     // An empty text occurs in every line, so then no line may be skipped.
     if (filter != scan_filter::per_line && !any_empty) {
         context.finders = filter == scan_filter::automatic ? best_finders() : forced_finders(filter);
@@ -84,9 +84,10 @@ bool clean_line(const char* line_begin, const char* line_end) {
 
 // Counts one whole line (`line_end` at its line feed). A clean line that fits one read is its
 // own text, counted in place; any other goes through the exact splitting of line reads.
-// `known_kind` is an action kind whose text occurs in the line, or -1.
+// `mark` is where the text of `known_kind` starts, if the finder found one (else null): no text
+// starts before it, and no text of a lower kind at it.
 void process_line(scan_context& context, const char* line_begin, const char* line_end, bool clean,
-                  int known_kind = -1) {
+                  const char* mark = nullptr, int known_kind = -1) {
     std::size_t raw_length = static_cast<std::size_t>(line_end - line_begin);
     if (!clean || raw_length + 1 >= line_buffer_size) {
         feed_all(context, line_begin, line_end + 1);
@@ -95,7 +96,10 @@ void process_line(scan_context& context, const char* line_begin, const char* lin
     std::size_t text_length = raw_length > 0 && line_end[-1] == carriage_return ? raw_length - 1 : raw_length;
     std::string_view line(line_begin, text_length);
     if (known_kind >= 0) {
-        countline_known(context.storage.matcher, line, known_kind, context.list, context.totals);
+        line_class found = context.finders.classify_line(context.texts, context.storage.names, line.data(), line.size(),
+                                                         static_cast<std::size_t>(mark - line_begin), known_kind);
+        mystruct* record = found.monster < 0 ? nullptr : &context.list.monsters[static_cast<std::size_t>(found.monster)];
+        countevent(line, found.kind, record, context.totals);
     } else {
         countline_prepared(context.storage.matcher, line, context.list, context.totals);
     }
@@ -124,7 +128,7 @@ void scan_lines_marked(scan_context& context, const char* begin, const char* end
         // carriage return there, else it had stopped on them.
         bool clean = false;
         const char* line_end = context.finders.find_line_end(mark, end, clean);
-        process_line(context, line_begin, line_end, clean && known_kind >= 0, known_kind);
+        process_line(context, line_begin, line_end, clean && known_kind >= 0, mark, known_kind);
         covered = line_end + 1;
     }
 }

@@ -9,6 +9,7 @@
 #include "analysis/actions.hpp"
 #include "analysis/classify.hpp"
 #include "analysis/tally.hpp"
+#include "analysis/textfilter.hpp"
 #include "run/linereader.hpp"
 #include "run/platform.hpp"
 
@@ -26,6 +27,7 @@ struct capture_storage {
     piece_builder piece;
     line_buffer piece_text{};
     line_matcher matcher;
+    filter_names names;
 };
 
 /// How the scan finds the lines worth classifying.

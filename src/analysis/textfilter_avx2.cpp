@@ -16,6 +16,14 @@ struct avx2 {
     static vector either(vector a, vector b) { return _mm256_or_si256(a, b); }
     static vector but_not(vector a, vector b) { return _mm256_andnot_si256(b, a); }
     static unsigned bits(vector a) { return static_cast<unsigned>(_mm256_movemask_epi8(a)); }
+    static void store(char* at, vector a) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), a); }
+    static constexpr bool has_table_lookup = true;
+    static vector table(const std::uint8_t* bytes) {
+        return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
+    }
+    static vector look_up(vector table, vector indices) { return _mm256_shuffle_epi8(table, indices); }
+    static vector low_nibbles(vector a) { return _mm256_and_si256(a, _mm256_set1_epi8(15)); }
+    static vector high_nibbles(vector a) { return _mm256_and_si256(_mm256_srli_epi16(a, 4), _mm256_set1_epi8(15)); }
 };
 
 const char* find_mark_avx2(const filter_texts& texts, const char* at, const char* end, int& kind) {
@@ -23,5 +31,10 @@ const char* find_mark_avx2(const filter_texts& texts, const char* at, const char
 }
 
 const char* find_line_end_avx2(const char* at, const char* end, bool& clean) { return find_line_end<avx2>(at, end, clean); }
+
+line_class classify_line_avx2(const filter_texts& texts, const filter_names& names, const char* line, std::size_t length,
+                              std::size_t mark, int kind) {
+    return classify_line<avx2>(texts, names, line, length, mark, kind);
+}
 
 }  // namespace braxmore::filter_detail

@@ -15,6 +15,8 @@ struct sse2 {
     static vector either(vector a, vector b) { return _mm_or_si128(a, b); }
     static vector but_not(vector a, vector b) { return _mm_andnot_si128(b, a); }
     static unsigned bits(vector a) { return static_cast<unsigned>(_mm_movemask_epi8(a)); }
+    static void store(char* at, vector a) { _mm_storeu_si128(reinterpret_cast<__m128i*>(at), a); }
+    static constexpr bool has_table_lookup = false;  // byte shuffles came after SSE2
 };
 
 const char* find_mark_sse2(const filter_texts& texts, const char* at, const char* end, int& kind) {
@@ -22,5 +24,10 @@ const char* find_mark_sse2(const filter_texts& texts, const char* at, const char
 }
 
 const char* find_line_end_sse2(const char* at, const char* end, bool& clean) { return find_line_end<sse2>(at, end, clean); }
+
+line_class classify_line_sse2(const filter_texts& texts, const filter_names& names, const char* line, std::size_t length,
+                              std::size_t mark, int kind) {
+    return classify_line<sse2>(texts, names, line, length, mark, kind);
+}
 
 }  // namespace braxmore::filter_detail
