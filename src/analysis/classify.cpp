@@ -74,12 +74,18 @@ int actionkind(std::string_view line, const action_table& actions) {
 }
 
 void countevent(std::string_view line, int kind, mystruct* record, run_totals& totals) {
+    countevent_marked(line, kind, record, find_damage_marker(line), totals);
+}
+
+void countevent_marked(std::string_view line, int kind, mystruct* record, std::size_t marker, run_totals& totals) {
     if (record == nullptr) return;
-    // A miss line holding " damage!" is a hit. The damage depends on the line alone, so a hit or
-    // crit whose damage is not above 0 would be passed over by every later candidate as well.
-    bool counts_as_hit = kind == hit || (kind == miss && find_text(line, " damage!") != std::string_view::npos);
+    // A miss line holding " damage!" is a hit; its first " damage!" cannot stand before the
+    // first " damage". The damage depends on the line alone, so a hit or crit whose damage is
+    // not above 0 would be passed over by every later candidate as well.
+    bool counts_as_hit = kind == hit || (kind == miss && marker != std::string_view::npos &&
+                                         find_text(line.substr(marker), " damage!") != std::string_view::npos);
     if (counts_as_hit || kind == crit) {
-        extreme damage = getdamage(line);
+        extreme damage = damage_before(line, marker);
         if (damage <= 0) return;
         if (counts_as_hit) {
             apply_hit(*record, totals, damage);
@@ -89,7 +95,7 @@ void countevent(std::string_view line, int kind, mystruct* record, run_totals& t
     } else if (kind == miss) {
         apply_miss(*record, totals);
     } else if (kind == backstab) {
-        apply_backstab(*record, totals, getdamage(line));
+        apply_backstab(*record, totals, damage_before(line, marker));
     } else {
         apply_missed_backstab(*record, totals);
     }

@@ -19,6 +19,9 @@ int actionkind(std::string_view line, const action_table& actions);
 /// Adds the line's event of kind `kind` to `record`, the first listed monster in the line (null: none).
 void countevent(std::string_view line, int kind, mystruct* record, run_totals& totals);
 
+/// countevent for a line whose first " damage" starts at `marker` (npos: it has none).
+void countevent_marked(std::string_view line, int kind, mystruct* record, std::size_t marker, run_totals& totals);
+
 /// A text prepared for quick rejection: byte pairs it must contain, and the character to search for.
 struct text_probe {
     std::string_view text;

@@ -4,11 +4,13 @@
 
 namespace braxmore {
 
-std::int16_t getdamage(std::string_view string) {
-    constexpr std::string_view marker = " damage";
+std::size_t find_damage_marker(std::string_view line) {
     constexpr std::size_t anchor = 5;  // the 'g', rarer in text than the blank or the 'd'
-    static_assert(marker[anchor] == 'g');
-    std::size_t ptr = find_text_anchored(string, marker, anchor);
+    static_assert(damage_marker[anchor] == 'g');
+    return find_text_anchored(line, damage_marker, anchor);
+}
+
+std::int16_t damage_before(std::string_view string, std::size_t ptr) {
     if (ptr == std::string_view::npos) return 0;
     // The window: the three characters before the marker, fewer at the start of the line.
     std::string_view garbage = string.substr(ptr < 3 ? 0 : ptr - 3, ptr < 3 ? ptr : 3);
@@ -20,5 +22,7 @@ std::int16_t getdamage(std::string_view string) {
     }
     return damage;
 }
+
+std::int16_t getdamage(std::string_view string) { return damage_before(string, find_damage_marker(string)); }
 
 }  // namespace braxmore

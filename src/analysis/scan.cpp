@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "analysis/classify.hpp"
+#include "analysis/damage.hpp"
 #include "analysis/textfilter.hpp"
 
 namespace braxmore {
@@ -18,19 +19,22 @@ struct scan_context {
     capture_storage& storage;
     monster_list& list;
     run_totals& totals;
-    filter_texts texts;      // the present action texts, all non-empty when a finder is set
-    vector_finders finders;  // null: every line is looked at
+    filter_texts texts;             // the present action texts, all non-empty when a finder is set
+    line_finder finder = nullptr;   // null: every line is looked at
 };
 
-// The finders a test asked for by name, when this processor runs them.
-vector_finders forced_finders(scan_filter filter) {
+// Bytes before the line feed of the longest line a line read takes whole.
+constexpr std::size_t longest_whole_line = line_buffer_size - 2;
+
+// The finder a test asked for by name, when this processor runs it.
+line_finder forced_finder(scan_filter filter) {
     auto finders = runnable_finders();
     return filter == scan_filter::sse2 ? finders[0] : finders[1];
 }
 
 scan_context make_context(capture_storage& storage, const action_table& actions, monster_list& list,
                           run_totals& totals, scan_filter filter) {
-    scan_context context{storage, list, totals, filter_texts{}, vector_finders{}};
+    scan_context context{storage, list, totals, filter_texts{}, nullptr};
     storage.piece = piece_builder{};
     prepare_matcher(storage.matcher, actions, list);
     bool any_empty = false;
@@ -45,10 +49,11 @@ scan_context make_context(capture_storage& storage, const action_table& actions,
         pad_text(context.texts.text[slot], text);
         context.texts.kind[slot] = kind;
     }
-    prepare_names(storage.names, list);
+    pad_text(context.texts.marker, damage_marker);
+    prepare_names(storage.names, list, context.texts);
     // An empty text occurs in every line, so then no line may be skipped.
     if (filter != scan_filter::per_line && !any_empty) {
-        context.finders = filter == scan_filter::automatic ? best_finders() : forced_finders(filter);
+        context.finder = filter == scan_filter::automatic ? best_finder() : forced_finder(filter);
     }
     return context;
 }
@@ -84,25 +89,14 @@ bool clean_line(const char* line_begin, const char* line_end) {
 
 // Counts one whole line (`line_end` at its line feed). A clean line that fits one read is its
 // own text, counted in place; any other goes through the exact splitting of line reads.
-// `mark` is where the text of `known_kind` starts, if the finder found one (else null): no text
-// starts before it, and no text of a lower kind at it.
-void process_line(scan_context& context, const char* line_begin, const char* line_end, bool clean,
-                  const char* mark = nullptr, int known_kind = -1) {
+void process_line(scan_context& context, const char* line_begin, const char* line_end, bool clean) {
     std::size_t raw_length = static_cast<std::size_t>(line_end - line_begin);
-    if (!clean || raw_length + 1 >= line_buffer_size) {
+    if (!clean || raw_length > longest_whole_line) {
         feed_all(context, line_begin, line_end + 1);
         return;
     }
     std::size_t text_length = raw_length > 0 && line_end[-1] == carriage_return ? raw_length - 1 : raw_length;
-    std::string_view line(line_begin, text_length);
-    if (known_kind >= 0) {
-        line_class found = context.finders.classify_line(context.texts, context.storage.names, line.data(), line.size(),
-                                                         static_cast<std::size_t>(mark - line_begin), known_kind);
-        mystruct* record = found.monster < 0 ? nullptr : &context.list.monsters[static_cast<std::size_t>(found.monster)];
-        countevent(line, found.kind, record, context.totals);
-    } else {
-        countline_prepared(context.storage.matcher, line, context.list, context.totals);
-    }
+    countline_prepared(context.storage.matcher, std::string_view(line_begin, text_length), context.list, context.totals);
 }
 
 void scan_lines_each(scan_context& context, const char* begin, const char* end) {
@@ -114,28 +108,30 @@ void scan_lines_each(scan_context& context, const char* begin, const char* end) 
 }
 
 // Only lines that hold an action text, or a carriage return inside the line (which could join
-// a text), can count; the finder skips every other line without looking at it line by line.
-// It also stops on zero bytes, so a line that it stops in for a text is clean before that text.
+// a text), can count; the finder skips every other line without looking at it line by line,
+// and classifies the lines it stops in that can be counted in place.
 void scan_lines_marked(scan_context& context, const char* begin, const char* end) {
-    const char* covered = begin;  // lines before this have been counted
-    for (;;) {
-        int known_kind = -1;
-        const char* mark = context.finders.find_mark(context.texts, covered, end, known_kind);
-        if (mark >= end) return;
-        const char* line_begin = mark;
-        while (line_begin > covered && line_begin[-1] != line_feed) --line_begin;
-        // The finder passed over the line's bytes before the mark: no zero byte or stray
-        // carriage return there, else it had stopped on them.
-        bool clean = false;
-        const char* line_end = context.finders.find_line_end(mark, end, clean);
-        process_line(context, line_begin, line_end, clean && known_kind >= 0, mark, known_kind);
-        covered = line_end + 1;
+    for (const char* at = begin; at < end;) {
+        int found = 0;
+        at = context.finder(context.texts, context.storage.names, at, end, longest_whole_line,
+                            context.storage.marked.data(), found);
+        for (int index = 0; index < found; ++index) {
+            const marked_line& line = context.storage.marked[static_cast<std::size_t>(index)];
+            if (!line.classified) {
+                feed_all(context, line.begin, line.end + 1);
+                continue;
+            }
+            mystruct* record =
+                line.monster < 0 ? nullptr : &context.list.monsters[static_cast<std::size_t>(line.monster)];
+            countevent_marked(std::string_view(line.begin, line.length), line.kind, record, line.marker,
+                              context.totals);
+        }
     }
 }
 
 // Counts the complete lines in [begin, end), which ends with a line feed.
 void scan_lines(scan_context& context, const char* begin, const char* end) {
-    if (context.finders.find_mark != nullptr) {
+    if (context.finder != nullptr) {
         scan_lines_marked(context, begin, end);
     } else {
         scan_lines_each(context, begin, end);

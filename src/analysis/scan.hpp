@@ -28,6 +28,7 @@ struct capture_storage {
     line_buffer piece_text{};
     line_matcher matcher;
     filter_names names;
+    std::array<marked_line, marked_batch> marked{};
 };
 
 /// How the scan finds the lines worth classifying.

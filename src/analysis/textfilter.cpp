@@ -1,6 +1,7 @@
 #include "analysis/textfilter.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace braxmore {
 
@@ -8,19 +9,53 @@ void pad_text(padded_text& padded, std::string_view text) {
     padded = padded_text{};
     padded.length = std::min(text.size(), text_size - 1);
     std::copy_n(text.data(), padded.length, padded.bytes.data());
+    std::memcpy(&padded.head, padded.bytes.data(), sizeof padded.head);
+    std::array<unsigned char, sizeof padded.head> mask{};
+    std::fill_n(mask.begin(), std::min(padded.length, mask.size()), 0xFF);
+    std::memcpy(&padded.head_mask, mask.data(), sizeof padded.head_mask);
 }
 
 namespace {
 
-void add_to_bucket(name_buckets& buckets, int index, std::string_view name) {
-    const int bucket = index % 8;
+// How many table bits `text` would add to `bucket`: the fewer, the fewer false candidates.
+int new_bits(const name_buckets& buckets, int bucket, std::string_view text) {
     const auto bit = static_cast<std::uint8_t>(1U << bucket);
-    buckets.members[static_cast<std::size_t>(bucket)] |= std::uint64_t{1} << index;
+    int added = 0;
+    for (std::size_t at = 0; at < fingerprint_bytes; ++at) {
+        if (at >= text.size()) return added + 32;  // a short text is a candidate nearly everywhere
+        auto byte = static_cast<unsigned char>(text[at]);
+        added += (buckets.low[at][byte & 15U] & bit) == 0;
+        added += (buckets.high[at][byte >> 4U] & bit) == 0;
+    }
+    return added;
+}
+
+// The bucket for the next name: an empty one while there is one, else the one it widens least.
+int bucket_for(const name_buckets& buckets, std::string_view name) {
+    int best = 0;
+    int best_bits = 0;
+    for (int bucket = 0; bucket < text_bucket; ++bucket) {
+        const std::uint64_t members = buckets.members[static_cast<std::size_t>(bucket)];
+        if (members == 0) return bucket;
+        int bits = new_bits(buckets, bucket, name);
+        if (bucket == 0 || bits < best_bits ||
+            (bits == best_bits &&
+             __builtin_popcountll(members) < __builtin_popcountll(buckets.members[static_cast<std::size_t>(best)]))) {
+            best = bucket;
+            best_bits = bits;
+        }
+    }
+    return best;
+}
+
+// Marks the first bytes of `text` in the tables of `bucket`.
+void add_to_bucket(name_buckets& buckets, int bucket, std::string_view text) {
+    const auto bit = static_cast<std::uint8_t>(1U << bucket);
     for (std::size_t at = 0; at < fingerprint_bytes; ++at) {
         auto& low = buckets.low[at];
         auto& high = buckets.high[at];
-        if (at < name.size()) {
-            auto byte = static_cast<unsigned char>(name[at]);
+        if (at < text.size()) {
+            auto byte = static_cast<unsigned char>(text[at]);
             low[byte & 15U] |= bit;
             high[byte >> 4U] |= bit;
         } else {  // any byte, or none
@@ -33,7 +68,7 @@ void add_to_bucket(name_buckets& buckets, int index, std::string_view name) {
 }  // namespace
 
 // The names up to the first empty one, which occurs in every line and so ends the search.
-void prepare_names(filter_names& names, const monster_list& list) {
+void prepare_names(filter_names& names, const monster_list& list, const filter_texts& texts) {
     names.count = 0;
     names.empty = -1;
     names.buckets = name_buckets{};
@@ -41,23 +76,26 @@ void prepare_names(filter_names& names, const monster_list& list) {
         std::string_view name = name_of(list.monsters[static_cast<std::size_t>(index)]);
         if (name.empty()) {
             names.empty = index;
-            return;
+            break;
         }
+        const int bucket = bucket_for(names.buckets, name);
         pad_text(names.name[static_cast<std::size_t>(names.count++)], name);
-        add_to_bucket(names.buckets, index, name);
+        add_to_bucket(names.buckets, bucket, name);
+        names.buckets.members[static_cast<std::size_t>(bucket)] |= std::uint64_t{1} << index;
     }
+    for (int slot = 0; slot < texts.count; ++slot) {
+        const padded_text& text = texts.text[static_cast<std::size_t>(slot)];
+        add_to_bucket(names.buckets, text_bucket, std::string_view(text.bytes.data(), text.length));
+    }
+    add_to_bucket(names.buckets, text_bucket, std::string_view(texts.marker.bytes.data(), texts.marker.length));
 }
 
 #if defined(BRAXMORE_X86_FILTERS)
 namespace filter_detail {
-const char* find_mark_sse2(const filter_texts& texts, const char* at, const char* end, int& kind);
-const char* find_mark_avx2(const filter_texts& texts, const char* at, const char* end, int& kind);
-const char* find_line_end_sse2(const char* at, const char* end, bool& clean);
-const char* find_line_end_avx2(const char* at, const char* end, bool& clean);
-line_class classify_line_sse2(const filter_texts& texts, const filter_names& names, const char* line, std::size_t length,
-                              std::size_t mark, int kind);
-line_class classify_line_avx2(const filter_texts& texts, const filter_names& names, const char* line, std::size_t length,
-                              std::size_t mark, int kind);
+const char* find_lines_sse2(const filter_texts& texts, const filter_names& names, const char* at, const char* end,
+                           std::size_t longest, marked_line* lines, int& found);
+const char* find_lines_avx2(const filter_texts& texts, const filter_names& names, const char* at, const char* end,
+                           std::size_t longest, marked_line* lines, int& found);
 }  // namespace filter_detail
 
 namespace {
@@ -65,20 +103,17 @@ bool has_avx2() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");
 }
-
-constexpr vector_finders sse2{filter_detail::find_mark_sse2, filter_detail::find_line_end_sse2,
-                              filter_detail::classify_line_sse2};
-constexpr vector_finders avx2{filter_detail::find_mark_avx2, filter_detail::find_line_end_avx2,
-                              filter_detail::classify_line_avx2};
 }  // namespace
 
-vector_finders best_finders() { return has_avx2() ? avx2 : sse2; }
+line_finder best_finder() { return has_avx2() ? filter_detail::find_lines_avx2 : filter_detail::find_lines_sse2; }
 
-std::array<vector_finders, 2> runnable_finders() { return {sse2, has_avx2() ? avx2 : vector_finders{}}; }
+std::array<line_finder, 2> runnable_finders() {
+    return {filter_detail::find_lines_sse2, has_avx2() ? filter_detail::find_lines_avx2 : nullptr};
+}
 #else
-vector_finders best_finders() { return {}; }
+line_finder best_finder() { return nullptr; }
 
-std::array<vector_finders, 2> runnable_finders() { return {}; }
+std::array<line_finder, 2> runnable_finders() { return {}; }
 #endif
 
 }  // namespace braxmore

@@ -13,32 +13,39 @@ namespace braxmore {
 /// Bytes after a text that whole-vector compares with it may read.
 inline constexpr std::size_t text_padding = 32;
 
-/// A text followed by zero bytes, so that it can be compared a whole vector at a time.
+/// A text followed by zero bytes, so that it can be compared a whole vector at a time, and its
+/// first eight bytes (fewer if it is shorter) for a quick first compare.
 struct padded_text {
     std::array<char, text_size + text_padding> bytes{};
     std::size_t length = 0;
+    std::uint64_t head = 0;       // the first eight bytes, as a load from memory gives them
+    std::uint64_t head_mask = 0;  // which bits of `head` belong to the text
 };
 
 /// Copies `text` (at most text_size - 1 bytes) into `padded`.
 void pad_text(padded_text& padded, std::string_view text);
 
-/// The non-empty action texts a filter looks for, in kind order.
+/// The non-empty action texts a filter looks for, in kind order, and the damage marker.
 struct filter_texts {
     int count = 0;
     std::array<padded_text, 5> text{};
     std::array<int, 5> kind{};
+    padded_text marker;  // " damage"
 };
 
 /// Bytes at the start of a name that sort it into a bucket.
 inline constexpr int fingerprint_bytes = 3;
 
-/// The names sorted into eight buckets, so that one search finds the places where any name may
-/// start: bit b of low[j][n] (high[j][n]) is set when a name of bucket b has low (high) nibble n
-/// at its byte j, or is shorter than j + 1 bytes.
+/// The bucket of the action texts and the damage marker; the names fill the buckets below it.
+inline constexpr int text_bucket = 7;
+
+/// Names, action texts and the damage marker sorted into eight buckets, so that one search finds
+/// the places where any of them may start: bit b of low[j][n] (high[j][n]) is set when a text of
+/// bucket b has low (high) nibble n at its byte j, or is shorter than j + 1 bytes.
 struct name_buckets {
     std::array<std::array<std::uint8_t, 16>, fingerprint_bytes> low{};
     std::array<std::array<std::uint8_t, 16>, fingerprint_bytes> high{};
-    std::array<std::uint64_t, 8> members{};  // bit i: name i is in the bucket
+    std::array<std::uint64_t, text_bucket> members{};  // bit i: name i is in the bucket
 };
 
 /// The monster names the vector name search tries, in list order.
@@ -49,43 +56,37 @@ struct filter_names {
     name_buckets buckets;
 };
 
-/// Prepares the names of the list for the vector name search.
-void prepare_names(filter_names& names, const monster_list& list);
+/// Prepares the names of the list, and the action texts and damage marker of `texts`, for the
+/// vector search.
+void prepare_names(filter_names& names, const monster_list& list, const filter_texts& texts);
 
-/// The action kind of a line and the index of its monster in the list (-1: none).
-struct line_class {
-    int kind;
-    int monster;
+/// A line the vector scan stopped in, and what it holds.
+struct marked_line {
+    const char* begin = nullptr;  // its first byte
+    const char* end = nullptr;    // its line feed
+    std::size_t length = 0;       // its text: the bytes before a carriage return that ends it
+    // Whether it holds an action text, no zero byte, no other carriage return, and no more bytes
+    // before its line feed than `longest`: only then do the fields below hold.
+    bool classified = false;
+    int kind = -1;                 // the lowest kind whose text occurs
+    int monster = -1;              // the index of the first listed name that occurs; -1: none
+    std::size_t marker = 0;        // where the first " damage" starts; std::string_view::npos: nowhere
 };
 
-/// Returns the first place in [at, end) where a whole text starts (`kind` set to its kind), or a
-/// zero byte or a carriage return that no line feed follows stands (`kind` -1); `end` when
-/// there is none. Reads up to 32 + 79 bytes past `end`.
-using mark_finder = const char* (*)(const filter_texts& texts, const char* at, const char* end, int& kind);
+/// Most lines one call of a line finder returns.
+inline constexpr int marked_batch = 64;
 
-/// Returns the first line feed in [at, end), which must hold one; `clean` tells whether no zero
-/// byte and no carriage return stand before it, but for a carriage return right before it.
-/// Reads up to 32 bytes past `end`.
-using line_end_finder = const char* (*)(const char* at, const char* end, bool& clean);
+/// Finds, in [at, end), which ends with a line feed, the lines that hold an action text, a zero
+/// byte, or a carriage return that no line feed follows, up to marked_batch of them (`found`
+/// tells how many), and classifies those it can. Returns where it stopped: `end` when no line
+/// is left. Reads up to 32 + 79 bytes past `end`.
+using line_finder = const char* (*)(const filter_texts& texts, const filter_names& names, const char* at,
+                                    const char* end, std::size_t longest, marked_line* lines, int& found);
 
-/// Classifies a line of `length` bytes without carriage return or zero byte, in which the text
-/// of `kind` starts at `mark`, no text before it and none of a lower kind at it: its kind is the
-/// lowest whose text occurs, its monster the first listed name that occurs. Reads up to 32 + 79
-/// bytes past the line.
-using line_classifier = line_class (*)(const filter_texts& texts, const filter_names& names, const char* line,
-                                       std::size_t length, std::size_t mark, int kind);
+/// The fastest line finder this processor runs; null where no vector finder is built.
+line_finder best_finder();
 
-/// A vector finder of marks and the matching finders of line ends and of what a line holds.
-struct vector_finders {
-    mark_finder find_mark = nullptr;
-    line_end_finder find_line_end = nullptr;
-    line_classifier classify_line = nullptr;
-};
-
-/// The fastest finders this processor runs; null where no vector finder is built.
-vector_finders best_finders();
-
-/// Every set of vector finders built and runnable here (null where not), for tests that hold them equal.
-std::array<vector_finders, 2> runnable_finders();
+/// Every line finder built and runnable here (null where not), for tests that hold them equal.
+std::array<line_finder, 2> runnable_finders();
 
 }  // namespace braxmore

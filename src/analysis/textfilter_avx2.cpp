@@ -26,15 +26,9 @@ struct avx2 {
     static vector high_nibbles(vector a) { return _mm256_and_si256(_mm256_srli_epi16(a, 4), _mm256_set1_epi8(15)); }
 };
 
-const char* find_mark_avx2(const filter_texts& texts, const char* at, const char* end, int& kind) {
-    return find_mark<avx2>(texts, at, end, kind);
-}
-
-const char* find_line_end_avx2(const char* at, const char* end, bool& clean) { return find_line_end<avx2>(at, end, clean); }
-
-line_class classify_line_avx2(const filter_texts& texts, const filter_names& names, const char* line, std::size_t length,
-                              std::size_t mark, int kind) {
-    return classify_line<avx2>(texts, names, line, length, mark, kind);
+const char* find_lines_avx2(const filter_texts& texts, const filter_names& names, const char* at, const char* end,
+                           std::size_t longest, marked_line* lines, int& found) {
+    return find_lines<avx2>(texts, names, at, end, longest, lines, found);
 }
 
 }  // namespace braxmore::filter_detail

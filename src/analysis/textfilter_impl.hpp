@@ -30,36 +30,47 @@ inline bool same_bytes(const char* at, const padded_text& text) {
     }
 }
 
-// The places among the 64 from `at` where the text's first and last bytes both stand.
+// Bits of the places among the 64 from `at`, `wanted` of them at least, where the text's bytes
+// at `first` and at `second` both stand.
 template <class V>
-inline std::uint64_t candidates(const char* at, const padded_text& text) {
+inline std::uint64_t candidates(const char* at, std::size_t wanted, const padded_text& text, std::size_t first,
+                                std::size_t second) {
     using vector = typename V::vector;
-    const std::size_t last_offset = text.length - 1;
-    const vector first = V::splat(text.bytes[0]);
-    const vector last = V::splat(text.bytes[last_offset]);
+    const vector first_byte = V::splat(text.bytes[first]);
+    const vector second_byte = V::splat(text.bytes[second]);
     std::uint64_t found = 0;
-    for (int part = 0; part < 64 / V::width; ++part) {
+    for (std::size_t part = 0; part < 64 / V::width && part * V::width < wanted; ++part) {
         const char* from = at + part * V::width;
-        std::uint64_t bits = V::bits(V::both(V::equal(V::load(from), first), V::equal(V::load(from + last_offset), last)));
+        std::uint64_t bits =
+            V::bits(V::both(V::equal(V::load(from + first), first_byte), V::equal(V::load(from + second), second_byte)));
         found |= bits << (part * V::width);
     }
     return found;
 }
 
-// Whether a non-empty text no longer than the line occurs in it.
+// Where a non-empty text no longer than the line first occurs in it, or `length`. Candidates
+// are the places where its bytes at `first` and `second` both stand.
 template <class V>
-inline bool occurs_in(const char* line, std::size_t length, const padded_text& text) {
+inline std::size_t first_place(const char* line, std::size_t length, const padded_text& text, std::size_t first,
+                               std::size_t second) {
     const std::size_t starts = length - text.length + 1;  // places the text can start at
     for (std::size_t base = 0; base < starts; base += 64) {
         // Places past the last start are read from the bytes after the line; they are
         // passed over without a compare (rarely are both bytes there).
-        for (std::uint64_t found = candidates<V>(line + base, text); found != 0; found &= found - 1) {
+        for (std::uint64_t found = candidates<V>(line + base, starts - base, text, first, second); found != 0;
+             found &= found - 1) {
             std::size_t start = base + static_cast<std::size_t>(__builtin_ctzll(found));
-            if (start >= starts) break;
-            if (same_bytes<V>(line + start, text)) return true;
+            if (start >= starts) return length;
+            if (same_bytes<V>(line + start, text)) return start;
         }
     }
-    return false;
+    return length;
+}
+
+// Whether a non-empty text no longer than the line occurs in it.
+template <class V>
+inline bool occurs_in(const char* line, std::size_t length, const padded_text& text) {
+    return first_place<V>(line, length, text, 0, text.length - 1) < length;
 }
 
 // The first listed name that occurs in the line, trying the names one by one.
@@ -72,11 +83,23 @@ inline int first_name_each(const filter_names& names, const char* line, std::siz
     return names.empty;
 }
 
-// The first listed name that occurs in the line, searching for all at once: a place is a
-// candidate for the names of the buckets whose first three bytes' nibbles it matches.
+// Whether the text stands at `at`, where `room` bytes of the line are left.
 template <class V>
-inline int first_name_by_buckets(const filter_names& names, const char* line, std::size_t length) {
+[[gnu::always_inline]] inline bool stands_at(const char* at, std::size_t room, const padded_text& text) {
+    std::uint64_t head;
+    __builtin_memcpy(&head, at, sizeof head);
+    return text.length <= room && ((head ^ text.head) & text.head_mask) == 0 &&
+           (text.length <= sizeof head || same_bytes<V>(at, text));
+}
+
+// Classifies the line by one search for all names, the texts of kinds below `kind` and the
+// damage marker at once: a place is a candidate for the texts of the buckets whose first
+// three bytes' nibbles it matches.
+template <class V>
+inline void classify_by_buckets(const filter_texts& texts, const filter_names& names, marked_line& line, int kind) {
     using vector = typename V::vector;
+    const char* text = line.begin;
+    const std::size_t length = line.length;
     const name_buckets& buckets = names.buckets;
     vector low[fingerprint_bytes];
     vector high[fingerprint_bytes];
@@ -86,12 +109,13 @@ inline int first_name_by_buckets(const filter_names& names, const char* line, st
     }
     const vector none = V::splat(0);
     const vector all = V::equal(none, none);
-    int best = names.count;  // the lowest index found so far
+    int best = names.count;  // the lowest name index found so far
+    std::size_t marker = ~std::size_t{0};
     unsigned char bucket_bits[V::width];
-    for (std::size_t base = 0; base < length && best > 0; base += V::width) {
+    for (std::size_t base = 0; base < length; base += V::width) {
         vector hit = all;
         for (int at = 0; at < fingerprint_bytes; ++at) {
-            vector bytes = V::load(line + base + at);
+            vector bytes = V::load(text + base + at);
             hit = V::both(hit, V::both(V::look_up(low[at], V::low_nibbles(bytes)), V::look_up(high[at], V::high_nibbles(bytes))));
         }
         unsigned places = ~V::bits(V::equal(hit, none)) & V::bits(all);
@@ -101,15 +125,26 @@ inline int first_name_by_buckets(const filter_names& names, const char* line, st
         V::store(reinterpret_cast<char*>(bucket_bits), hit);
         for (; places != 0; places &= places - 1) {
             auto place = static_cast<std::size_t>(__builtin_ctz(places));
-            const char* start = line + base + place;
+            const char* start = text + base + place;
             std::size_t room = left - place;
-            for (unsigned in = bucket_bits[place]; in != 0; in &= in - 1) {
+            unsigned in = bucket_bits[place];
+            if ((in & (1U << text_bucket)) != 0) {
+                in ^= 1U << text_bucket;
+                if (marker > length && stands_at<V>(start, room, texts.marker)) marker = base + place;
+                // Only a text of a lower kind can start after the mark; the lowest found wins.
+                for (int slot = 0; slot < texts.count && texts.kind[slot] < kind; ++slot) {
+                    if (stands_at<V>(start, room, texts.text[slot])) {
+                        kind = texts.kind[slot];
+                        break;
+                    }
+                }
+            }
+            for (; in != 0; in &= in - 1) {
                 std::uint64_t tried = buckets.members[static_cast<std::size_t>(__builtin_ctz(in))] &
                                       ((std::uint64_t{1} << best) - 1);
                 for (; tried != 0; tried &= tried - 1) {
                     int index = __builtin_ctzll(tried);
-                    const padded_text& name = names.name[static_cast<std::size_t>(index)];
-                    if (name.length <= room && same_bytes<V>(start, name)) {
+                    if (stands_at<V>(start, room, names.name[static_cast<std::size_t>(index)])) {
                         best = index;  // the lowest of this bucket here: later ones are higher
                         break;
                     }
@@ -117,41 +152,73 @@ inline int first_name_by_buckets(const filter_names& names, const char* line, st
             }
         }
     }
-    return best < names.count ? best : names.empty;
+    line.kind = kind;
+    line.monster = best < names.count ? best : names.empty;
+    line.marker = marker;
 }
 
+// Where the first " damage" starts, or npos. Candidates are the places of its 'd' and 'g',
+// rarer together than the blank and the 'e'.
 template <class V>
-inline line_class classify_line(const filter_texts& texts, const filter_names& names, const char* line,
-                                std::size_t length, std::size_t mark, int kind) {
+inline std::size_t first_marker(const padded_text& marker, const char* line, std::size_t length) {
+    if (marker.length > length) return ~std::size_t{0};
+    std::size_t place = first_place<V>(line, length, marker, 1, 5);
+    return place < length ? place : ~std::size_t{0};
+}
+
+// Classifies a line without carriage return or zero byte in which the text of `kind` starts
+// at `mark`, no text starts before it and none of a lower kind at it.
+template <class V>
+inline void classify_line(const filter_texts& texts, const filter_names& names, marked_line& line, std::size_t mark,
+                          int kind) {
+    if constexpr (V::has_table_lookup) {
+        classify_by_buckets<V>(texts, names, line, kind);
+        return;
+    }
+    const char* text = line.begin;
+    const std::size_t length = line.length;
     // A lower kind can only start after the mark.
-    const char* rest = line + mark + 1;
+    const char* rest = text + mark + 1;
     std::size_t rest_length = length - mark - 1;
     for (int slot = 0; slot < texts.count && texts.kind[slot] < kind; ++slot) {
-        const padded_text& text = texts.text[slot];
-        if (text.length <= rest_length && occurs_in<V>(rest, rest_length, text)) {
+        const padded_text& action = texts.text[slot];
+        if (action.length <= rest_length && occurs_in<V>(rest, rest_length, action)) {
             kind = texts.kind[slot];
             break;
         }
     }
-    if constexpr (V::has_table_lookup) {
-        return {kind, first_name_by_buckets<V>(names, line, length)};
-    } else {
-        return {kind, first_name_each<V>(names, line, length)};
-    }
+    line.kind = kind;
+    line.monster = first_name_each<V>(names, text, length);
+    line.marker = first_marker<V>(texts.marker, text, length);
 }
 // Count is the number of texts, fixed at compile time so that every vector stays in a register.
+// The vectors the mark search compares every block with, made once per call.
 template <class V, int Count>
-inline const char* find_mark_of(const filter_texts& texts, const char* at, const char* end, int& kind) {
-    using vector = typename V::vector;
-    vector firsts[Count];
-    vector lasts[Count];
-    std::size_t last_offset[Count];
+struct mark_search {
+    typename V::vector firsts[Count > 0 ? Count : 1];
+    typename V::vector lasts[Count > 0 ? Count : 1];
+    std::size_t last_offset[Count > 0 ? Count : 1];
+};
+
+template <class V, int Count>
+inline mark_search<V, Count> make_mark_search(const filter_texts& texts) {
+    mark_search<V, Count> search{};
     for (int slot = 0; slot < Count; ++slot) {
         const padded_text& text = texts.text[slot];
-        last_offset[slot] = text.length - 1;
-        firsts[slot] = V::splat(text.bytes[0]);
-        lasts[slot] = V::splat(text.bytes[last_offset[slot]]);
+        search.last_offset[slot] = text.length - 1;
+        search.firsts[slot] = V::splat(text.bytes[0]);
+        search.lasts[slot] = V::splat(text.bytes[search.last_offset[slot]]);
     }
+    return search;
+}
+
+// The first place in [at, end) where a whole text starts (`kind` set to its kind, the lowest
+// of those starting there), or a zero byte or a carriage return that no line feed follows
+// stands (`kind` -1); `end` when there is none.
+template <class V, int Count>
+[[gnu::always_inline]] inline const char* find_mark_of(const mark_search<V, Count>& search, const filter_texts& texts,
+                                                      const char* at, const char* end, int& kind) {
+    using vector = typename V::vector;
     const vector returns = V::splat('\r');
     const vector feeds = V::splat('\n');
     const vector zeros = V::splat(0);
@@ -159,10 +226,11 @@ inline const char* find_mark_of(const filter_texts& texts, const char* at, const
         vector bytes = V::load(at);
         vector lone = V::either(V::but_not(V::equal(bytes, returns), V::equal(V::load(at + 1), feeds)),
                                 V::equal(bytes, zeros));
-        vector hits[Count];
+        vector hits[Count > 0 ? Count : 1];
         vector any = lone;
         for (int slot = 0; slot < Count; ++slot) {
-            hits[slot] = V::both(V::equal(bytes, firsts[slot]), V::equal(V::load(at + last_offset[slot]), lasts[slot]));
+            hits[slot] = V::both(V::equal(bytes, search.firsts[slot]),
+                                 V::equal(V::load(at + search.last_offset[slot]), search.lasts[slot]));
             any = V::either(any, hits[slot]);
         }
         unsigned marks = V::bits(any);
@@ -211,15 +279,43 @@ inline const char* find_line_end(const char* at, const char* end, bool& clean) {
     }
 }
 
+template <class V, int Count>
+inline const char* find_lines_of(const filter_texts& texts, const filter_names& names, const char* at, const char* end,
+                                 std::size_t longest, marked_line* lines, int& found) {
+    const mark_search<V, Count> search = make_mark_search<V, Count>(texts);
+    found = 0;
+    while (found < marked_batch) {
+        int kind = -1;
+        const char* mark = find_mark_of<V, Count>(search, texts, at, end, kind);
+        if (mark >= end) return end;
+        const char* begin = mark;
+        while (begin > at && begin[-1] != '\n') --begin;
+        // The search passed over the line's bytes before the mark: no zero byte or stray
+        // carriage return there, else it had stopped on them.
+        bool clean = false;
+        const char* feed = find_line_end<V>(mark, end, clean);
+        auto raw_length = static_cast<std::size_t>(feed - begin);
+        marked_line& line = lines[found++];
+        line.begin = begin;
+        line.end = feed;
+        line.length = raw_length > 0 && feed[-1] == '\r' ? raw_length - 1 : raw_length;
+        line.classified = kind >= 0 && clean && raw_length <= longest;
+        if (line.classified) classify_line<V>(texts, names, line, static_cast<std::size_t>(mark - begin), kind);
+        at = feed + 1;
+    }
+    return at;
+}
+
 template <class V>
-inline const char* find_mark(const filter_texts& texts, const char* at, const char* end, int& kind) {
+inline const char* find_lines(const filter_texts& texts, const filter_names& names, const char* at, const char* end,
+                              std::size_t longest, marked_line* lines, int& found) {
     switch (texts.count) {
-        case 1: return find_mark_of<V, 1>(texts, at, end, kind);
-        case 2: return find_mark_of<V, 2>(texts, at, end, kind);
-        case 3: return find_mark_of<V, 3>(texts, at, end, kind);
-        case 4: return find_mark_of<V, 4>(texts, at, end, kind);
-        case 5: return find_mark_of<V, 5>(texts, at, end, kind);
-        default: return find_mark_of<V, 0>(texts, at, end, kind);  // no texts: lone carriage returns only
+        case 1: return find_lines_of<V, 1>(texts, names, at, end, longest, lines, found);
+        case 2: return find_lines_of<V, 2>(texts, names, at, end, longest, lines, found);
+        case 3: return find_lines_of<V, 3>(texts, names, at, end, longest, lines, found);
+        case 4: return find_lines_of<V, 4>(texts, names, at, end, longest, lines, found);
+        case 5: return find_lines_of<V, 5>(texts, names, at, end, longest, lines, found);
+        default: return find_lines_of<V, 0>(texts, names, at, end, longest, lines, found);  // lone carriage returns only
     }
 }
 

@@ -19,15 +19,9 @@ struct sse2 {
     static constexpr bool has_table_lookup = false;  // byte shuffles came after SSE2
 };
 
-const char* find_mark_sse2(const filter_texts& texts, const char* at, const char* end, int& kind) {
-    return find_mark<sse2>(texts, at, end, kind);
-}
-
-const char* find_line_end_sse2(const char* at, const char* end, bool& clean) { return find_line_end<sse2>(at, end, clean); }
-
-line_class classify_line_sse2(const filter_texts& texts, const filter_names& names, const char* line, std::size_t length,
-                              std::size_t mark, int kind) {
-    return classify_line<sse2>(texts, names, line, length, mark, kind);
+const char* find_lines_sse2(const filter_texts& texts, const filter_names& names, const char* at, const char* end,
+                           std::size_t longest, marked_line* lines, int& found) {
+    return find_lines<sse2>(texts, names, at, end, longest, lines, found);
 }
 
 }  // namespace braxmore::filter_detail
