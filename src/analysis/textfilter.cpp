@@ -30,17 +30,18 @@ int new_bits(const name_buckets& buckets, int bucket, std::string_view text) {
     return added;
 }
 
-// The bucket for the next name: an empty one while there is one, else the one it widens least.
+// The bucket for the next name: an empty one while there is one, else the one with room that
+// it widens least.
 int bucket_for(const name_buckets& buckets, std::string_view name) {
-    int best = 0;
+    int best = -1;
     int best_bits = 0;
     for (int bucket = 0; bucket < text_bucket; ++bucket) {
-        const std::uint64_t members = buckets.members[static_cast<std::size_t>(bucket)];
-        if (members == 0) return bucket;
+        const int count = buckets.count[static_cast<std::size_t>(bucket)];
+        if (count == 0) return bucket;
+        if (count == bucket_size) continue;
         int bits = new_bits(buckets, bucket, name);
-        if (bucket == 0 || bits < best_bits ||
-            (bits == best_bits &&
-             __builtin_popcountll(members) < __builtin_popcountll(buckets.members[static_cast<std::size_t>(best)]))) {
+        if (best < 0 || bits < best_bits ||
+            (bits == best_bits && count < buckets.count[static_cast<std::size_t>(best)])) {
             best = bucket;
             best_bits = bits;
         }
@@ -48,8 +49,14 @@ int bucket_for(const name_buckets& buckets, std::string_view name) {
     return best;
 }
 
-// Marks the first bytes of `text` in the tables of `bucket`.
-void add_to_bucket(name_buckets& buckets, int bucket, std::string_view text) {
+// Adds `padded` as `entry` to `bucket`, marking its first bytes in the tables.
+void add_to_bucket(name_buckets& buckets, int bucket, const padded_text& padded, int entry) {
+    const auto slot = static_cast<std::size_t>(bucket);
+    const auto place = static_cast<std::size_t>(buckets.count[slot]++);
+    buckets.heads[slot][place] = padded.head;
+    buckets.head_masks[slot][place] = padded.head_mask;
+    buckets.entry[slot][place] = static_cast<std::int8_t>(entry);
+    const std::string_view text(padded.bytes.data(), padded.length);
     const auto bit = static_cast<std::uint8_t>(1U << bucket);
     for (std::size_t at = 0; at < fingerprint_bytes; ++at) {
         auto& low = buckets.low[at];
@@ -72,22 +79,21 @@ void prepare_names(filter_names& names, const monster_list& list, const filter_t
     names.count = 0;
     names.empty = -1;
     names.buckets = name_buckets{};
+    for (auto& heads : names.buckets.heads) heads.fill(~std::uint64_t{0});
     for (int index = 0; index < list.monster_count; ++index) {
         std::string_view name = name_of(list.monsters[static_cast<std::size_t>(index)]);
         if (name.empty()) {
             names.empty = index;
             break;
         }
-        const int bucket = bucket_for(names.buckets, name);
-        pad_text(names.name[static_cast<std::size_t>(names.count++)], name);
-        add_to_bucket(names.buckets, bucket, name);
-        names.buckets.members[static_cast<std::size_t>(bucket)] |= std::uint64_t{1} << index;
+        padded_text& padded = names.name[static_cast<std::size_t>(names.count++)];
+        pad_text(padded, name);
+        add_to_bucket(names.buckets, bucket_for(names.buckets, name), padded, index);
     }
     for (int slot = 0; slot < texts.count; ++slot) {
-        const padded_text& text = texts.text[static_cast<std::size_t>(slot)];
-        add_to_bucket(names.buckets, text_bucket, std::string_view(text.bytes.data(), text.length));
+        add_to_bucket(names.buckets, text_bucket, texts.text[static_cast<std::size_t>(slot)], slot);
     }
-    add_to_bucket(names.buckets, text_bucket, std::string_view(texts.marker.bytes.data(), texts.marker.length));
+    add_to_bucket(names.buckets, text_bucket, texts.marker, marker_entry);
 }
 
 #if defined(BRAXMORE_X86_FILTERS)

@@ -39,13 +39,25 @@ inline constexpr int fingerprint_bytes = 3;
 /// The bucket of the action texts and the damage marker; the names fill the buckets below it.
 inline constexpr int text_bucket = 7;
 
+/// Entries a bucket holds at most.
+inline constexpr int bucket_size = 8;
+
+/// The entry of the damage marker in the text bucket; the action texts' entries are their slots.
+inline constexpr int marker_entry = 5;
+static_assert(text_bucket * bucket_size >= max_monsters && marker_entry < bucket_size);
+
 /// Names, action texts and the damage marker sorted into eight buckets, so that one search finds
 /// the places where any of them may start: bit b of low[j][n] (high[j][n]) is set when a text of
-/// bucket b has low (high) nibble n at its byte j, or is shorter than j + 1 bytes.
+/// bucket b has low (high) nibble n at its byte j, or is shorter than j + 1 bytes. Each bucket
+/// lists its entries (names in list order) with their first eight bytes, to be compared at once.
 struct name_buckets {
     std::array<std::array<std::uint8_t, 16>, fingerprint_bytes> low{};
     std::array<std::array<std::uint8_t, 16>, fingerprint_bytes> high{};
-    std::array<std::uint64_t, text_bucket> members{};  // bit i: name i is in the bucket
+    // An unused entry's head is all ones under an empty mask, so that nothing matches it.
+    std::array<std::array<std::uint64_t, bucket_size>, 8> heads{};
+    std::array<std::array<std::uint64_t, bucket_size>, 8> head_masks{};
+    std::array<std::array<std::int8_t, bucket_size>, 8> entry{};  // a name's index, or a text's slot
+    std::array<int, 8> count{};
 };
 
 /// The monster names the vector name search tries, in list order.

@@ -24,6 +24,17 @@ struct avx2 {
     static vector look_up(vector table, vector indices) { return _mm256_shuffle_epi8(table, indices); }
     static vector low_nibbles(vector a) { return _mm256_and_si256(a, _mm256_set1_epi8(15)); }
     static vector high_nibbles(vector a) { return _mm256_and_si256(_mm256_srli_epi16(a, 4), _mm256_set1_epi8(15)); }
+    // Bit e set when `head` under masks[e] equals heads[e], for the eight entries.
+    static unsigned heads_at(std::uint64_t head, const std::uint64_t* heads, const std::uint64_t* masks) {
+        const __m256i all = _mm256_set1_epi64x(static_cast<long long>(head));
+        unsigned found = 0;
+        for (int half = 0; half < 2; ++half) {
+            const __m256i masked = _mm256_and_si256(all, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(masks + 4 * half)));
+            const __m256i same = _mm256_cmpeq_epi64(masked, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(heads + 4 * half)));
+            found |= static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(same))) << (4 * half);
+        }
+        return found;
+    }
 };
 
 const char* find_lines_avx2(const filter_texts& texts, const filter_names& names, const char* at, const char* end,

@@ -83,18 +83,16 @@ inline int first_name_each(const filter_names& names, const char* line, std::siz
     return names.empty;
 }
 
-// Whether the text stands at `at`, where `room` bytes of the line are left.
+// Whether the text, whose first eight bytes (or fewer) are known to stand at `at`, stands
+// there whole, where `room` bytes of the line are left.
 template <class V>
-[[gnu::always_inline]] inline bool stands_at(const char* at, std::size_t room, const padded_text& text) {
-    std::uint64_t head;
-    __builtin_memcpy(&head, at, sizeof head);
-    return text.length <= room && ((head ^ text.head) & text.head_mask) == 0 &&
-           (text.length <= sizeof head || same_bytes<V>(at, text));
+[[gnu::always_inline]] inline bool rest_stands_at(const char* at, std::size_t room, const padded_text& text) {
+    return text.length <= room && (text.length <= sizeof text.head || same_bytes<V>(at, text));
 }
 
 // Classifies the line by one search for all names, the texts of kinds below `kind` and the
 // damage marker at once: a place is a candidate for the texts of the buckets whose first
-// three bytes' nibbles it matches.
+// three bytes' nibbles it matches, and its first eight bytes pick the entries that can stand there.
 template <class V>
 inline void classify_by_buckets(const filter_texts& texts, const filter_names& names, marked_line& line, int kind) {
     using vector = typename V::vector;
@@ -126,27 +124,25 @@ inline void classify_by_buckets(const filter_texts& texts, const filter_names& n
         for (; places != 0; places &= places - 1) {
             auto place = static_cast<std::size_t>(__builtin_ctz(places));
             const char* start = text + base + place;
-            std::size_t room = left - place;
-            unsigned in = bucket_bits[place];
-            if ((in & (1U << text_bucket)) != 0) {
-                in ^= 1U << text_bucket;
-                if (marker > length && stands_at<V>(start, room, texts.marker)) marker = base + place;
-                // Only a text of a lower kind can start after the mark; the lowest found wins.
-                for (int slot = 0; slot < texts.count && texts.kind[slot] < kind; ++slot) {
-                    if (stands_at<V>(start, room, texts.text[slot])) {
-                        kind = texts.kind[slot];
-                        break;
-                    }
-                }
-            }
-            for (; in != 0; in &= in - 1) {
-                std::uint64_t tried = buckets.members[static_cast<std::size_t>(__builtin_ctz(in))] &
-                                      ((std::uint64_t{1} << best) - 1);
-                for (; tried != 0; tried &= tried - 1) {
-                    int index = __builtin_ctzll(tried);
-                    if (stands_at<V>(start, room, names.name[static_cast<std::size_t>(index)])) {
-                        best = index;  // the lowest of this bucket here: later ones are higher
-                        break;
+            const std::size_t room = left - place;
+            std::uint64_t head;
+            __builtin_memcpy(&head, start, sizeof head);
+            for (unsigned in = bucket_bits[place]; in != 0; in &= in - 1) {
+                const auto bucket = static_cast<std::size_t>(__builtin_ctz(in));
+                unsigned entries = V::heads_at(head, buckets.heads[bucket].data(), buckets.head_masks[bucket].data());
+                for (; entries != 0; entries &= entries - 1) {
+                    const int entry = buckets.entry[bucket][static_cast<std::size_t>(__builtin_ctz(entries))];
+                    if (bucket != text_bucket) {
+                        if (entry >= best) break;  // names stand in list order
+                        if (rest_stands_at<V>(start, room, names.name[static_cast<std::size_t>(entry)])) {
+                            best = entry;
+                            break;
+                        }
+                    } else if (entry == marker_entry) {
+                        if (marker > length && texts.marker.length <= room) marker = base + place;
+                    } else if (texts.kind[entry] < kind &&  // only a lower kind can start after the mark
+                               rest_stands_at<V>(start, room, texts.text[static_cast<std::size_t>(entry)])) {
+                        kind = texts.kind[entry];
                     }
                 }
             }
@@ -226,16 +222,20 @@ template <class V, int Count>
         vector bytes = V::load(at);
         vector lone = V::either(V::but_not(V::equal(bytes, returns), V::equal(V::load(at + 1), feeds)),
                                 V::equal(bytes, zeros));
-        vector hits[Count > 0 ? Count : 1];
         vector any = lone;
         for (int slot = 0; slot < Count; ++slot) {
-            hits[slot] = V::both(V::equal(bytes, search.firsts[slot]),
-                                 V::equal(V::load(at + search.last_offset[slot]), search.lasts[slot]));
-            any = V::either(any, hits[slot]);
+            any = V::either(any, V::both(V::equal(bytes, search.firsts[slot]),
+                                         V::equal(V::load(at + search.last_offset[slot]), search.lasts[slot])));
         }
         unsigned marks = V::bits(any);
         if (marks == 0) continue;  // the common case: nothing here
         unsigned lone_marks = V::bits(lone);
+        // Worked out again rather than kept: kept, they would leave the registers every round.
+        unsigned hits[Count > 0 ? Count : 1];
+        for (int slot = 0; slot < Count; ++slot) {
+            hits[slot] = V::bits(V::both(V::equal(bytes, search.firsts[slot]),
+                                         V::equal(V::load(at + search.last_offset[slot]), search.lasts[slot])));
+        }
         while (marks != 0) {
             unsigned bit = marks & (0U - marks);
             marks ^= bit;
@@ -246,7 +246,7 @@ template <class V, int Count>
                 return mark;
             }
             for (int slot = 0; slot < Count; ++slot) {
-                if ((V::bits(hits[slot]) & bit) != 0 && mark + texts.text[slot].length <= end &&
+                if ((hits[slot] & bit) != 0 && mark + texts.text[slot].length <= end &&
                     same_bytes<V>(mark, texts.text[slot])) {
                     kind = texts.kind[slot];
                     return mark;
