@@ -109,20 +109,24 @@ inline void classify_by_buckets(const filter_texts& texts, const filter_names& n
     const vector all = V::equal(none, none);
     int best = names.count;  // the lowest name index found so far
     std::size_t marker = ~std::size_t{0};
-    unsigned char bucket_bits[V::width];
-    for (std::size_t base = 0; base < length; base += V::width) {
-        vector hit = all;
-        for (int at = 0; at < fingerprint_bytes; ++at) {
-            vector bytes = V::load(text + base + at);
-            hit = V::both(hit, V::both(V::look_up(low[at], V::low_nibbles(bytes)), V::look_up(high[at], V::high_nibbles(bytes))));
+    unsigned char bucket_bits[64];
+    for (std::size_t base = 0; base < length; base += 64) {  // 64 places at a time: most lines in one
+        std::uint64_t places = 0;
+        for (int part = 0; part < 64 / V::width; ++part) {
+            const char* from = text + base + part * V::width;
+            vector hit = all;
+            for (int at = 0; at < fingerprint_bytes; ++at) {
+                vector bytes = V::load(from + at);
+                hit = V::both(hit, V::both(V::look_up(low[at], V::low_nibbles(bytes)),
+                                           V::look_up(high[at], V::high_nibbles(bytes))));
+            }
+            V::store(reinterpret_cast<char*>(bucket_bits) + part * V::width, hit);
+            places |= std::uint64_t{~V::bits(V::equal(hit, none)) & V::bits(all)} << (part * V::width);
         }
-        unsigned places = ~V::bits(V::equal(hit, none)) & V::bits(all);
         std::size_t left = length - base;
-        if (left < V::width) places &= (1U << left) - 1;
-        if (places == 0) continue;
-        V::store(reinterpret_cast<char*>(bucket_bits), hit);
+        if (left < 64) places &= (std::uint64_t{1} << left) - 1;
         for (; places != 0; places &= places - 1) {
-            auto place = static_cast<std::size_t>(__builtin_ctz(places));
+            auto place = static_cast<std::size_t>(__builtin_ctzll(places));
             const char* start = text + base + place;
             const std::size_t room = left - place;
             std::uint64_t head;
@@ -245,9 +249,13 @@ template <class V, int Count>
                 kind = -1;
                 return mark;
             }
-            for (int slot = 0; slot < Count; ++slot) {
-                if ((hits[slot] & bit) != 0 && mark + texts.text[slot].length <= end &&
-                    same_bytes<V>(mark, texts.text[slot])) {
+            // The texts whose first and last bytes stand here, tried in kind order.
+            const auto place = static_cast<unsigned>(__builtin_ctz(bit));
+            unsigned slots = 0;
+            for (int slot = 0; slot < Count; ++slot) slots |= ((hits[slot] >> place) & 1U) << slot;
+            for (; slots != 0; slots &= slots - 1) {
+                const int slot = __builtin_ctz(slots);
+                if (mark + texts.text[slot].length <= end && same_bytes<V>(mark, texts.text[slot])) {
                     kind = texts.kind[slot];
                     return mark;
                 }
@@ -263,8 +271,23 @@ inline const char* find_line_end(const char* at, const char* end, bool& clean) {
     const vector feeds = V::splat('\n');
     const vector returns = V::splat('\r');
     const vector zeros = V::splat(0);
-    const char* first_odd = nullptr;  // the first carriage return or zero byte met
-    for (;; at += V::width) {
+    // Most lines end within 64 bytes: those are settled without a loop.
+    std::uint64_t feed_bits = 0;
+    std::uint64_t odd_bits = 0;
+    for (int part = 0; part < 64 / V::width; ++part) {
+        vector bytes = V::load(at + part * V::width);
+        feed_bits |= std::uint64_t{V::bits(V::equal(bytes, feeds))} << (part * V::width);
+        odd_bits |= std::uint64_t{V::bits(V::either(V::equal(bytes, returns), V::equal(bytes, zeros)))} << (part * V::width);
+    }
+    if (feed_bits != 0) {
+        const char* feed = at + __builtin_ctzll(feed_bits);
+        const std::uint64_t before = (feed_bits & (0 - feed_bits)) - 1;  // the places before the feed
+        const std::uint64_t odd_before = odd_bits & before;
+        clean = odd_before == 0 || (odd_before == (before ^ (before >> 1)) && feed[-1] == '\r');
+        return feed < end ? feed : end;
+    }
+    const char* first_odd = odd_bits != 0 ? at + __builtin_ctzll(odd_bits) : nullptr;  // the first carriage return or zero byte met
+    for (at += 64;; at += V::width) {
         vector bytes = V::load(at);
         unsigned feed_bits = V::bits(V::equal(bytes, feeds));
         unsigned odd_bits = V::bits(V::either(V::equal(bytes, returns), V::equal(bytes, zeros)));
