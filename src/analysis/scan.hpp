@@ -20,6 +20,7 @@ inline constexpr std::size_t capture_block_size = 256 * 1024;
 
 /// Bytes after a block that vector loads may touch; always zero.
 inline constexpr std::size_t capture_block_padding = 256;
+static_assert(capture_block_padding >= finder_overread);
 
 /// Fixed storage of the scan: the block and the line read that runs across blocks.
 struct capture_storage {

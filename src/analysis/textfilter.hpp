@@ -85,13 +85,16 @@ struct marked_line {
     std::size_t marker = 0;        // where the first " damage" starts; std::string_view::npos: nowhere
 };
 
+/// Bytes past the end of its range that a line finder may read.
+inline constexpr std::size_t finder_overread = 64 + text_size;
+
 /// Most lines one call of a line finder returns.
 inline constexpr int marked_batch = 64;
 
 /// Finds, in [at, end), which ends with a line feed, the lines that hold an action text, a zero
 /// byte, or a carriage return that no line feed follows, up to marked_batch of them (`found`
 /// tells how many), and classifies those it can. Returns where it stopped: `end` when no line
-/// is left. Reads up to 32 + 79 bytes past `end`.
+/// is left. Reads up to finder_overread bytes past `end`.
 using line_finder = const char* (*)(const filter_texts& texts, const filter_names& names, const char* at,
                                     const char* end, std::size_t longest, marked_line* lines, int& found);
 

@@ -222,37 +222,39 @@ template <class V, int Count>
     const vector returns = V::splat('\r');
     const vector feeds = V::splat('\n');
     const vector zeros = V::splat(0);
-    for (; at < end; at += V::width) {
-        vector bytes = V::load(at);
-        vector lone = V::either(V::but_not(V::equal(bytes, returns), V::equal(V::load(at + 1), feeds)),
-                                V::equal(bytes, zeros));
-        vector any = lone;
-        for (int slot = 0; slot < Count; ++slot) {
-            any = V::either(any, V::both(V::equal(bytes, search.firsts[slot]),
-                                         V::equal(V::load(at + search.last_offset[slot]), search.lasts[slot])));
+    for (; at < end; at += 64) {  // 64 bytes a round, one branch for them
+        std::uint64_t marks = 0;
+        std::uint64_t lone_marks = 0;
+        for (int part = 0; part < 64 / V::width; ++part) {
+            const char* from = at + part * V::width;
+            vector bytes = V::load(from);
+            vector lone = V::either(V::but_not(V::equal(bytes, returns), V::equal(V::load(from + 1), feeds)),
+                                    V::equal(bytes, zeros));
+            vector any = lone;
+            for (int slot = 0; slot < Count; ++slot) {
+                any = V::either(any, V::both(V::equal(bytes, search.firsts[slot]),
+                                             V::equal(V::load(from + search.last_offset[slot]), search.lasts[slot])));
+            }
+            marks |= std::uint64_t{V::bits(any)} << (part * V::width);
+            lone_marks |= std::uint64_t{V::bits(lone)} << (part * V::width);
         }
-        unsigned marks = V::bits(any);
         if (marks == 0) continue;  // the common case: nothing here
-        unsigned lone_marks = V::bits(lone);
-        // Worked out again rather than kept: kept, they would leave the registers every round.
-        unsigned hits[Count > 0 ? Count : 1];
-        for (int slot = 0; slot < Count; ++slot) {
-            hits[slot] = V::bits(V::both(V::equal(bytes, search.firsts[slot]),
-                                         V::equal(V::load(at + search.last_offset[slot]), search.lasts[slot])));
-        }
-        while (marks != 0) {
-            unsigned bit = marks & (0U - marks);
-            marks ^= bit;
-            const char* mark = at + __builtin_ctz(bit);
+        for (; marks != 0; marks &= marks - 1) {
+            const auto place = static_cast<std::size_t>(__builtin_ctzll(marks));
+            const char* mark = at + place;
             if (mark >= end) return end;
-            if ((lone_marks & bit) != 0) {
+            if (((lone_marks >> place) & 1U) != 0) {
                 kind = -1;
                 return mark;
             }
             // The texts whose first and last bytes stand here, tried in kind order.
-            const auto place = static_cast<unsigned>(__builtin_ctz(bit));
             unsigned slots = 0;
-            for (int slot = 0; slot < Count; ++slot) slots |= ((hits[slot] >> place) & 1U) << slot;
+            for (int slot = 0; slot < Count; ++slot) {
+                const padded_text& text = texts.text[slot];
+                slots |= static_cast<unsigned>(mark[0] == text.bytes[0] &&
+                                               mark[search.last_offset[slot]] == text.bytes[search.last_offset[slot]])
+                         << slot;
+            }
             for (; slots != 0; slots &= slots - 1) {
                 const int slot = __builtin_ctz(slots);
                 if (mark + texts.text[slot].length <= end && same_bytes<V>(mark, texts.text[slot])) {
