@@ -250,5 +250,51 @@ TEST(ScanAgreement, FastScanEqualsBaselineOnGeneratedCaptures) {
     }
 }
 
+// Names and texts made from a few shared pieces, so that many share their first bytes and
+// crowd the same buckets; lengths from one byte to 79; high bytes; lines well past 64 bytes.
+std::string random_text(std::mt19937& random, std::size_t longest) {
+    static const std::vector<std::string> pieces = {"o", "orc", "or", "Yo", "You ", "dark ", "a", "ave", "nger",
+                                                    " da", " damage", "mage", "\xe9", "\xff\x80", "g", "the ",
+                                                    "wolf", "w", "lf", "12", "!", "You swing at the orc "};
+    std::string text;
+    std::size_t parts = 1 + random() % 6;
+    for (std::size_t part = 0; part < parts; ++part) text += pieces[random() % pieces.size()];
+    if (random() % 8 == 0) text += std::string(random() % 70, static_cast<char>('a' + random() % 3));
+    text.resize(std::min<std::size_t>(text.size(), 1 + random() % longest));
+    return text;
+}
+
+TEST(ScanAgreement, FastScanEqualsBaselineWithManyNamesAndLongTexts) {
+    std::mt19937 random(4422);
+    for (int round = 0; round < 300; ++round) {
+        std::vector<std::string> texts;
+        for (int kind = 0; kind < action_kinds; ++kind) texts.push_back(random_text(random, text_size - 1));
+        action_table actions = make_actions({texts[0].c_str(), texts[1].c_str(), texts[2].c_str(), texts[3].c_str(),
+                                             texts[4].c_str()});
+        std::vector<std::string> names;
+        std::size_t count = round % 3 == 0 ? max_monsters : 1 + random() % max_monsters;
+        for (std::size_t index = 0; index < count; ++index) names.push_back(random_text(random, text_size - 1));
+        std::string capture;
+        for (int line = 0; line < 40; ++line) {
+            std::size_t parts = random() % 9;
+            for (std::size_t part = 0; part < parts; ++part) {
+                switch (random() % 5) {
+                    case 0: capture += texts[random() % texts.size()]; break;
+                    case 1: capture += names[random() % names.size()]; break;
+                    case 2: capture += " for " + std::to_string(random() % 1200) + " damage!"; break;
+                    case 3: capture += random_text(random, 90); break;
+                    default: capture += std::string(random() % 40, ' '); break;
+                }
+            }
+            capture += random() % 3 == 0 ? "\r\n" : "\n";
+        }
+        tallies expected = scan_baseline(capture, actions, names);
+        for (scan_filter filter : {scan_filter::sse2, scan_filter::avx2, scan_filter::per_line}) {
+            expect_same(scan(capture, actions, names, filter), expected, "round " + std::to_string(round));
+        }
+        if (HasFailure()) break;
+    }
+}
+
 }  // namespace
 }  // namespace braxmore
