@@ -93,6 +93,8 @@ void prepare_names(filter_names& names, const monster_list& list, const filter_t
     for (int slot = 0; slot < texts.count; ++slot) {
         add_to_bucket(names.buckets, text_bucket, texts.text[static_cast<std::size_t>(slot)], slot);
     }
+    // The text bucket's entries stand at their own places: the texts at their slots, the marker after.
+    names.buckets.count[text_bucket] = marker_entry;
     add_to_bucket(names.buckets, text_bucket, texts.marker, marker_entry);
 }
 

@@ -90,11 +90,12 @@ template <class V>
     return text.length <= room && (text.length <= sizeof text.head || same_bytes<V>(at, text));
 }
 
-// Classifies the line by one search for all names, the texts of kinds below `kind` and the
-// damage marker at once: a place is a candidate for the texts of the buckets whose first
-// three bytes' nibbles it matches, and its first eight bytes pick the entries that can stand there.
+// Classifies the line, in which the text of `slot` starts, by one search for all names, the
+// texts of lower kinds and the damage marker at once: a place is a candidate for the texts of
+// the buckets whose first three bytes' nibbles it matches, and its first eight bytes pick the
+// entries that can stand there.
 template <class V>
-inline void classify_by_buckets(const filter_texts& texts, const filter_names& names, marked_line& line, int kind) {
+inline void classify_by_buckets(const filter_texts& texts, const filter_names& names, marked_line& line, int slot) {
     using vector = typename V::vector;
     const char* text = line.begin;
     const std::size_t length = line.length;
@@ -109,6 +110,10 @@ inline void classify_by_buckets(const filter_texts& texts, const filter_names& n
     const vector all = V::equal(none, none);
     int best = names.count;  // the lowest name index found so far
     std::size_t marker = ~std::size_t{0};
+    int kind = texts.kind[slot];
+    // The text bucket's entries still wanted: the texts of lower kinds (slots stand in kind
+    // order; only those can start after the mark) and the marker until it is found.
+    unsigned wanted = ((1U << slot) - 1) | (1U << marker_entry);
     unsigned char bucket_bits[64];
     for (std::size_t base = 0; base < length; base += 64) {  // 64 places at a time: most lines in one
         std::uint64_t places = 0;
@@ -134,19 +139,29 @@ inline void classify_by_buckets(const filter_texts& texts, const filter_names& n
             for (unsigned in = bucket_bits[place]; in != 0; in &= in - 1) {
                 const auto bucket = static_cast<std::size_t>(__builtin_ctz(in));
                 unsigned entries = V::heads_at(head, buckets.heads[bucket].data(), buckets.head_masks[bucket].data());
+                if (bucket == text_bucket) {
+                    for (entries &= wanted; entries != 0;) {
+                        const int entry = __builtin_ctz(entries);  // the text bucket's entries are in place
+                        entries &= entries - 1;
+                        if (entry == marker_entry) {
+                            if (texts.marker.length <= room) {
+                                marker = base + place;
+                                wanted &= ~(1U << marker_entry);
+                            }
+                        } else if (rest_stands_at<V>(start, room, texts.text[static_cast<std::size_t>(entry)])) {
+                            kind = texts.kind[entry];
+                            wanted &= ((1U << entry) - 1) | (1U << marker_entry);
+                            entries &= wanted;  // no text of a higher kind after it
+                        }
+                    }
+                    continue;
+                }
                 for (; entries != 0; entries &= entries - 1) {
                     const int entry = buckets.entry[bucket][static_cast<std::size_t>(__builtin_ctz(entries))];
-                    if (bucket != text_bucket) {
-                        if (entry >= best) break;  // names stand in list order
-                        if (rest_stands_at<V>(start, room, names.name[static_cast<std::size_t>(entry)])) {
-                            best = entry;
-                            break;
-                        }
-                    } else if (entry == marker_entry) {
-                        if (marker > length && texts.marker.length <= room) marker = base + place;
-                    } else if (texts.kind[entry] < kind &&  // only a lower kind can start after the mark
-                               rest_stands_at<V>(start, room, texts.text[static_cast<std::size_t>(entry)])) {
-                        kind = texts.kind[entry];
+                    if (entry >= best) break;  // names stand in list order
+                    if (rest_stands_at<V>(start, room, names.name[static_cast<std::size_t>(entry)])) {
+                        best = entry;
+                        break;
                     }
                 }
             }
@@ -166,24 +181,25 @@ inline std::size_t first_marker(const padded_text& marker, const char* line, std
     return place < length ? place : ~std::size_t{0};
 }
 
-// Classifies a line without carriage return or zero byte in which the text of `kind` starts
+// Classifies a line without carriage return or zero byte in which the text of `slot` starts
 // at `mark`, no text starts before it and none of a lower kind at it.
 template <class V>
 inline void classify_line(const filter_texts& texts, const filter_names& names, marked_line& line, std::size_t mark,
-                          int kind) {
+                          int slot) {
     if constexpr (V::has_table_lookup) {
-        classify_by_buckets<V>(texts, names, line, kind);
+        classify_by_buckets<V>(texts, names, line, slot);
         return;
     }
+    int kind = texts.kind[slot];
     const char* text = line.begin;
     const std::size_t length = line.length;
     // A lower kind can only start after the mark.
     const char* rest = text + mark + 1;
     std::size_t rest_length = length - mark - 1;
-    for (int slot = 0; slot < texts.count && texts.kind[slot] < kind; ++slot) {
-        const padded_text& action = texts.text[slot];
+    for (int lower = 0; lower < slot; ++lower) {  // slots stand in kind order
+        const padded_text& action = texts.text[lower];
         if (action.length <= rest_length && occurs_in<V>(rest, rest_length, action)) {
-            kind = texts.kind[slot];
+            kind = texts.kind[lower];
             break;
         }
     }
@@ -212,12 +228,12 @@ inline mark_search<V, Count> make_mark_search(const filter_texts& texts) {
     return search;
 }
 
-// The first place in [at, end) where a whole text starts (`kind` set to its kind, the lowest
-// of those starting there), or a zero byte or a carriage return that no line feed follows
-// stands (`kind` -1); `end` when there is none.
+// The first place in [at, end) where a whole text starts (`slot` set to its slot, the lowest
+// kind of those starting there), or a zero byte or a carriage return that no line feed follows
+// stands (`slot` -1); `end` when there is none.
 template <class V, int Count>
 [[gnu::always_inline]] inline const char* find_mark_of(const mark_search<V, Count>& search, const filter_texts& texts,
-                                                      const char* at, const char* end, int& kind) {
+                                                      const char* at, const char* end, int& slot_found) {
     using vector = typename V::vector;
     const vector returns = V::splat('\r');
     const vector feeds = V::splat('\n');
@@ -244,21 +260,22 @@ template <class V, int Count>
             const char* mark = at + place;
             if (mark >= end) return end;
             if (((lone_marks >> place) & 1U) != 0) {
-                kind = -1;
+                slot_found = -1;
                 return mark;
             }
             // The texts whose first and last bytes stand here, tried in kind order.
             unsigned slots = 0;
             for (int slot = 0; slot < Count; ++slot) {
                 const padded_text& text = texts.text[slot];
-                slots |= static_cast<unsigned>(mark[0] == text.bytes[0] &&
-                                               mark[search.last_offset[slot]] == text.bytes[search.last_offset[slot]])
+                // & rather than &&: no branch to mispredict
+                slots |= (static_cast<unsigned>(mark[0] == text.bytes[0]) &
+                          static_cast<unsigned>(mark[search.last_offset[slot]] == text.bytes[search.last_offset[slot]]))
                          << slot;
             }
             for (; slots != 0; slots &= slots - 1) {
                 const int slot = __builtin_ctz(slots);
                 if (mark + texts.text[slot].length <= end && same_bytes<V>(mark, texts.text[slot])) {
-                    kind = texts.kind[slot];
+                    slot_found = slot;
                     return mark;
                 }
             }
@@ -310,8 +327,8 @@ inline const char* find_lines_of(const filter_texts& texts, const filter_names& 
     const mark_search<V, Count> search = make_mark_search<V, Count>(texts);
     found = 0;
     while (found < marked_batch) {
-        int kind = -1;
-        const char* mark = find_mark_of<V, Count>(search, texts, at, end, kind);
+        int slot = -1;
+        const char* mark = find_mark_of<V, Count>(search, texts, at, end, slot);
         if (mark >= end) return end;
         const char* begin = mark;
         while (begin > at && begin[-1] != '\n') --begin;
@@ -324,8 +341,8 @@ inline const char* find_lines_of(const filter_texts& texts, const filter_names& 
         line.begin = begin;
         line.end = feed;
         line.length = raw_length > 0 && feed[-1] == '\r' ? raw_length - 1 : raw_length;
-        line.classified = kind >= 0 && clean && raw_length <= longest;
-        if (line.classified) classify_line<V>(texts, names, line, static_cast<std::size_t>(mark - begin), kind);
+        line.classified = slot >= 0 && clean && raw_length <= longest;
+        if (line.classified) classify_line<V>(texts, names, line, static_cast<std::size_t>(mark - begin), slot);
         at = feed + 1;
     }
     return at;
