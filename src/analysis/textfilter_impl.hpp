@@ -263,18 +263,18 @@ template <class V, int Count>
                 slot_found = -1;
                 return mark;
             }
-            // The texts whose first and last bytes stand here, tried in kind order.
+            // The texts whose first eight bytes (or fewer) stand here, tried in kind order.
+            std::uint64_t head;
+            __builtin_memcpy(&head, mark, sizeof head);
             unsigned slots = 0;
             for (int slot = 0; slot < Count; ++slot) {
                 const padded_text& text = texts.text[slot];
-                // & rather than &&: no branch to mispredict
-                slots |= (static_cast<unsigned>(mark[0] == text.bytes[0]) &
-                          static_cast<unsigned>(mark[search.last_offset[slot]] == text.bytes[search.last_offset[slot]]))
-                         << slot;
+                slots |= static_cast<unsigned>(((head ^ text.head) & text.head_mask) == 0) << slot;
             }
             for (; slots != 0; slots &= slots - 1) {
                 const int slot = __builtin_ctz(slots);
-                if (mark + texts.text[slot].length <= end && same_bytes<V>(mark, texts.text[slot])) {
+                const padded_text& text = texts.text[slot];
+                if (mark + text.length <= end && (text.length <= sizeof head || same_bytes<V>(mark, text))) {
                     slot_found = slot;
                     return mark;
                 }
