@@ -214,6 +214,9 @@ struct mark_search {
     typename V::vector firsts[Count > 0 ? Count : 1];
     typename V::vector lasts[Count > 0 ? Count : 1];
     std::size_t last_offset[Count > 0 ? Count : 1];
+    // The texts' first eight bytes for heads_at; unused places match nothing.
+    std::uint64_t heads[bucket_size];
+    std::uint64_t head_masks[bucket_size];
 };
 
 template <class V, int Count>
@@ -224,6 +227,10 @@ inline mark_search<V, Count> make_mark_search(const filter_texts& texts) {
         search.last_offset[slot] = text.length - 1;
         search.firsts[slot] = V::splat(text.bytes[0]);
         search.lasts[slot] = V::splat(text.bytes[search.last_offset[slot]]);
+    }
+    for (int place = 0; place < bucket_size; ++place) {
+        search.heads[place] = place < Count ? texts.text[place].head : ~std::uint64_t{0};
+        search.head_masks[place] = place < Count ? texts.text[place].head_mask : 0;
     }
     return search;
 }
@@ -266,11 +273,7 @@ template <class V, int Count>
             // The texts whose first eight bytes (or fewer) stand here, tried in kind order.
             std::uint64_t head;
             __builtin_memcpy(&head, mark, sizeof head);
-            unsigned slots = 0;
-            for (int slot = 0; slot < Count; ++slot) {
-                const padded_text& text = texts.text[slot];
-                slots |= static_cast<unsigned>(((head ^ text.head) & text.head_mask) == 0) << slot;
-            }
+            unsigned slots = V::heads_at(head, search.heads, search.head_masks);
             for (; slots != 0; slots &= slots - 1) {
                 const int slot = __builtin_ctz(slots);
                 const padded_text& text = texts.text[slot];
@@ -324,26 +327,41 @@ inline const char* find_line_end(const char* at, const char* end, bool& clean) {
 template <class V, int Count>
 inline const char* find_lines_of(const filter_texts& texts, const filter_names& names, const char* at, const char* end,
                                  std::size_t longest, marked_line* lines, int& found) {
+    // Two passes, so that each keeps its own vectors in registers: first the marked lines of
+    // a batch are found, then they are classified.
+    const char* first_line = at;
     const mark_search<V, Count> search = make_mark_search<V, Count>(texts);
+    const char* marks[marked_batch];
+    int slots[marked_batch];
     found = 0;
     while (found < marked_batch) {
         int slot = -1;
         const char* mark = find_mark_of<V, Count>(search, texts, at, end, slot);
-        if (mark >= end) return end;
-        const char* begin = mark;
-        while (begin > at && begin[-1] != '\n') --begin;
+        if (mark >= end) {
+            at = end;
+            break;
+        }
         // The search passed over the line's bytes before the mark: no zero byte or stray
         // carriage return there, else it had stopped on them.
         bool clean = false;
         const char* feed = find_line_end<V>(mark, end, clean);
-        auto raw_length = static_cast<std::size_t>(feed - begin);
-        marked_line& line = lines[found++];
-        line.begin = begin;
-        line.end = feed;
-        line.length = raw_length > 0 && feed[-1] == '\r' ? raw_length - 1 : raw_length;
-        line.classified = slot >= 0 && clean && raw_length <= longest;
-        if (line.classified) classify_line<V>(texts, names, line, static_cast<std::size_t>(mark - begin), slot);
+        marks[found] = mark;
+        slots[found] = clean ? slot : -1;
+        lines[found++].end = feed;
         at = feed + 1;
+    }
+    for (int index = 0; index < found; ++index) {
+        marked_line& line = lines[index];
+        const char* mark = marks[index];
+        const char* earliest = index == 0 ? first_line : lines[index - 1].end + 1;
+        const char* begin = mark;
+        while (begin > earliest && begin[-1] != '\n') --begin;
+        const char* feed = line.end;
+        auto raw_length = static_cast<std::size_t>(feed - begin);
+        line.begin = begin;
+        line.length = raw_length > 0 && feed[-1] == '\r' ? raw_length - 1 : raw_length;
+        line.classified = slots[index] >= 0 && raw_length <= longest;
+        if (line.classified) classify_line<V>(texts, names, line, static_cast<std::size_t>(mark - begin), slots[index]);
     }
     return at;
 }
