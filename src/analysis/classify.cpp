@@ -101,6 +101,14 @@ void countevent_marked(std::string_view line, int kind, mystruct* record, std::s
     }
 }
 
+void count_marked_lines(const marked_line* lines, int count, monster_list& list, run_totals& totals) {
+    for (const marked_line* line = lines; line < lines + count; ++line) {
+        if (!line->classified) continue;
+        mystruct* record = line->monster < 0 ? nullptr : &list.monsters[static_cast<std::size_t>(line->monster)];
+        countevent_marked(std::string_view(line->begin, line->length), line->kind, record, line->marker, totals);
+    }
+}
+
 void countline(std::string_view line, const action_table& actions, monster_list& list, run_totals& totals) {
     int kind = actionkind(line, actions);
     if (kind >= 0) countevent(line, kind, first_candidate(line, list), totals);

@@ -7,6 +7,7 @@
 
 #include "analysis/actions.hpp"
 #include "analysis/tally.hpp"
+#include "analysis/textfilter.hpp"
 
 namespace braxmore {
 
@@ -21,6 +22,9 @@ void countevent(std::string_view line, int kind, mystruct* record, run_totals& t
 
 /// countevent for a line whose first " damage" starts at `marker` (npos: it has none).
 void countevent_marked(std::string_view line, int kind, mystruct* record, std::size_t marker, run_totals& totals);
+
+/// Counts the classified lines among `count` lines a vector finder found.
+void count_marked_lines(const marked_line* lines, int count, monster_list& list, run_totals& totals);
 
 /// A text prepared for quick rejection: byte pairs it must contain, and the character to search for.
 struct text_probe {

@@ -115,16 +115,11 @@ void scan_lines_marked(scan_context& context, const char* begin, const char* end
         int found = 0;
         at = context.finder(context.texts, context.storage.names, at, end, longest_whole_line,
                             context.storage.marked.data(), found);
+        count_marked_lines(context.storage.marked.data(), found, context.list, context.totals);
+        // The others go through the exact splitting of line reads; counting is in any order.
         for (int index = 0; index < found; ++index) {
             const marked_line& line = context.storage.marked[static_cast<std::size_t>(index)];
-            if (!line.classified) {
-                feed_all(context, line.begin, line.end + 1);
-                continue;
-            }
-            mystruct* record =
-                line.monster < 0 ? nullptr : &context.list.monsters[static_cast<std::size_t>(line.monster)];
-            countevent_marked(std::string_view(line.begin, line.length), line.kind, record, line.marker,
-                              context.totals);
+            if (!line.classified) feed_all(context, line.begin, line.end + 1);
         }
     }
 }
