@@ -95,7 +95,8 @@ template <class V>
 // the buckets whose first three bytes' nibbles it matches, and its first eight bytes pick the
 // entries that can stand there.
 template <class V>
-inline void classify_by_buckets(const filter_texts& texts, const filter_names& names, marked_line& line, int slot) {
+inline void classify_by_buckets(const filter_texts& texts, const filter_names& names, marked_line& line,
+                                std::size_t mark, int slot) {
     using vector = typename V::vector;
     const char* text = line.begin;
     const std::size_t length = line.length;
@@ -130,6 +131,17 @@ inline void classify_by_buckets(const filter_texts& texts, const filter_names& n
         }
         std::size_t left = length - base;
         if (left < 64) places &= (std::uint64_t{1} << left) - 1;
+        if (mark - base < 64) {
+            // At the mark stands the line's own text: no text of a lower kind, and the marker
+            // only if the text begins like it; so the text bucket is passed over there.
+            std::uint64_t head;
+            __builtin_memcpy(&head, text + mark, sizeof head);
+            if (((head ^ texts.marker.head) & texts.marker.head_mask) != 0) {
+                unsigned char& at_mark = bucket_bits[mark - base];
+                at_mark &= static_cast<unsigned char>(~(1U << text_bucket));
+                if (at_mark == 0) places &= ~(std::uint64_t{1} << (mark - base));
+            }
+        }
         for (; places != 0; places &= places - 1) {
             auto place = static_cast<std::size_t>(__builtin_ctzll(places));
             const char* start = text + base + place;
@@ -187,7 +199,7 @@ template <class V>
 inline void classify_line(const filter_texts& texts, const filter_names& names, marked_line& line, std::size_t mark,
                           int slot) {
     if constexpr (V::has_table_lookup) {
-        classify_by_buckets<V>(texts, names, line, slot);
+        classify_by_buckets<V>(texts, names, line, mark, slot);
         return;
     }
     int kind = texts.kind[slot];
