@@ -1,4 +1,4 @@
-// Finding, many bytes at a time, the places in a block where an action text starts.
+// Finding and classifying, many bytes at a time, the lines of a block that hold an action text.
 #pragma once
 
 #include <array>

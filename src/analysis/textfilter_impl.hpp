@@ -1,4 +1,4 @@
-// The mark finder, written once over a vector type: see textfilter.hpp.
+// The line finder and classifier, written once over a vector type: see textfilter.hpp.
 // Included only by the files that build it for one instruction set each; it uses nothing of
 // the standard library, so no inline function built for a wider instruction set can end up
 // in code that runs everywhere.
@@ -11,9 +11,10 @@
 
 namespace braxmore::filter_detail {
 
-// V supplies: type vector, width, load, store, splat, equal, both, either, but_not, bits, and
-// has_table_lookup; where that is true also table (16 bytes in every lane), look_up (each byte
-// below 16 picks a byte of the table), low_nibbles and high_nibbles.
+// V supplies: type vector, width, load, store, splat, equal, both, either, but_not, bits,
+// heads_at (which of eight masked 64-bit heads equal a value) and has_table_lookup; where that
+// is true also table (16 bytes in every lane), look_up (each byte below 16 picks a byte of the
+// table), low_nibbles and high_nibbles.
 
 // Whether the text stands at `at`, compared a whole vector at a time.
 template <class V>
