@@ -119,7 +119,7 @@ inline void classify_by_buckets(const filter_texts& texts, const filter_names& n
     unsigned char bucket_bits[64];
     for (std::size_t base = 0; base < length; base += 64) {  // 64 places at a time: most lines in one
         std::uint64_t places = 0;
-        for (int part = 0; part < 64 / V::width; ++part) {
+        for (int part = 0; part < 64 / V::width && base + part * V::width < length; ++part) {
             const char* from = text + base + part * V::width;
             vector hit = all;
             for (int at = 0; at < fingerprint_bytes; ++at) {
