@@ -32,6 +32,19 @@ line_finder forced_finder(scan_filter filter) {
     return filter == scan_filter::sse2 ? finders[0] : finders[1];
 }
 
+// The beginning the texts share, if two bytes or more: a text can start only where it stands.
+std::string_view common_beginning(const filter_texts& texts) {
+    if (texts.count < 2) return {};
+    std::string_view common(texts.text[0].bytes.data(), texts.text[0].length);
+    for (int slot = 1; slot < texts.count; ++slot) {
+        const padded_text& text = texts.text[static_cast<std::size_t>(slot)];
+        std::size_t same = 0;
+        while (same < common.size() && same < text.length && common[same] == text.bytes[same]) ++same;
+        common = common.substr(0, same);
+    }
+    return common.size() >= 2 ? common : std::string_view{};
+}
+
 scan_context make_context(capture_storage& storage, const action_table& actions, monster_list& list,
                           run_totals& totals, scan_filter filter) {
     scan_context context{storage, list, totals, filter_texts{}, nullptr};
@@ -50,6 +63,7 @@ scan_context make_context(capture_storage& storage, const action_table& actions,
         context.texts.kind[slot] = kind;
     }
     pad_text(context.texts.marker, damage_marker);
+    pad_text(context.texts.common, common_beginning(context.texts));
     prepare_names(storage.names, list, context.texts);
     // An empty text occurs in every line, so then no line may be skipped.
     if (filter != scan_filter::per_line && !any_empty) {

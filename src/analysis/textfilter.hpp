@@ -31,6 +31,8 @@ struct filter_texts {
     std::array<padded_text, 5> text{};
     std::array<int, 5> kind{};
     padded_text marker;  // " damage"
+    // The beginning all texts share when it is two bytes or more, else empty.
+    padded_text common;
 };
 
 /// Bytes at the start of a name that sort it into a bucket.

@@ -232,18 +232,19 @@ struct mark_search {
     std::uint64_t head_masks[bucket_size];
 };
 
+// Count pairs of bytes to look for: those of the texts, or (Count 1) those of their common start.
 template <class V, int Count>
 inline mark_search<V, Count> make_mark_search(const filter_texts& texts) {
     mark_search<V, Count> search{};
     for (int slot = 0; slot < Count; ++slot) {
-        const padded_text& text = texts.text[slot];
+        const padded_text& text = Count == 1 && texts.common.length > 0 ? texts.common : texts.text[slot];
         search.last_offset[slot] = text.length - 1;
         search.firsts[slot] = V::splat(text.bytes[0]);
         search.lasts[slot] = V::splat(text.bytes[search.last_offset[slot]]);
     }
     for (int place = 0; place < bucket_size; ++place) {
-        search.heads[place] = place < Count ? texts.text[place].head : ~std::uint64_t{0};
-        search.head_masks[place] = place < Count ? texts.text[place].head_mask : 0;
+        search.heads[place] = place < texts.count ? texts.text[place].head : ~std::uint64_t{0};
+        search.head_masks[place] = place < texts.count ? texts.text[place].head_mask : 0;
     }
     return search;
 }
@@ -382,6 +383,8 @@ inline const char* find_lines_of(const filter_texts& texts, const filter_names& 
 template <class V>
 inline const char* find_lines(const filter_texts& texts, const filter_names& names, const char* at, const char* end,
                               std::size_t longest, marked_line* lines, int& found) {
+    // Texts that all begin alike are looked for by that beginning alone: one pair of bytes a place.
+    if (texts.common.length > 0) return find_lines_of<V, 1>(texts, names, at, end, longest, lines, found);
     switch (texts.count) {
         case 1: return find_lines_of<V, 1>(texts, names, at, end, longest, lines, found);
         case 2: return find_lines_of<V, 2>(texts, names, at, end, longest, lines, found);
