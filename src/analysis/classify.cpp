@@ -77,7 +77,11 @@ void countevent(std::string_view line, int kind, mystruct* record, run_totals& t
     countevent_marked(line, kind, record, find_damage_marker(line), totals);
 }
 
-void countevent_marked(std::string_view line, int kind, mystruct* record, std::size_t marker, run_totals& totals) {
+namespace {
+
+// countevent_marked, built into each caller: the scan calls it once per found line.
+[[gnu::always_inline]] inline void count_event(std::string_view line, int kind, mystruct* record, std::size_t marker,
+                                               run_totals& totals) {
     if (record == nullptr) return;
     // A miss line holding " damage!" is a hit; its first " damage!" cannot stand before the
     // first " damage". The damage depends on the line alone, so a hit or crit whose damage is
@@ -101,11 +105,17 @@ void countevent_marked(std::string_view line, int kind, mystruct* record, std::s
     }
 }
 
+}  // namespace
+
+void countevent_marked(std::string_view line, int kind, mystruct* record, std::size_t marker, run_totals& totals) {
+    count_event(line, kind, record, marker, totals);
+}
+
 void count_marked_lines(const marked_line* lines, int count, monster_list& list, run_totals& totals) {
     for (const marked_line* line = lines; line < lines + count; ++line) {
         if (!line->classified) continue;
         mystruct* record = line->monster < 0 ? nullptr : &list.monsters[static_cast<std::size_t>(line->monster)];
-        countevent_marked(std::string_view(line->begin, line->length), line->kind, record, line->marker, totals);
+        count_event(std::string_view(line->begin, line->length), line->kind, record, line->marker, totals);
     }
 }
 
