@@ -66,8 +66,8 @@ void add_to_bucket(name_buckets& buckets, int bucket, const padded_text& padded,
             low[byte & 15U] |= bit;
             high[byte >> 4U] |= bit;
         } else {  // any byte, or none
-            for (auto& entry : low) entry |= bit;
-            for (auto& entry : high) entry |= bit;
+            for (auto& buckets_here : low) buckets_here |= bit;
+            for (auto& buckets_here : high) buckets_here |= bit;
         }
     }
 }
