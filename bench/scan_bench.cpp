@@ -3,16 +3,20 @@
 // `wc -l` on the same file, each in a child process so that its peak memory is its own.
 //
 //   braxmore_bench [MiB] [file] [scan-only]    default: 1024 MiB in $TMPDIR/braxmore-bench-<MiB>.log
+//
+// Each figure is the best of three interleaved rounds; peak memory is the highest seen.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -117,8 +121,11 @@ void load_monsters(monster_list& list) {
 
 enum class which { fast, portable, baseline, sse2 };
 
+// Rounds of measurements.
+constexpr int rounds = 3;
+
 // Runs one scan in this (child) process; the tallies are printed as a checksum.
-void scan_once(const std::string& path, which mode) {
+void scan_once(const std::string& path, which mode, bool checksum = true) {
     auto storage = std::make_unique<capture_storage>();
     auto source = std::make_unique<byte_source>();
     line_buffer buffer{};
@@ -138,6 +145,7 @@ void scan_once(const std::string& path, which mode) {
                                                    : scan_filter::per_line;
         scancapture(file, *storage, actions, list, totals, filter);
     }
+    if (!checksum) return;
     std::printf("  swings %llu hits %llu crits %llu backstabs %llu\n",
                 static_cast<unsigned long long>(totals.total_swings), static_cast<unsigned long long>(totals.total_hits),
                 static_cast<unsigned long long>(totals.total_crits),
@@ -210,17 +218,35 @@ int main(int argc, char** argv) {
     // A first pass brings the file into the page cache, so every figure reads from memory.
     in_child([&] { run_command({"cat", path}); });
 
-    report("scan (fastest filter here)", in_child([&] { scan_once(path, which::fast); }), megabytes);
-    report("scan (SSE2 filter)", in_child([&] { scan_once(path, which::sse2); }), megabytes);
-    report("scan (portable, per line)", in_child([&] { scan_once(path, which::portable); }), megabytes);
-    report("baseline (line by line)", in_child([&] { scan_once(path, which::baseline); }), megabytes);
     std::vector<std::string> grep = {"grep", "-c", "-F"};
     for (const char* text : texts) {
         grep.push_back("-e");
         grep.push_back(text);
     }
     grep.push_back(path);
-    report("LC_ALL=C grep -c -F (5 texts)", in_child([&] { run_command(grep); }), megabytes);
-    report("wc -l", in_child([&] { run_command({"wc", "-l", path}); }), megabytes);
+    int round = 0;
+    struct entry {
+        const char* what;
+        std::function<void()> work;
+        measurement best{1e30, 0};
+    };
+    std::vector<entry> entries = {
+        {"scan (fastest filter here)", [&] { scan_once(path, which::fast, round == 0); }},
+        {"scan (SSE2 filter)", [&] { scan_once(path, which::sse2, round == 0); }},
+        {"scan (portable, per line)", [&] { scan_once(path, which::portable, round == 0); }},
+        {"baseline (line by line)", [&] { scan_once(path, which::baseline, round == 0); }},
+        {"LC_ALL=C grep -c -F (5 texts)", [&] { run_command(grep); }},
+        {"wc -l", [&] { run_command({"wc", "-l", path}); }},
+    };
+    // The machine's speed drifts, so every figure is the best of interleaved rounds.
+    for (; round < rounds; ++round) {
+        for (entry& each : entries) {
+            measurement m = in_child(each.work);
+            each.best.seconds = std::min(each.best.seconds, m.seconds);
+            each.best.peak_kib = std::max(each.best.peak_kib, m.peak_kib);
+        }
+    }
+    std::printf("best of %d rounds:\n", rounds);
+    for (const entry& each : entries) report(each.what, each.best, megabytes);
     return 0;
 }
