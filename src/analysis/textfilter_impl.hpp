@@ -220,8 +220,10 @@ inline void classify_line(const filter_texts& texts, const filter_names& names, 
     line.monster = first_name_each<V>(names, text, length);
     line.marker = first_marker<V>(texts.marker, text, length);
 }
-// Count is the number of texts, fixed at compile time so that every vector stays in a register.
-// The vectors the mark search compares every block with, made once per call.
+
+// The vectors the mark search compares every block with, made once per call. Count is the
+// number of byte pairs looked for (the texts', or one for their common beginning), fixed at
+// compile time so that every vector stays in a register.
 template <class V, int Count>
 struct mark_search {
     typename V::vector firsts[Count > 0 ? Count : 1];
