@@ -73,13 +73,10 @@ int actionkind(std::string_view line, const action_table& actions) {
     return -1;
 }
 
-void countevent(std::string_view line, int kind, mystruct* record, run_totals& totals) {
-    countevent_marked(line, kind, record, find_damage_marker(line), totals);
-}
-
 namespace {
 
-// countevent_marked, built into each caller: the scan calls it once per found line.
+// countevent for a line whose first " damage" starts at `marker` (npos: it has none); built
+// into each caller, as the scan calls it once per found line.
 [[gnu::always_inline]] inline void count_event(std::string_view line, int kind, mystruct* record, std::size_t marker,
                                                run_totals& totals) {
     if (record == nullptr) return;
@@ -107,8 +104,8 @@ namespace {
 
 }  // namespace
 
-void countevent_marked(std::string_view line, int kind, mystruct* record, std::size_t marker, run_totals& totals) {
-    count_event(line, kind, record, marker, totals);
+void countevent(std::string_view line, int kind, mystruct* record, run_totals& totals) {
+    count_event(line, kind, record, find_damage_marker(line), totals);
 }
 
 void count_marked_lines(const marked_line* lines, int count, monster_list& list, run_totals& totals) {
@@ -171,13 +168,13 @@ void map_line(line_matcher& matcher, std::string_view line) {
     for (; at + 1 < last; ++at) pair_stamp[pair_at(at)] = stamp;
 }
 
-// The first kind below `limit` whose text occurs in the mapped line, or `limit`.
-int first_kind_below(const line_matcher& matcher, std::string_view line, int limit) {
-    for (int kind = 0; kind < limit; ++kind) {
+// The first kind whose text occurs in the mapped line, or -1.
+int first_kind(const line_matcher& matcher, std::string_view line) {
+    for (int kind = 0; kind < action_kinds; ++kind) {
         auto slot = static_cast<std::size_t>(kind);
         if (matcher.present[slot] && occurs(matcher, matcher.texts[slot], line)) return kind;
     }
-    return limit;
+    return -1;
 }
 
 mystruct* first_prepared_candidate(const line_matcher& matcher, std::string_view line, monster_list& list) {
@@ -207,8 +204,8 @@ void prepare_matcher(line_matcher& matcher, const action_table& actions, const m
 
 void countline_prepared(line_matcher& matcher, std::string_view line, monster_list& list, run_totals& totals) {
     map_line(matcher, line);
-    int kind = first_kind_below(matcher, line, action_kinds);
-    if (kind < action_kinds) countevent(line, kind, first_prepared_candidate(matcher, line, list), totals);
+    int kind = first_kind(matcher, line);
+    if (kind >= 0) countevent(line, kind, first_prepared_candidate(matcher, line, list), totals);
 }
 
 }  // namespace braxmore

@@ -20,9 +20,6 @@ int actionkind(std::string_view line, const action_table& actions);
 /// Adds the line's event of kind `kind` to `record`, the first listed monster in the line (null: none).
 void countevent(std::string_view line, int kind, mystruct* record, run_totals& totals);
 
-/// countevent for a line whose first " damage" starts at `marker` (npos: it has none).
-void countevent_marked(std::string_view line, int kind, mystruct* record, std::size_t marker, run_totals& totals);
-
 /// Counts the classified lines among `count` lines a vector finder found.
 void count_marked_lines(const marked_line* lines, int count, monster_list& list, run_totals& totals);
 
