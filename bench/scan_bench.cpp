@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "analysis/scan.hpp"
-#include "run/linereader.hpp"
-#include "run/platform.hpp"
+#include "sys/linereader.hpp"
+#include "sys/platform.hpp"
 
 namespace {
 
@@ -140,10 +140,10 @@ void scan_once(const std::string& path, which mode, bool checksum = true) {
         attach_source(*source, file);
         scancapture_baseline(*source, buffer, actions, list, totals);
     } else {
-        scan_filter filter = mode == which::fast ? scan_filter::automatic
-                             : mode == which::sse2 ? scan_filter::sse2
-                                                   : scan_filter::per_line;
-        scancapture(file, *storage, actions, list, totals, filter);
+        scan_finder finder = mode == which::fast ? scan_finder::automatic
+                             : mode == which::sse2 ? scan_finder::sse2
+                                                   : scan_finder::per_line;
+        scancapture(file, *storage, actions, list, totals, finder);
     }
     if (!checksum) return;
     std::printf("  swings %llu hits %llu crits %llu backstabs %llu\n",
@@ -231,8 +231,8 @@ int main(int argc, char** argv) {
         measurement best{1e30, 0};
     };
     std::vector<entry> entries = {
-        {"scan (fastest filter here)", [&] { scan_once(path, which::fast, round == 0); }},
-        {"scan (SSE2 filter)", [&] { scan_once(path, which::sse2, round == 0); }},
+        {"scan (fastest finder here)", [&] { scan_once(path, which::fast, round == 0); }},
+        {"scan (SSE2 finder)", [&] { scan_once(path, which::sse2, round == 0); }},
         {"scan (portable, per line)", [&] { scan_once(path, which::portable, round == 0); }},
         {"baseline (line by line)", [&] { scan_once(path, which::baseline, round == 0); }},
         {"LC_ALL=C grep -c -F (5 texts)", [&] { run_command(grep); }},

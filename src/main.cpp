@@ -1,6 +1,6 @@
 // braxmore: weapon accuracy from a game capture file.
-#include "run/platform.hpp"
 #include "run/runflow.hpp"
+#include "sys/platform.hpp"
 
 int main() {
     // Static: the run's fixed storage is too large for the stack, and lives for the whole run.

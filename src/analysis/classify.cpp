@@ -64,16 +64,13 @@ mystruct* first_candidate(std::string_view line, monster_list& list) {
     return nullptr;
 }
 
-}  // namespace
-
+// The action kind of a line: the first whose text occurs in it, or -1.
 int actionkind(std::string_view line, const action_table& actions) {
     for (int kind = 0; kind < action_kinds; ++kind) {
         if (actions.present[static_cast<std::size_t>(kind)] && contains(line, action_text(actions, kind))) return kind;
     }
     return -1;
 }
-
-namespace {
 
 // countevent for a line whose first " damage" starts at `marker` (npos: it has none); built
 // into each caller, as the scan calls it once per found line.
@@ -102,14 +99,15 @@ namespace {
     }
 }
 
-}  // namespace
-
+// Adds the line's event of kind `kind` to `record`, the first listed monster in the line (null: none).
 void countevent(std::string_view line, int kind, mystruct* record, run_totals& totals) {
     count_event(line, kind, record, find_damage_marker(line), totals);
 }
 
-void count_marked_lines(const marked_line* lines, int count, monster_list& list, run_totals& totals) {
-    for (const marked_line* line = lines; line < lines + count; ++line) {
+}  // namespace
+
+void count_found_lines(const found_line* lines, int count, monster_list& list, run_totals& totals) {
+    for (const found_line* line = lines; line < lines + count; ++line) {
         if (!line->classified) continue;
         mystruct* record = line->monster < 0 ? nullptr : &list.monsters[static_cast<std::size_t>(line->monster)];
         count_event(std::string_view(line->begin, line->length), line->kind, record, line->marker, totals);

@@ -6,22 +6,16 @@
 #include <string_view>
 
 #include "analysis/actions.hpp"
+#include "analysis/finder.hpp"
 #include "analysis/tally.hpp"
-#include "analysis/textfilter.hpp"
 
 namespace braxmore {
 
 /// Counts one line, testing texts and names with plain substring searches.
 void countline(std::string_view line, const action_table& actions, monster_list& list, run_totals& totals);
 
-/// The action kind of a line: the first whose text occurs in it, or -1.
-int actionkind(std::string_view line, const action_table& actions);
-
-/// Adds the line's event of kind `kind` to `record`, the first listed monster in the line (null: none).
-void countevent(std::string_view line, int kind, mystruct* record, run_totals& totals);
-
 /// Counts the classified lines among `count` lines a vector finder found.
-void count_marked_lines(const marked_line* lines, int count, monster_list& list, run_totals& totals);
+void count_found_lines(const found_line* lines, int count, monster_list& list, run_totals& totals);
 
 /// A text prepared for quick rejection: byte pairs it must contain, and the character to search for.
 struct text_probe {

@@ -5,21 +5,18 @@
 
 #include "analysis/classify.hpp"
 #include "analysis/damage.hpp"
-#include "analysis/textfilter.hpp"
+#include "analysis/finder.hpp"
+#include "sys/textbytes.hpp"
 
 namespace braxmore {
 namespace {
-
-constexpr char carriage_return = 13;
-constexpr char line_feed = 10;
-constexpr char data_end_byte = 26;
 
 // Everything one scan works with.
 struct scan_context {
     capture_storage& storage;
     monster_list& list;
     run_totals& totals;
-    filter_texts texts;             // the present action texts, all non-empty when a finder is set
+    finder_texts texts;             // the present action texts, all non-empty when a finder is set
     line_finder finder = nullptr;   // null: every line is looked at
 };
 
@@ -27,13 +24,13 @@ struct scan_context {
 constexpr std::size_t longest_whole_line = line_buffer_size - 2;
 
 // The finder a test asked for by name, when this processor runs it.
-line_finder forced_finder(scan_filter filter) {
+line_finder forced_finder(scan_finder choice) {
     auto finders = runnable_finders();
-    return filter == scan_filter::sse2 ? finders[0] : finders[1];
+    return choice == scan_finder::sse2 ? finders[0] : finders[1];
 }
 
 // The beginning the texts share, if two bytes or more: a text can start only where it stands.
-std::string_view common_beginning(const filter_texts& texts) {
+std::string_view common_beginning(const finder_texts& texts) {
     if (texts.count < 2) return {};
     std::string_view common(texts.text[0].bytes.data(), texts.text[0].length);
     for (int slot = 1; slot < texts.count; ++slot) {
@@ -46,8 +43,8 @@ std::string_view common_beginning(const filter_texts& texts) {
 }
 
 scan_context make_context(capture_storage& storage, const action_table& actions, monster_list& list,
-                          run_totals& totals, scan_filter filter) {
-    scan_context context{storage, list, totals, filter_texts{}, nullptr};
+                          run_totals& totals, scan_finder choice) {
+    scan_context context{storage, list, totals, finder_texts{}, nullptr};
     storage.piece = piece_builder{};
     prepare_matcher(storage.matcher, actions, list);
     bool any_empty = false;
@@ -66,8 +63,8 @@ scan_context make_context(capture_storage& storage, const action_table& actions,
     pad_text(context.texts.common, common_beginning(context.texts));
     prepare_names(storage.names, list, context.texts);
     // An empty text occurs in every line, so then no line may be skipped.
-    if (filter != scan_filter::per_line && !any_empty) {
-        context.finder = filter == scan_filter::automatic ? best_finder() : forced_finder(filter);
+    if (choice != scan_finder::per_line && !any_empty) {
+        context.finder = choice == scan_finder::automatic ? best_finder() : forced_finder(choice);
     }
     return context;
 }
@@ -124,15 +121,15 @@ void scan_lines_each(scan_context& context, const char* begin, const char* end) 
 // Only lines that hold an action text, or a carriage return inside the line (which could join
 // a text), can count; the finder skips every other line without looking at it line by line,
 // and classifies the lines it stops in that can be counted in place.
-void scan_lines_marked(scan_context& context, const char* begin, const char* end) {
+void scan_lines_found(scan_context& context, const char* begin, const char* end) {
     for (const char* at = begin; at < end;) {
         int found = 0;
         at = context.finder(context.texts, context.storage.names, at, end, longest_whole_line,
-                            context.storage.marked.data(), found);
-        count_marked_lines(context.storage.marked.data(), found, context.list, context.totals);
+                            context.storage.found_lines.data(), found);
+        count_found_lines(context.storage.found_lines.data(), found, context.list, context.totals);
         // The others go through the exact splitting of line reads; counting is in any order.
         for (int index = 0; index < found; ++index) {
-            const marked_line& line = context.storage.marked[static_cast<std::size_t>(index)];
+            const found_line& line = context.storage.found_lines[static_cast<std::size_t>(index)];
             if (!line.classified) feed_all(context, line.begin, line.end + 1);
         }
     }
@@ -141,7 +138,7 @@ void scan_lines_marked(scan_context& context, const char* begin, const char* end
 // Counts the complete lines in [begin, end), which ends with a line feed.
 void scan_lines(scan_context& context, const char* begin, const char* end) {
     if (context.finder != nullptr) {
-        scan_lines_marked(context, begin, end);
+        scan_lines_found(context, begin, end);
     } else {
         scan_lines_each(context, begin, end);
     }
@@ -187,8 +184,8 @@ bool cut_at_data_end(const char* data, std::size_t& size) {
 }  // namespace
 
 scan_status scancapture(platform::file_handle capture_file, capture_storage& storage, const action_table& actions,
-                        monster_list& list, run_totals& totals, scan_filter filter, scan_progress progress) {
-    scan_context context = make_context(storage, actions, list, totals, filter);
+                        monster_list& list, run_totals& totals, scan_finder choice, progress_sink progress) {
+    scan_context context = make_context(storage, actions, list, totals, choice);
     std::uint64_t bytes_read = 0;
     for (;;) {
         platform::read_result got = platform::read_bytes(capture_file, storage.block.data(), capture_block_size);
@@ -206,8 +203,8 @@ scan_status scancapture(platform::file_handle capture_file, capture_storage& sto
 }
 
 void scanmemory(std::string_view capture, std::size_t slice_size, capture_storage& storage,
-                const action_table& actions, monster_list& list, run_totals& totals, scan_filter filter) {
-    scan_context context = make_context(storage, actions, list, totals, filter);
+                const action_table& actions, monster_list& list, run_totals& totals, scan_finder choice) {
+    scan_context context = make_context(storage, actions, list, totals, choice);
     slice_size = std::clamp<std::size_t>(slice_size, 1, capture_block_size);
     while (!capture.empty()) {
         std::size_t size = std::min(slice_size, capture.size());

@@ -8,10 +8,11 @@
 
 #include "analysis/actions.hpp"
 #include "analysis/classify.hpp"
+#include "analysis/finder.hpp"
 #include "analysis/tally.hpp"
-#include "analysis/textfilter.hpp"
-#include "run/linereader.hpp"
-#include "run/platform.hpp"
+#include "sys/linereader.hpp"
+#include "sys/platform.hpp"
+#include "sys/progress_sink.hpp"
 
 namespace braxmore {
 
@@ -28,36 +29,31 @@ struct capture_storage {
     piece_builder piece;
     line_buffer piece_text{};
     line_matcher matcher;
-    filter_names names;
-    std::array<marked_line, marked_batch> marked{};
+    finder_names names;
+    std::array<found_line, found_batch> found_lines{};
 };
 
 /// How the scan finds the lines worth classifying.
-enum class scan_filter {
+enum class scan_finder {
     automatic,  // the fastest vector search for action texts this processor has
     per_line,   // every line looked at in turn (the portable path)
     sse2,       // for tests: this vector search, or per line where it does not run
     avx2,       //
 };
 
-/// Told the bytes read so far after every block of a scan.
-struct scan_progress {
-    void (*report)(std::uint64_t bytes_read, void* context) = nullptr;
-    void* context = nullptr;
-};
-
 /// How a scan ended.
 enum class scan_status { complete, read_failed };
 
-/// Scans the open capture file to its end, filling the records and the run totals.
+/// Scans the open capture file to its end, filling the records and the run totals; `progress` is
+/// told the bytes read after every block.
 scan_status scancapture(platform::file_handle capture_file, capture_storage& storage, const action_table& actions,
-                        monster_list& list, run_totals& totals, scan_filter filter = scan_filter::automatic,
-                        scan_progress progress = {});
+                        monster_list& list, run_totals& totals, scan_finder choice = scan_finder::automatic,
+                        progress_sink progress = {});
 
 /// Scans bytes held in memory as if read from a file `slice_size` bytes at a time.
 void scanmemory(std::string_view capture, std::size_t slice_size, capture_storage& storage,
                 const action_table& actions, monster_list& list, run_totals& totals,
-                scan_filter filter = scan_filter::automatic);
+                scan_finder choice = scan_finder::automatic);
 
 /// The plain scan, one line read at a time: the reference the fast scan must equal.
 scan_status scancapture_baseline(byte_source& capture, line_buffer& buffer, const action_table& actions,

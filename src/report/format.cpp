@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "run/output.hpp"
+#include "sys/output.hpp"
 
 namespace braxmore {
 namespace {

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "report/format.hpp"
-#include "run/console.hpp"
-#include "run/output.hpp"
+#include "sys/console.hpp"
+#include "sys/output.hpp"
 
 namespace braxmore {
 namespace {

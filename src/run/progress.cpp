@@ -3,8 +3,8 @@
 #include <charconv>
 #include <string_view>
 
-#include "run/output.hpp"
-#include "run/platform.hpp"
+#include "sys/output.hpp"
+#include "sys/platform.hpp"
 
 namespace braxmore {
 namespace {
@@ -40,13 +40,13 @@ void report(std::uint64_t bytes_read, void* context) {
 
 }  // namespace
 
-scan_progress startprogress(progress_state& state, std::uint64_t total_bytes) {
+progress_sink startprogress(progress_state& state, std::uint64_t total_bytes) {
     state.total_bytes = total_bytes;
     state.started_ms = platform::monotonic_milliseconds();
     state.shown_percent = -1;
     // Never when the output is redirected: it must hold exactly the tool's own lines.
     state.enabled = total_bytes > 0 && platform::output_is_smart_terminal();
-    return scan_progress{report, &state};
+    return progress_sink{report, &state};
 }
 
 void endprogress(progress_state& state) {

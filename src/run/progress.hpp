@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "analysis/scan.hpp"
+#include "sys/progress_sink.hpp"
 
 namespace braxmore {
 
@@ -18,7 +18,7 @@ struct progress_state {
 };
 
 /// Prepares the indicator for a scan of `total_bytes`; it shows only on a terminal.
-scan_progress startprogress(progress_state& state, std::uint64_t total_bytes);
+progress_sink startprogress(progress_state& state, std::uint64_t total_bytes);
 
 /// Erases the indicator wholly, if it was shown.
 void endprogress(progress_state& state);

@@ -1,12 +1,12 @@
 #include "run/runflow.hpp"
 
 #include "report/report.hpp"
-#include "run/console.hpp"
-#include "run/output.hpp"
-#include "run/platform.hpp"
 #include "run/progress.hpp"
 #include "setup/monsters.hpp"
 #include "setup/weapon.hpp"
+#include "sys/console.hpp"
+#include "sys/output.hpp"
+#include "sys/platform.hpp"
 
 namespace braxmore {
 namespace {
@@ -57,9 +57,9 @@ int runbraxmore(run_state& state) {
             return abort_capture("Unable to open capture file [", state.capture_file_name);
         }
         progress_state progress;
-        scan_progress reporter = startprogress(progress, platform::file_size(capture_file.file));
+        progress_sink reporter = startprogress(progress, platform::file_size(capture_file.file));
         scan_status scanned = scancapture(capture_file.file, state.capture, state.actions, state.list, state.totals,
-                                          scan_filter::automatic, reporter);
+                                          scan_finder::automatic, reporter);
         endprogress(progress);
         if (scanned == scan_status::read_failed) {
             return abort_capture("Unable to read capture file [", state.capture_file_name);

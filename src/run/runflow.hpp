@@ -4,8 +4,8 @@
 #include "analysis/actions.hpp"
 #include "analysis/scan.hpp"
 #include "analysis/tally.hpp"
-#include "run/linereader.hpp"
 #include "setup/setupfile.hpp"
+#include "sys/linereader.hpp"
 
 namespace braxmore {
 

@@ -3,10 +3,10 @@
 #include <charconv>
 #include <cstring>
 
-#include "run/console.hpp"
-#include "run/output.hpp"
-#include "run/platform.hpp"
 #include "setup/newfile.hpp"
+#include "sys/console.hpp"
+#include "sys/output.hpp"
+#include "sys/platform.hpp"
 
 namespace braxmore {
 namespace {
@@ -63,6 +63,8 @@ phase_status type_monster_names(byte_source& input, line_buffer& buffer, monster
             console::say_end_of_input();
             return phase_status::aborted;
         }
+        // After at least one name, an end of input ends the list as a blank line does: the names
+        // typed so far are kept and written, rather than lost with the run.
         if (ended || length == 0) {
             if (list.monster_count == 0) return phase_status::aborted;  // blank first name: nothing written
             break;
@@ -70,6 +72,7 @@ phase_status type_monster_names(byte_source& input, line_buffer& buffer, monster
         std::memcpy(record_at(list, list.monster_count++).monster_name.data(), buffer.data(), length + 1);
     }
 
+    // Written under a temporary name and renamed when complete: an interrupted run leaves no half file.
     new_file created;
     if (!begin_new_file(created, monster_file_name.data())) {
         say_about("Unable to open monster file: ", monster_file_name, "\n");
@@ -94,12 +97,7 @@ phase_status monsterphase(byte_source& input, byte_source& monster_file, line_bu
     output::say("Please enter the name of the file with the monster names in it\n");
     output::say("If it does not exist, you will be asked to enter the names and\n");
     output::say("it will be created for you\n\n");
-    std::size_t length = 0;
-    if (console::ask(input, buffer, monster_file_rule, length) == console::answer_status::end_of_input) {
-        console::say_end_of_input();
-        return phase_status::aborted;
-    }
-    make_file_name(monster_file_name, std::string_view(buffer.data(), length), ".DAT");
+    if (ask_file_name(input, buffer, monster_file_rule, ".DAT", monster_file_name) == phase_status::aborted) return phase_status::aborted;
 
     platform::file_handle file;
     switch (platform::open_for_reading(monster_file_name.data(), file)) {

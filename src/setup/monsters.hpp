@@ -2,8 +2,8 @@
 #pragma once
 
 #include "analysis/tally.hpp"
-#include "run/linereader.hpp"
 #include "setup/setupfile.hpp"
+#include "sys/linereader.hpp"
 
 namespace braxmore {
 

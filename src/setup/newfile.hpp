@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-#include "run/platform.hpp"
+#include "sys/platform.hpp"
 
 namespace braxmore {
 

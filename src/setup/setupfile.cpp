@@ -2,9 +2,15 @@
 
 #include <cstring>
 
-#include "run/output.hpp"
+#include "sys/output.hpp"
 
 namespace braxmore {
+namespace {
+
+std::string_view name_text(const file_name& name) { return std::string_view(name.data()); }
+
+}  // namespace
+
 
 void make_file_name(file_name& name, std::string_view base, std::string_view extension) {
     std::size_t length = 0;
@@ -13,7 +19,16 @@ void make_file_name(file_name& name, std::string_view base, std::string_view ext
     name[length] = 0;
 }
 
-std::string_view name_text(const file_name& name) { return std::string_view(name.data()); }
+phase_status ask_file_name(byte_source& input, line_buffer& buffer, const console::answer_rule& rule,
+                           std::string_view extension, file_name& name) {
+    std::size_t length = 0;
+    if (console::ask(input, buffer, rule, length) == console::answer_status::end_of_input) {
+        console::say_end_of_input();
+        return phase_status::aborted;
+    }
+    make_file_name(name, std::string_view(buffer.data(), length), extension);
+    return phase_status::done;
+}
 
 entry_status read_entry(byte_source& file, line_buffer& buffer, std::array<char, text_size>& entry) {
     line_read read = read_line(file, buffer, line_buffer_size);

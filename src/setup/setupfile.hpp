@@ -6,7 +6,8 @@
 #include <string_view>
 
 #include "analysis/tally.hpp"
-#include "run/linereader.hpp"
+#include "sys/console.hpp"
+#include "sys/linereader.hpp"
 
 namespace braxmore {
 
@@ -19,8 +20,10 @@ enum class phase_status { done, aborted };
 /// Sets `name` to the typed base name followed by `extension`.
 void make_file_name(file_name& name, std::string_view base, std::string_view extension);
 
-/// The file name as text.
-std::string_view name_text(const file_name& name);
+/// Asks by `rule` for a setup file's base name and makes `name` of it and `extension`; aborted,
+/// with the end-of-input lines said, when the input ends first.
+phase_status ask_file_name(byte_source& input, line_buffer& buffer, const console::answer_rule& rule,
+                           std::string_view extension, file_name& name);
 
 /// What reading one entry of a setup file gave.
 enum class entry_status { entry, none, failed };

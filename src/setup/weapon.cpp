@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "run/console.hpp"
-#include "run/output.hpp"
-#include "run/platform.hpp"
 #include "setup/newfile.hpp"
+#include "sys/console.hpp"
+#include "sys/output.hpp"
+#include "sys/platform.hpp"
 
 namespace braxmore {
 namespace {
@@ -27,6 +27,7 @@ bool read_action_texts(byte_source& config_file, line_buffer& buffer, action_tab
 phase_status create_weapon_file(byte_source& input, line_buffer& buffer, action_table& actions,
                                 const file_name& config_file_name) {
     say_about("Config file [", config_file_name, "] not found...\n");
+    // Written under a temporary name and renamed when complete: an interrupted run leaves no half file.
     new_file created;
     if (!begin_new_file(created, config_file_name.data())) {
         say_about("Unable to open Config file [", config_file_name, "]!\n");
@@ -62,12 +63,7 @@ phase_status weaponphase(byte_source& input, byte_source& config_file, line_buff
     console::clearscreen();
     output::say("Please enter the name of your weapon config file\n");
     output::say("If it does not exist, it will be created for you\n");
-    std::size_t length = 0;
-    if (console::ask(input, buffer, weapon_file_rule, length) == console::answer_status::end_of_input) {
-        console::say_end_of_input();
-        return phase_status::aborted;
-    }
-    make_file_name(config_file_name, std::string_view(buffer.data(), length), ".CFG");
+    if (ask_file_name(input, buffer, weapon_file_rule, ".CFG", config_file_name) == phase_status::aborted) return phase_status::aborted;
 
     platform::file_handle file;
     switch (platform::open_for_reading(config_file_name.data(), file)) {

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "analysis/actions.hpp"
-#include "run/linereader.hpp"
 #include "setup/setupfile.hpp"
+#include "sys/linereader.hpp"
 
 namespace braxmore {
 

@@ -41,11 +41,11 @@ struct tallies {
 std::unique_ptr<capture_storage> storage = std::make_unique<capture_storage>();
 
 tallies scan(const std::string& capture, const action_table& actions, const std::vector<std::string>& names,
-             scan_filter filter = scan_filter::automatic, std::size_t slice = capture_block_size) {
+             scan_finder finder = scan_finder::automatic, std::size_t slice = capture_block_size) {
     tallies result;
     starttotals(result.list, result.totals);
     set_names(result.list, names);
-    scanmemory(capture, slice, *storage, actions, result.list, result.totals, filter);
+    scanmemory(capture, slice, *storage, actions, result.list, result.totals, finder);
     return result;
 }
 
@@ -119,9 +119,9 @@ class Scan : public testing::TestWithParam<scan_case> {};
 
 TEST_P(Scan, CountsEachLineAsItsRulesSay) {
     const scan_case& c = GetParam();
-    for (scan_filter filter : {scan_filter::sse2, scan_filter::avx2, scan_filter::per_line}) {
+    for (scan_finder finder : {scan_finder::sse2, scan_finder::avx2, scan_finder::per_line}) {
         for (std::size_t slice : {capture_block_size, std::size_t{1}, std::size_t{7}}) {
-            tallies t = scan(c.capture, c.actions, c.names, filter, slice);
+            tallies t = scan(c.capture, c.actions, c.names, finder, slice);
             for (std::size_t index = 0; index < c.expected.size(); ++index) {
                 EXPECT_EQ(counts_of(t.list.monsters[index]), c.expected[index])
                     << c.fault << " (monster " << index << ", slice " << slice << ")";
@@ -241,8 +241,8 @@ TEST(ScanAgreement, FastScanEqualsBaselineOnGeneratedCaptures) {
         tallies expected = scan_baseline(capture, actions, names);
         expect_invariants(expected);
         for (std::size_t slice : {capture_block_size, std::size_t{1} + random() % 300}) {
-            for (scan_filter filter : {scan_filter::sse2, scan_filter::avx2, scan_filter::per_line}) {
-                expect_same(scan(capture, actions, names, filter, slice), expected,
+            for (scan_finder finder : {scan_finder::sse2, scan_finder::avx2, scan_finder::per_line}) {
+                expect_same(scan(capture, actions, names, finder, slice), expected,
                             "round " + std::to_string(round) + " slice " + std::to_string(slice));
             }
         }
@@ -289,8 +289,8 @@ TEST(ScanAgreement, FastScanEqualsBaselineWithManyNamesAndLongTexts) {
             capture += random() % 3 == 0 ? "\r\n" : "\n";
         }
         tallies expected = scan_baseline(capture, actions, names);
-        for (scan_filter filter : {scan_filter::sse2, scan_filter::avx2, scan_filter::per_line}) {
-            expect_same(scan(capture, actions, names, filter), expected, "round " + std::to_string(round));
+        for (scan_finder finder : {scan_finder::sse2, scan_finder::avx2, scan_finder::per_line}) {
+            expect_same(scan(capture, actions, names, finder), expected, "round " + std::to_string(round));
         }
         if (HasFailure()) break;
     }

@@ -73,14 +73,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string why;
     if (!testing_support::tallies_consistent(expected.list, expected_totals, why)) std::abort();
 
-    for (scan_filter filter : {scan_filter::automatic, scan_filter::sse2, scan_filter::avx2, scan_filter::per_line}) {
+    for (scan_finder finder : {scan_finder::automatic, scan_finder::sse2, scan_finder::avx2, scan_finder::per_line}) {
         for (std::size_t slice_size : {slice, capture_block_size}) {
             setup fast = base;
             run_totals totals;
             starttotals(fast.list, totals);
             fast.list.monster_count = base.list.monster_count;
             resetrecords(fast.list);
-            scanmemory(capture, slice_size, *storage, fast.actions, fast.list, totals, filter);
+            scanmemory(capture, slice_size, *storage, fast.actions, fast.list, totals, finder);
             if (!testing_support::same_tallies(fast.list, totals, expected.list, expected_totals)) std::abort();
         }
     }

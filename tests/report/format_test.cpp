@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "run/output.hpp"
+#include "sys/output.hpp"
 
 namespace braxmore {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "run/output.hpp"
+#include "sys/output.hpp"
 
 namespace braxmore {
 namespace {

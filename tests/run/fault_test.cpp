@@ -15,9 +15,10 @@
 #include <sstream>
 #include <string>
 
-#include "run/output.hpp"
-#include "run/platform.hpp"
 #include "run/runflow.hpp"
+#include "sys/faults.hpp"
+#include "sys/output.hpp"
+#include "sys/platform.hpp"
 
 namespace braxmore {
 namespace {
@@ -90,12 +91,12 @@ bool ends_with(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-const char* point_name(platform::fault_point point) {
+const char* point_name(faults::fault_point point) {
     switch (point) {
-        case platform::fault_point::read: return "read";
-        case platform::fault_point::write: return "write";
-        case platform::fault_point::close: return "close";
-        case platform::fault_point::rename: return "rename";
+        case faults::fault_point::read: return "read";
+        case faults::fault_point::write: return "write";
+        case faults::fault_point::close: return "close";
+        case faults::fault_point::rename: return "rename";
     }
     return "?";
 }
@@ -115,14 +116,14 @@ TEST_P(FaultInjection, EveryFailureCompletesOrAbortsCleanly) {
     ASSERT_EQ(clean.status, 0) << clean.output;
     const std::string report = clean.output.substr(clean.output.find("Processing complete"));
 
-    for (auto point : {platform::fault_point::read, platform::fault_point::write, platform::fault_point::close,
-                       platform::fault_point::rename}) {
+    for (auto point : {faults::fault_point::read, faults::fault_point::write, faults::fault_point::close,
+                       faults::fault_point::rename}) {
         for (int nth = 1; nth < 1000; ++nth) {
             fresh_folder();
-            platform::fail_operation(point, nth);
+            faults::fail_operation(point, nth);
             outcome faulty = run_in(folder, s.answers);
-            bool reached = !platform::failure_pending(point);
-            platform::fail_operation(point, 0);
+            bool reached = !faults::failure_pending(point);
+            faults::fail_operation(point, 0);
             std::string where = std::string(s.name) + ": " + point_name(point) + " #" + std::to_string(nth);
 
             for (const auto& [name, bytes] : faulty.files) {
@@ -142,7 +143,7 @@ TEST_P(FaultInjection, EveryFailureCompletesOrAbortsCleanly) {
                 EXPECT_EQ(faulty.status, 99) << where;
                 bool said = ends_with(faulty.output, "Aborting...\n") || ends_with(faulty.output, "Aborting....\n");
                 // A failed write to standard output cannot show its message there: stderr has it.
-                bool output_failed = point == platform::fault_point::write && faulty.output != clean.output;
+                bool output_failed = point == faults::fault_point::write && faulty.output != clean.output;
                 EXPECT_TRUE(said || output_failed) << where << ": aborted without its message\n" << faulty.output;
             }
             if (!reached) break;  // the run is over before the Nth operation: every place was tried

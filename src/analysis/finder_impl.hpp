@@ -1,4 +1,4 @@
-// The line finder and classifier, written once over a vector type: see textfilter.hpp.
+// The line finder and classifier, written once over a vector type: see finder.hpp.
 // Included only by the files that build it for one instruction set each; it uses nothing of
 // the standard library, so no inline function built for a wider instruction set can end up
 // in code that runs everywhere.
@@ -7,9 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "analysis/textfilter.hpp"
+#include "analysis/finder.hpp"
+#include "sys/textbytes.hpp"
 
-namespace braxmore::filter_detail {
+namespace braxmore::finder_detail {
 
 // V supplies: type vector, width, load, store, splat, equal, both, either, but_not, bits,
 // heads_at (which of eight masked 64-bit heads equal a value) and has_table_lookup; where that
@@ -76,7 +77,7 @@ inline bool occurs_in(const char* line, std::size_t length, const padded_text& t
 
 // The first listed name that occurs in the line, trying the names one by one.
 template <class V>
-inline int first_name_each(const filter_names& names, const char* line, std::size_t length) {
+inline int first_name_each(const finder_names& names, const char* line, std::size_t length) {
     for (int index = 0; index < names.count; ++index) {
         const padded_text& name = names.name[index];
         if (name.length <= length && occurs_in<V>(line, length, name)) return index;
@@ -96,8 +97,8 @@ template <class V>
 // the buckets whose first three bytes' nibbles it matches, and its first eight bytes pick the
 // entries that can stand there.
 template <class V>
-inline void classify_by_buckets(const filter_texts& texts, const filter_names& names, marked_line& line,
-                                std::size_t mark, int slot) {
+inline void classify_by_buckets(const finder_texts& texts, const finder_names& names, found_line& line,
+                                std::size_t stop, int slot) {
     using vector = typename V::vector;
     const char* text = line.begin;
     const std::size_t length = line.length;
@@ -114,7 +115,7 @@ inline void classify_by_buckets(const filter_texts& texts, const filter_names& n
     std::size_t marker = ~std::size_t{0};
     int kind = texts.kind[slot];
     // The text bucket's entries still wanted: the texts of lower kinds (slots stand in kind
-    // order; only those can start after the mark) and the marker until it is found.
+    // order; only those can start after the stop) and the marker until it is found.
     unsigned wanted = ((1U << slot) - 1) | (1U << marker_entry);
     unsigned char bucket_bits[64];
     for (std::size_t base = 0; base < length; base += 64) {  // 64 places at a time: most lines in one
@@ -132,15 +133,15 @@ inline void classify_by_buckets(const filter_texts& texts, const filter_names& n
         }
         std::size_t left = length - base;
         if (left < 64) places &= (std::uint64_t{1} << left) - 1;
-        if (mark - base < 64) {
-            // At the mark stands the line's own text: no text of a lower kind, and the marker
+        if (stop - base < 64) {
+            // At the stop stands the line's own text: no text of a lower kind, and the marker
             // only if the text begins like it; so the text bucket is passed over there.
             std::uint64_t head;
-            __builtin_memcpy(&head, text + mark, sizeof head);
+            __builtin_memcpy(&head, text + stop, sizeof head);
             if (((head ^ texts.marker.head) & texts.marker.head_mask) != 0) {
-                unsigned char& at_mark = bucket_bits[mark - base];
-                at_mark &= static_cast<unsigned char>(~(1U << text_bucket));
-                if (at_mark == 0) places &= ~(std::uint64_t{1} << (mark - base));
+                unsigned char& at_stop = bucket_bits[stop - base];
+                at_stop &= static_cast<unsigned char>(~(1U << text_bucket));
+                if (at_stop == 0) places &= ~(std::uint64_t{1} << (stop - base));
             }
         }
         for (; places != 0; places &= places - 1) {
@@ -195,20 +196,20 @@ inline std::size_t first_marker(const padded_text& marker, const char* line, std
 }
 
 // Classifies a line without carriage return or zero byte in which the text of `slot` starts
-// at `mark`, no text starts before it and none of a lower kind at it.
+// at `stop`, no text starts before it and none of a lower kind at it.
 template <class V>
-inline void classify_line(const filter_texts& texts, const filter_names& names, marked_line& line, std::size_t mark,
+inline void classify_line(const finder_texts& texts, const finder_names& names, found_line& line, std::size_t stop,
                           int slot) {
     if constexpr (V::has_table_lookup) {
-        classify_by_buckets<V>(texts, names, line, mark, slot);
+        classify_by_buckets<V>(texts, names, line, stop, slot);
         return;
     }
     int kind = texts.kind[slot];
     const char* text = line.begin;
     const std::size_t length = line.length;
-    // A lower kind can only start after the mark.
-    const char* rest = text + mark + 1;
-    std::size_t rest_length = length - mark - 1;
+    // A lower kind can only start after the stop.
+    const char* rest = text + stop + 1;
+    std::size_t rest_length = length - stop - 1;
     for (int lower = 0; lower < slot; ++lower) {  // slots stand in kind order
         const padded_text& action = texts.text[lower];
         if (action.length <= rest_length && occurs_in<V>(rest, rest_length, action)) {
@@ -221,11 +222,11 @@ inline void classify_line(const filter_texts& texts, const filter_names& names, 
     line.marker = first_marker<V>(texts.marker, text, length);
 }
 
-// The vectors the mark search compares every block with, made once per call. Count is the
+// The vectors the stop search compares every block with, made once per call. Count is the
 // number of byte pairs looked for (the texts', or one for their common beginning), fixed at
 // compile time so that every vector stays in a register.
 template <class V, int Count>
-struct mark_search {
+struct stop_search {
     typename V::vector firsts[Count > 0 ? Count : 1];
     typename V::vector lasts[Count > 0 ? Count : 1];
     std::size_t last_offset[Count > 0 ? Count : 1];
@@ -236,8 +237,8 @@ struct mark_search {
 
 // Count pairs of bytes to look for: those of the texts, or (Count 1) those of their common start.
 template <class V, int Count>
-inline mark_search<V, Count> make_mark_search(const filter_texts& texts) {
-    mark_search<V, Count> search{};
+inline stop_search<V, Count> make_stop_search(const finder_texts& texts) {
+    stop_search<V, Count> search{};
     for (int slot = 0; slot < Count; ++slot) {
         const padded_text& text = Count == 1 && texts.common.length > 0 ? texts.common : texts.text[slot];
         search.last_offset[slot] = text.length - 1;
@@ -255,15 +256,15 @@ inline mark_search<V, Count> make_mark_search(const filter_texts& texts) {
 // kind of those starting there), or a zero byte or a carriage return that no line feed follows
 // stands (`slot` -1); `end` when there is none.
 template <class V, int Count>
-[[gnu::always_inline]] inline const char* find_mark_of(const mark_search<V, Count>& search, const filter_texts& texts,
+[[gnu::always_inline]] inline const char* find_stop(const stop_search<V, Count>& search, const finder_texts& texts,
                                                       const char* at, const char* end, int& slot_found) {
     using vector = typename V::vector;
-    const vector returns = V::splat('\r');
-    const vector feeds = V::splat('\n');
+    const vector returns = V::splat(carriage_return);
+    const vector feeds = V::splat(line_feed);
     const vector zeros = V::splat(0);
     for (; at < end; at += 64) {  // 64 bytes a round, one branch for them
-        std::uint64_t marks = 0;
-        std::uint64_t lone_marks = 0;
+        std::uint64_t stops = 0;
+        std::uint64_t lone_stops = 0;
         for (int part = 0; part < 64 / V::width; ++part) {
             const char* from = at + part * V::width;
             vector bytes = V::load(from);
@@ -274,28 +275,28 @@ template <class V, int Count>
                 any = V::either(any, V::both(V::equal(bytes, search.firsts[slot]),
                                              V::equal(V::load(from + search.last_offset[slot]), search.lasts[slot])));
             }
-            marks |= std::uint64_t{V::bits(any)} << (part * V::width);
-            lone_marks |= std::uint64_t{V::bits(lone)} << (part * V::width);
+            stops |= std::uint64_t{V::bits(any)} << (part * V::width);
+            lone_stops |= std::uint64_t{V::bits(lone)} << (part * V::width);
         }
-        if (marks == 0) continue;  // the common case: nothing here
-        for (; marks != 0; marks &= marks - 1) {
-            const auto place = static_cast<std::size_t>(__builtin_ctzll(marks));
-            const char* mark = at + place;
-            if (mark >= end) return end;
-            if (((lone_marks >> place) & 1U) != 0) {
+        if (stops == 0) continue;  // the common case: nothing here
+        for (; stops != 0; stops &= stops - 1) {
+            const auto place = static_cast<std::size_t>(__builtin_ctzll(stops));
+            const char* stop = at + place;
+            if (stop >= end) return end;
+            if (((lone_stops >> place) & 1U) != 0) {
                 slot_found = -1;
-                return mark;
+                return stop;
             }
             // The texts whose first eight bytes (or fewer) stand here, tried in kind order.
             std::uint64_t head;
-            __builtin_memcpy(&head, mark, sizeof head);
+            __builtin_memcpy(&head, stop, sizeof head);
             unsigned slots = V::heads_at(head, search.heads, search.head_masks);
             for (; slots != 0; slots &= slots - 1) {
                 const int slot = __builtin_ctz(slots);
                 const padded_text& text = texts.text[slot];
-                if (mark + text.length <= end && (text.length <= sizeof head || same_bytes<V>(mark, text))) {
+                if (stop + text.length <= end && (text.length <= sizeof head || same_bytes<V>(stop, text))) {
                     slot_found = slot;
-                    return mark;
+                    return stop;
                 }
             }
         }
@@ -306,8 +307,8 @@ template <class V, int Count>
 template <class V>
 inline const char* find_line_end(const char* at, const char* end, bool& clean) {
     using vector = typename V::vector;
-    const vector feeds = V::splat('\n');
-    const vector returns = V::splat('\r');
+    const vector feeds = V::splat(line_feed);
+    const vector returns = V::splat(carriage_return);
     const vector zeros = V::splat(0);
     // Most lines end within 64 bytes: those are settled without a loop.
     std::uint64_t feed_bits = 0;
@@ -321,7 +322,7 @@ inline const char* find_line_end(const char* at, const char* end, bool& clean) {
         const char* feed = at + __builtin_ctzll(feed_bits);
         const std::uint64_t before = (feed_bits & (0 - feed_bits)) - 1;  // the places before the feed
         const std::uint64_t odd_before = odd_bits & before;
-        clean = odd_before == 0 || (odd_before == (before ^ (before >> 1)) && feed[-1] == '\r');
+        clean = odd_before == 0 || (odd_before == (before ^ (before >> 1)) && feed[-1] == carriage_return);
         return feed < end ? feed : end;
     }
     const char* first_odd = odd_bits != 0 ? at + __builtin_ctzll(odd_bits) : nullptr;  // the first carriage return or zero byte met
@@ -333,7 +334,7 @@ inline const char* find_line_end(const char* at, const char* end, bool& clean) {
             const char* feed = at + __builtin_ctz(feed_bits);
             unsigned before_feed = (feed_bits & (0U - feed_bits)) - 1;
             if (first_odd == nullptr && (odd_bits & before_feed) != 0) first_odd = at + __builtin_ctz(odd_bits);
-            clean = first_odd == nullptr || (first_odd == feed - 1 && *first_odd == '\r');
+            clean = first_odd == nullptr || (first_odd == feed - 1 && *first_odd == carriage_return);
             return feed < end ? feed : end;
         }
         if (first_odd == nullptr && odd_bits != 0) first_odd = at + __builtin_ctz(odd_bits);
@@ -341,50 +342,50 @@ inline const char* find_line_end(const char* at, const char* end, bool& clean) {
 }
 
 template <class V, int Count>
-inline const char* find_lines_of(const filter_texts& texts, const filter_names& names, const char* at, const char* end,
-                                 std::size_t longest, marked_line* lines, int& found) {
+inline const char* find_lines_of(const finder_texts& texts, const finder_names& names, const char* at, const char* end,
+                                 std::size_t longest, found_line* lines, int& found) {
     // Two passes, so that each keeps its own vectors in registers: first the marked lines of
     // a batch are found, then they are classified.
     const char* first_line = at;
-    const mark_search<V, Count> search = make_mark_search<V, Count>(texts);
-    const char* marks[marked_batch];
-    int slots[marked_batch];
+    const stop_search<V, Count> search = make_stop_search<V, Count>(texts);
+    const char* stops[found_batch];
+    int slots[found_batch];
     found = 0;
-    while (found < marked_batch) {
+    while (found < found_batch) {
         int slot = -1;
-        const char* mark = find_mark_of<V, Count>(search, texts, at, end, slot);
-        if (mark >= end) {
+        const char* stop = find_stop<V, Count>(search, texts, at, end, slot);
+        if (stop >= end) {
             at = end;
             break;
         }
-        // The search passed over the line's bytes before the mark: no zero byte or stray
+        // The search passed over the line's bytes before the stop: no zero byte or stray
         // carriage return there, else it had stopped on them.
         bool clean = false;
-        const char* feed = find_line_end<V>(mark, end, clean);
-        marks[found] = mark;
+        const char* feed = find_line_end<V>(stop, end, clean);
+        stops[found] = stop;
         slots[found] = clean ? slot : -1;
         lines[found++].end = feed;
         at = feed + 1;
     }
     for (int index = 0; index < found; ++index) {
-        marked_line& line = lines[index];
-        const char* mark = marks[index];
+        found_line& line = lines[index];
+        const char* stop = stops[index];
         const char* earliest = index == 0 ? first_line : lines[index - 1].end + 1;
-        const char* begin = mark;
-        while (begin > earliest && begin[-1] != '\n') --begin;
+        const char* begin = stop;
+        while (begin > earliest && begin[-1] != line_feed) --begin;
         const char* feed = line.end;
         auto raw_length = static_cast<std::size_t>(feed - begin);
         line.begin = begin;
-        line.length = raw_length > 0 && feed[-1] == '\r' ? raw_length - 1 : raw_length;
+        line.length = raw_length > 0 && feed[-1] == carriage_return ? raw_length - 1 : raw_length;
         line.classified = slots[index] >= 0 && raw_length <= longest;
-        if (line.classified) classify_line<V>(texts, names, line, static_cast<std::size_t>(mark - begin), slots[index]);
+        if (line.classified) classify_line<V>(texts, names, line, static_cast<std::size_t>(stop - begin), slots[index]);
     }
     return at;
 }
 
 template <class V>
-inline const char* find_lines(const filter_texts& texts, const filter_names& names, const char* at, const char* end,
-                              std::size_t longest, marked_line* lines, int& found) {
+inline const char* find_lines(const finder_texts& texts, const finder_names& names, const char* at, const char* end,
+                              std::size_t longest, found_line* lines, int& found) {
     // Texts that all begin alike are looked for by that beginning alone: one pair of bytes a place.
     if (texts.common.length > 0) return find_lines_of<V, 1>(texts, names, at, end, longest, lines, found);
     switch (texts.count) {
@@ -397,4 +398,4 @@ inline const char* find_lines(const filter_texts& texts, const filter_names& nam
     }
 }
 
-}  // namespace braxmore::filter_detail
+}  // namespace braxmore::finder_detail

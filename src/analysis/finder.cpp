@@ -1,4 +1,4 @@
-#include "analysis/textfilter.hpp"
+#include "analysis/finder.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -75,7 +75,7 @@ void add_to_bucket(name_buckets& buckets, int bucket, const padded_text& padded,
 }  // namespace
 
 // The names up to the first empty one, which occurs in every line and so ends the search.
-void prepare_names(filter_names& names, const monster_list& list, const filter_texts& texts) {
+void prepare_names(finder_names& names, const monster_list& list, const finder_texts& texts) {
     names.count = 0;
     names.empty = -1;
     names.buckets = name_buckets{};
@@ -98,13 +98,13 @@ void prepare_names(filter_names& names, const monster_list& list, const filter_t
     add_to_bucket(names.buckets, text_bucket, texts.marker, marker_entry);
 }
 
-#if defined(BRAXMORE_X86_FILTERS)
-namespace filter_detail {
-const char* find_lines_sse2(const filter_texts& texts, const filter_names& names, const char* at, const char* end,
-                           std::size_t longest, marked_line* lines, int& found);
-const char* find_lines_avx2(const filter_texts& texts, const filter_names& names, const char* at, const char* end,
-                           std::size_t longest, marked_line* lines, int& found);
-}  // namespace filter_detail
+#if defined(BRAXMORE_X86_FINDERS)
+namespace finder_detail {
+const char* find_lines_sse2(const finder_texts& texts, const finder_names& names, const char* at, const char* end,
+                           std::size_t longest, found_line* lines, int& found);
+const char* find_lines_avx2(const finder_texts& texts, const finder_names& names, const char* at, const char* end,
+                           std::size_t longest, found_line* lines, int& found);
+}  // namespace finder_detail
 
 namespace {
 bool has_avx2() {
@@ -113,10 +113,10 @@ bool has_avx2() {
 }
 }  // namespace
 
-line_finder best_finder() { return has_avx2() ? filter_detail::find_lines_avx2 : filter_detail::find_lines_sse2; }
+line_finder best_finder() { return has_avx2() ? finder_detail::find_lines_avx2 : finder_detail::find_lines_sse2; }
 
 std::array<line_finder, 2> runnable_finders() {
-    return {filter_detail::find_lines_sse2, has_avx2() ? filter_detail::find_lines_avx2 : nullptr};
+    return {finder_detail::find_lines_sse2, has_avx2() ? finder_detail::find_lines_avx2 : nullptr};
 }
 #else
 line_finder best_finder() { return nullptr; }

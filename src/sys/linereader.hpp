@@ -8,7 +8,7 @@
 #include <array>
 #include <cstddef>
 
-#include "run/platform.hpp"
+#include "sys/platform.hpp"
 
 namespace braxmore {
 

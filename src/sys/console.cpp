@@ -1,7 +1,7 @@
-#include "run/console.hpp"
+#include "sys/console.hpp"
 
-#include "run/output.hpp"
-#include "run/platform.hpp"
+#include "sys/output.hpp"
+#include "sys/platform.hpp"
 
 namespace braxmore::console {
 
@@ -9,11 +9,16 @@ void clearscreen() {
     if (platform::output_is_smart_terminal()) output::say("\x1b[H\x1b[2J");
 }
 
+namespace {
+
+// Upper-cases the letters a to z in place; every other byte stays.
 void uppercase(char* text, std::size_t length) {
     for (std::size_t index = 0; index < length; ++index) {
         if (text[index] >= 'a' && text[index] <= 'z') text[index] = static_cast<char>(text[index] - 'a' + 'A');
     }
 }
+
+}  // namespace
 
 answer_status ask(byte_source& input, line_buffer& buffer, const answer_rule& rule, std::size_t& length) {
     const std::size_t longest = rule.limit - 2;

@@ -1,10 +1,10 @@
-#include "run/console.hpp"
+#include "sys/console.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "run/output.hpp"
+#include "sys/output.hpp"
 
 namespace braxmore {
 namespace {

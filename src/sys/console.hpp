@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "run/linereader.hpp"
+#include "sys/linereader.hpp"
 
 namespace braxmore::console {
 
@@ -30,8 +30,5 @@ void say_end_of_input();
 
 /// Waits for one key on a terminal, or takes one byte of other input; returns at end of input.
 void waitkey(byte_source& input);
-
-/// Upper-cases the letters a to z in place; every other byte stays.
-void uppercase(char* text, std::size_t length);
 
 }  // namespace braxmore::console

@@ -11,10 +11,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "run/platform.hpp"
+#include "sys/faults.hpp"
+#include "sys/platform.hpp"
 
 namespace braxmore::platform {
 namespace {
+
+using faults::fault_point;
+using faults::planned_failure;
 
 HANDLE as_handle(file_handle file) { return reinterpret_cast<HANDLE>(file.id); }
 
@@ -28,12 +32,6 @@ volatile LONG temporary_active = 0;
 HANDLE temporary_handle = INVALID_HANDLE_VALUE;
 bool output_was_open = true;
 bool output_understands_escapes = false;
-int fault_countdown[4] = {};
-
-bool planned_failure(fault_point point) {
-    int& countdown = fault_countdown[static_cast<int>(point)];
-    return countdown > 0 && --countdown == 0;
-}
 
 void restore_console_now() {
     if (InterlockedExchange(&key_mode_active, 0) != 0) SetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), saved_input_mode);
@@ -178,8 +176,6 @@ bool standard_output_open() { return output_was_open; }
 
 bool output_is_smart_terminal() { return output_understands_escapes; }
 
-bool input_is_terminal() { return is_console(GetStdHandle(STD_INPUT_HANDLE)); }
-
 void enter_key_mode() {
     HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
     if (key_mode_active || !is_console(input)) return;
@@ -194,9 +190,5 @@ void enter_key_mode() {
 void leave_key_mode() { restore_console_now(); }
 
 void write_standard_error(const char* text) { write_all(GetStdHandle(STD_ERROR_HANDLE), text, std::strlen(text)); }
-
-void fail_operation(fault_point point, int nth) { fault_countdown[static_cast<int>(point)] = nth; }
-
-bool failure_pending(fault_point point) { return fault_countdown[static_cast<int>(point)] > 0; }
 
 }  // namespace braxmore::platform

@@ -1,5 +1,5 @@
 // POSIX implementation of the platform layer.
-#include "run/platform.hpp"
+#include "sys/platform.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,8 +15,13 @@
 #include <cstring>
 #include <ctime>
 
+#include "sys/faults.hpp"
+
 namespace braxmore::platform {
 namespace {
+
+using faults::fault_point;
+using faults::planned_failure;
 
 // State the signal handlers read: plain storage, written before it is armed.
 struct termios saved_modes;
@@ -25,13 +30,6 @@ volatile sig_atomic_t key_mode_active = 0;
 char temporary_path[PATH_MAX];
 volatile sig_atomic_t temporary_active = 0;
 bool output_was_open = true;
-int fault_countdown[4] = {};  // per fault_point: operations until the planned failure
-
-// Counts an operation; true when it is the one planned to fail.
-bool planned_failure(fault_point point) {
-    int& countdown = fault_countdown[static_cast<int>(point)];
-    return countdown > 0 && --countdown == 0;
-}
 
 void restore_terminal_now() {
     if (key_mode_active) {
@@ -307,8 +305,6 @@ bool output_is_smart_terminal() {
     return term != nullptr && term[0] != 0 && std::strcmp(term, "dumb") != 0;
 }
 
-bool input_is_terminal() { return isatty(STDIN_FILENO) != 0; }
-
 void enter_key_mode() {
     if (key_mode_active || !isatty(STDIN_FILENO)) return;
     if (!saved_modes_valid) {
@@ -336,9 +332,5 @@ void write_standard_error(const char* text) {
         }
     }
 }
-
-void fail_operation(fault_point point, int nth) { fault_countdown[static_cast<int>(point)] = nth; }
-
-bool failure_pending(fault_point point) { return fault_countdown[static_cast<int>(point)] > 0; }
 
 }  // namespace braxmore::platform

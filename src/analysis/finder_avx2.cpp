@@ -1,10 +1,10 @@
-// The mark finder for AVX2; this file alone is built with -mavx2 and runs only where the
+// The line finder for AVX2; this file alone is built with -mavx2 and runs only where the
 // processor reports AVX2.
 #include <immintrin.h>
 
-#include "analysis/textfilter_impl.hpp"
+#include "analysis/finder_impl.hpp"
 
-namespace braxmore::filter_detail {
+namespace braxmore::finder_detail {
 
 struct avx2 {
     using vector = __m256i;
@@ -37,9 +37,9 @@ struct avx2 {
     }
 };
 
-const char* find_lines_avx2(const filter_texts& texts, const filter_names& names, const char* at, const char* end,
-                           std::size_t longest, marked_line* lines, int& found) {
+const char* find_lines_avx2(const finder_texts& texts, const finder_names& names, const char* at, const char* end,
+                           std::size_t longest, found_line* lines, int& found) {
     return find_lines<avx2>(texts, names, at, end, longest, lines, found);
 }
 
-}  // namespace braxmore::filter_detail
+}  // namespace braxmore::finder_detail

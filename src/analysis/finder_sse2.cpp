@@ -1,9 +1,9 @@
-// The mark finder for SSE2, which every x86-64 processor has.
+// The line finder for SSE2, which every x86-64 processor has.
 #include <emmintrin.h>
 
-#include "analysis/textfilter_impl.hpp"
+#include "analysis/finder_impl.hpp"
 
-namespace braxmore::filter_detail {
+namespace braxmore::finder_detail {
 
 struct sse2 {
     using vector = __m128i;
@@ -25,9 +25,9 @@ struct sse2 {
     }
 };
 
-const char* find_lines_sse2(const filter_texts& texts, const filter_names& names, const char* at, const char* end,
-                           std::size_t longest, marked_line* lines, int& found) {
+const char* find_lines_sse2(const finder_texts& texts, const finder_names& names, const char* at, const char* end,
+                           std::size_t longest, found_line* lines, int& found) {
     return find_lines<sse2>(texts, names, at, end, longest, lines, found);
 }
 
-}  // namespace braxmore::filter_detail
+}  // namespace braxmore::finder_detail

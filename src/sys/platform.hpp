@@ -61,9 +61,6 @@ bool standard_output_open();
 /// Whether standard output is a terminal that understands cursor control.
 bool output_is_smart_terminal();
 
-/// Whether standard input is a terminal.
-bool input_is_terminal();
-
 /// Switches the input terminal to single-key mode without echo (signals stay on).
 void enter_key_mode();
 
@@ -72,14 +69,5 @@ void leave_key_mode();
 
 /// Writes one line to standard error (used only when standard output has failed).
 void write_standard_error(const char* text);
-
-/// The file operations a test can make fail.
-enum class fault_point { read, write, close, rename };
-
-/// Test seam: the `nth` operation of that kind from now on fails (0: none planned).
-void fail_operation(fault_point point, int nth);
-
-/// Whether a failure planned by fail_operation has not happened yet.
-bool failure_pending(fault_point point);
 
 }  // namespace braxmore::platform

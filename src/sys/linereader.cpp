@@ -1,14 +1,12 @@
-#include "run/linereader.hpp"
+#include "sys/linereader.hpp"
 
 #include <algorithm>
 #include <cstring>
 
+#include "sys/textbytes.hpp"
+
 namespace braxmore {
 namespace {
-
-constexpr char carriage_return = 13;
-constexpr char line_feed = 10;
-constexpr char data_end_byte = 26;
 
 // Makes bytes available in the block; false when none are left (end or failure).
 bool refill(byte_source& source) {

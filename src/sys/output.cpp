@@ -1,9 +1,9 @@
-#include "run/output.hpp"
+#include "sys/output.hpp"
 
 #include <array>
 #include <cstring>
 
-#include "run/platform.hpp"
+#include "sys/platform.hpp"
 
 namespace braxmore::output {
 namespace {

@@ -1,4 +1,4 @@
-#include "run/linereader.hpp"
+#include "sys/linereader.hpp"
 
 #include <gtest/gtest.h>
 

@@ -25,8 +25,8 @@ struct padded_text {
 /// Copies `text` (at most text_size - 1 bytes) into `padded`.
 void pad_text(padded_text& padded, std::string_view text);
 
-/// The non-empty action texts a filter looks for, in kind order, and the damage marker.
-struct filter_texts {
+/// The non-empty action texts a finder looks for, in kind order, and the damage marker.
+struct finder_texts {
     int count = 0;
     std::array<padded_text, 5> text{};
     std::array<int, 5> kind{};
@@ -63,7 +63,7 @@ struct name_buckets {
 };
 
 /// The monster names the vector name search tries, in list order.
-struct filter_names {
+struct finder_names {
     int count = 0;   // the names before the first empty one
     int empty = -1;  // the index of the first empty name, which every line holds; -1: none
     std::array<padded_text, max_monsters> name{};
@@ -72,10 +72,10 @@ struct filter_names {
 
 /// Prepares the names of the list, and the action texts and damage marker of `texts`, for the
 /// vector search.
-void prepare_names(filter_names& names, const monster_list& list, const filter_texts& texts);
+void prepare_names(finder_names& names, const monster_list& list, const finder_texts& texts);
 
 /// A line the vector scan stopped in, and what it holds.
-struct marked_line {
+struct found_line {
     const char* begin = nullptr;  // its first byte
     const char* end = nullptr;    // its line feed
     std::size_t length = 0;       // its text: the bytes before a carriage return that ends it
@@ -91,14 +91,14 @@ struct marked_line {
 inline constexpr std::size_t finder_overread = 64 + text_size;
 
 /// Most lines one call of a line finder returns.
-inline constexpr int marked_batch = 64;
+inline constexpr int found_batch = 64;
 
 /// Finds, in [at, end), which ends with a line feed, the lines that hold an action text, a zero
-/// byte, or a carriage return that no line feed follows, up to marked_batch of them (`found`
+/// byte, or a carriage return that no line feed follows, up to found_batch of them (`found`
 /// tells how many), and classifies those it can. Returns where it stopped: `end` when no line
 /// is left. Reads up to finder_overread bytes past `end`.
-using line_finder = const char* (*)(const filter_texts& texts, const filter_names& names, const char* at,
-                                    const char* end, std::size_t longest, marked_line* lines, int& found);
+using line_finder = const char* (*)(const finder_texts& texts, const finder_names& names, const char* at,
+                                    const char* end, std::size_t longest, found_line* lines, int& found);
 
 /// The fastest line finder this processor runs; null where no vector finder is built.
 line_finder best_finder();

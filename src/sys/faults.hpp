@@ -1,0 +1,18 @@
+// The seam through which tests make file operations fail, shared by every platform.
+#pragma once
+
+namespace braxmore::faults {
+
+/// The file operations a test can make fail.
+enum class fault_point { read, write, close, rename };
+
+/// Test seam: the `nth` operation of that kind from now on fails (0: none planned).
+void fail_operation(fault_point point, int nth);
+
+/// Whether a failure planned by fail_operation has not happened yet.
+bool failure_pending(fault_point point);
+
+/// Counts one operation of that kind; true when it is the one planned to fail.
+bool planned_failure(fault_point point);
+
+}  // namespace braxmore::faults
