@@ -50,7 +50,8 @@ case "${1:-}" in
         ;;
     test)
         install_missing test
-        cmake -S . -B build
+        # Tests on, said every time: the folder's cache keeps what `run` set, which is off.
+        cmake -S . -B build -DBUILD_TESTING=ON
         cmake --build build -j "$jobs"
         ctest --test-dir build --output-on-failure -j "$jobs"
         # Any sanitizer report ends its test with a failure.
