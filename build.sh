@@ -37,7 +37,7 @@ windows_tests() {
     /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 || true
     ctest --test-dir build-windows --output-on-failure -j "$jobs"
     BRAXMORE_E2E_RUNNER=/usr/lib/wine/wine64 BRAXMORE_E2E_BINARY="$PWD/build-windows/braxmore.exe" \
-        build/tests/braxmore_e2e_tests --gtest_brief=1 --gtest_filter='-Signals.*:SetupFiles.FatalSignal*'
+        build/tests/braxmore_e2e_tests --gtest_brief=1 --gtest_filter='-Signals.*:SetupFiles.FatalSignal*:Limits.FileSizeLimit*:Limits.NonBlocking*'
 }
 
 jobs=$(nproc 2>/dev/null || echo 2)

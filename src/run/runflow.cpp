@@ -44,8 +44,8 @@ int runbraxmore(run_state& state) {
     console::clearscreen();
     output::say("\n\nPlease enter the name of the capture file to be analyzed\n\n");
     std::size_t length = 0;
-    if (console::ask(state.console_input, state.buffer, capture_file_rule, length) ==
-        console::answer_status::end_of_input) {
+    if (console::ask(state.console_input, state.buffer, capture_file_rule, length) !=
+        console::answer_status::answered) {
         console::say_end_of_input();
         return status_aborted;
     }
@@ -67,7 +67,8 @@ int runbraxmore(run_state& state) {
     }
 
     output::say("Processing complete... strike any key\n");
-    console::waitkey(state.console_input);
+    // Standard output failed: nobody is there to strike the key or read the report.
+    if (!console::waitkey(state.console_input)) return status_aborted;
     printreport(state.list, state.totals);
     return status_complete;
 }

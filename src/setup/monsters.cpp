@@ -58,7 +58,9 @@ phase_status type_monster_names(byte_source& input, line_buffer& buffer, monster
     output::say("Hit Enter on a blank line to stop, or enter on FIRST line to abort program!\n");
     while (list.monster_count < max_monsters) {
         std::size_t length = 0;
-        bool ended = console::ask(input, buffer, monster_name_rule, length) == console::answer_status::end_of_input;
+        console::answer_status answer = console::ask(input, buffer, monster_name_rule, length);
+        if (answer == console::answer_status::output_failed) return phase_status::aborted;  // no file after it
+        bool ended = answer == console::answer_status::end_of_input;
         if (ended && list.monster_count == 0) {
             console::say_end_of_input();
             return phase_status::aborted;

@@ -22,7 +22,7 @@ void make_file_name(file_name& name, std::string_view base, std::string_view ext
 phase_status ask_file_name(byte_source& input, line_buffer& buffer, const console::answer_rule& rule,
                            std::string_view extension, file_name& name) {
     std::size_t length = 0;
-    if (console::ask(input, buffer, rule, length) == console::answer_status::end_of_input) {
+    if (console::ask(input, buffer, rule, length) != console::answer_status::answered) {
         console::say_end_of_input();
         return phase_status::aborted;
     }

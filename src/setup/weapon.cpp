@@ -38,7 +38,7 @@ phase_status create_weapon_file(byte_source& input, line_buffer& buffer, action_
         const console::answer_rule rule{action_string_desc[static_cast<std::size_t>(kind)], action_text_limit, false,
                                         true};
         std::size_t length = 0;
-        if (console::ask(input, buffer, rule, length) == console::answer_status::end_of_input) {
+        if (console::ask(input, buffer, rule, length) != console::answer_status::answered) {
             console::say_end_of_input();
             return phase_status::aborted;  // the guard removes the unfinished file
         }

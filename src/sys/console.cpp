@@ -25,6 +25,7 @@ answer_status ask(byte_source& input, line_buffer& buffer, const answer_rule& ru
     for (;;) {
         output::say(rule.prompt);
         output::flush();
+        if (!output::healthy()) return answer_status::output_failed;
         line_read read = read_line(input, buffer, rule.limit);
         if (read.status != read_status::line) return answer_status::end_of_input;
         // An over-long answer is cut, and the rest of its line must not answer the next question.
@@ -51,14 +52,16 @@ struct key_mode_guard {
 };
 }  // namespace
 
-void waitkey(byte_source& input) {
+bool waitkey(byte_source& input) {
     output::flush();
+    if (!output::healthy()) return false;
     if (input.position < input.filled) {  // typed ahead: already in the buffer
         take_byte(input);
-        return;
+        return true;
     }
     key_mode_guard guard;
     take_byte(input);
+    return true;
 }
 
 }  // namespace braxmore::console

@@ -16,8 +16,9 @@ struct answer_rule {
     bool ask_again_if_empty;
 };
 
-/// What asking produced.
-enum class answer_status { answered, end_of_input };
+/// What asking produced: an answer, the end of the input, or standard output failing, which
+/// ends the run as the end of the input does (nobody can see the question).
+enum class answer_status { answered, end_of_input, output_failed };
 
 /// Clears the screen and homes the cursor, only on a terminal that understands it.
 void clearscreen();
@@ -29,6 +30,7 @@ answer_status ask(byte_source& input, line_buffer& buffer, const answer_rule& ru
 void say_end_of_input();
 
 /// Waits for one key on a terminal, or takes one byte of other input; returns at end of input.
-void waitkey(byte_source& input);
+/// False, without waiting, when standard output has failed.
+bool waitkey(byte_source& input);
 
 }  // namespace braxmore::console

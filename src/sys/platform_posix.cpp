@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -201,6 +202,7 @@ void startup() {
     output_was_open = occupy_if_closed(STDOUT_FILENO);
     occupy_if_closed(STDERR_FILENO);
     signal(SIGPIPE, SIG_IGN);  // a closed pipe shows as a write error, and so as status 99
+    signal(SIGXFSZ, SIG_IGN);  // a write past a file-size limit fails with EFBIG instead
     install_handler(SIGINT, on_fatal_signal);
     install_handler(SIGTERM, on_fatal_signal);
     install_handler(SIGHUP, on_fatal_signal);
@@ -220,6 +222,13 @@ read_result read_bytes(file_handle file, char* destination, std::size_t capacity
     for (;;) {
         ssize_t got = read(static_cast<int>(file.id), destination, capacity);
         if (got >= 0) return got;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            // A descriptor left non-blocking by another program: nothing has come yet, which is
+            // not the end. Wait for it; the flags are shared with that program, so they stay.
+            struct pollfd ready {static_cast<int>(file.id), POLLIN, 0};
+            poll(&ready, 1, -1);
+            continue;
+        }
         if (errno != EINTR) return -1;
     }
 }

@@ -1,7 +1,9 @@
 #include "e2e/harness.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,20 +57,38 @@ std::vector<std::string> temp_folder::names() const {
     return found;
 }
 
-running_tool start_tool(const temp_folder& folder, output_to output, const std::vector<std::string>& arguments) {
+running_tool start_tool(const temp_folder& folder, output_to output, const std::vector<std::string>& arguments,
+                        const launch_options& options) {
     signal(SIGPIPE, SIG_IGN);
     running_tool tool;
     tool.output_folder = make_temporary_folder();
     tool.output_path = tool.output_folder + "/stdout";
     int input_pipe[2];
+    int output_pipe[2] = {-1, -1};
     if (pipe(input_pipe) != 0) throw std::runtime_error("pipe failed");
+    bool to_pipe = output == output_to::pipe || output == output_to::broken_pipe;
+    if (to_pipe && pipe(output_pipe) != 0) throw std::runtime_error("pipe failed");
+    if (output == output_to::broken_pipe) {
+        close(output_pipe[0]);
+        output_pipe[0] = -1;
+    }
     tool.pid = fork();
     if (tool.pid == 0) {
         dup2(input_pipe[0], STDIN_FILENO);
         close(input_pipe[0]);
         close(input_pipe[1]);
+        if (options.nonblocking_input) fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
+        if (options.file_size_limit >= 0) {
+            struct rlimit limit {};
+            limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.file_size_limit);
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
         if (output == output_to::closed) {
             close(STDOUT_FILENO);
+        } else if (to_pipe) {
+            dup2(output_pipe[1], STDOUT_FILENO);
+            if (output_pipe[0] >= 0) close(output_pipe[0]);
+            close(output_pipe[1]);
         } else {
             const char* target = output == output_to::dev_full ? "/dev/full" : tool.output_path.c_str();
             int out = open(target, O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -97,7 +117,44 @@ running_tool start_tool(const temp_folder& folder, output_to output, const std::
     }
     close(input_pipe[0]);
     tool.input = input_pipe[1];
+    if (to_pipe) {
+        close(output_pipe[1]);
+        tool.output_pipe = output_pipe[0];
+    }
     return tool;
+}
+
+std::string read_output_pipe(running_tool& tool, std::size_t bytes) {
+    std::string got;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (tool.output_pipe >= 0 && got.size() < bytes && std::chrono::steady_clock::now() < deadline) {
+        struct pollfd ready {tool.output_pipe, POLLIN, 0};
+        if (poll(&ready, 1, 100) <= 0) continue;
+        char block[4096];
+        std::size_t wanted = std::min(sizeof block, bytes - got.size());
+        ssize_t read_now = read(tool.output_pipe, block, wanted);
+        if (read_now <= 0) break;
+        got.append(block, static_cast<std::size_t>(read_now));
+    }
+    return got;
+}
+
+void close_output_pipe(running_tool& tool) {
+    if (tool.output_pipe >= 0) close(tool.output_pipe);
+    tool.output_pipe = -1;
+}
+
+bool ends_within(running_tool& tool, std::chrono::milliseconds timeout) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!tool.reaped) {
+        if (waitpid(tool.pid, &tool.wait_status, WNOHANG) == tool.pid) {
+            tool.reaped = true;
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 void send(running_tool& tool, const std::string& bytes) {
@@ -135,18 +192,23 @@ bool wait_for_output_end(const running_tool& tool, const std::string& tail, std:
 
 bool still_running_after(running_tool& tool, std::chrono::milliseconds delay) {
     std::this_thread::sleep_for(delay);
-    int status = 0;
-    return waitpid(tool.pid, &status, WNOHANG) == 0;
+    return !ends_within(tool, std::chrono::milliseconds(0));
 }
 
 run_result finish(running_tool& tool) {
     close_input(tool);
     run_result result;
-    int status = 0;
-    waitpid(tool.pid, &status, 0);
+    bool from_pipe = tool.output_pipe >= 0;
+    if (from_pipe) {  // read to its end first, so that the tool never blocks on a full pipe
+        result.output = read_output_pipe(tool, std::string::npos);
+        close_output_pipe(tool);
+    }
+    if (!tool.reaped) waitpid(tool.pid, &tool.wait_status, 0);
+    tool.reaped = true;
+    int status = tool.wait_status;
     if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-    result.output = output_of(tool);
+    if (!from_pipe) result.output = output_of(tool);
     std::ifstream errors(tool.output_folder + "/stderr", std::ios::binary);
     std::ostringstream error_bytes;
     error_bytes << errors.rdbuf();
@@ -157,8 +219,8 @@ run_result finish(running_tool& tool) {
 }
 
 run_result run_tool(const temp_folder& folder, const std::string& input, output_to output,
-                    const std::vector<std::string>& arguments) {
-    running_tool tool = start_tool(folder, output, arguments);
+                    const std::vector<std::string>& arguments, const launch_options& options) {
+    running_tool tool = start_tool(folder, output, arguments, options);
     send(tool, input);
     return finish(tool);
 }

@@ -25,8 +25,15 @@ struct temp_folder {
     std::vector<std::string> names() const;
 };
 
-/// Where the tool's standard output goes.
-enum class output_to { capture, dev_full, closed };
+/// Where the tool's standard output goes: a file read back, /dev/full, nowhere (closed), a pipe
+/// that the test reads and may close, or a pipe whose reader has gone before the tool starts.
+enum class output_to { capture, dev_full, closed, pipe, broken_pipe };
+
+/// How the tool's process is set up besides its streams.
+struct launch_options {
+    long file_size_limit = -1;     // bytes, as `ulimit -f` limits them; -1: none
+    bool nonblocking_input = false;  // standard input with O_NONBLOCK, as an earlier program may leave it
+};
 
 /// How a finished run ended.
 struct run_result {
@@ -42,11 +49,23 @@ struct running_tool {
     int input = -1;
     std::string output_path;
     std::string output_folder;
+    int output_pipe = -1;  // the read end, with output_to::pipe
+    int wait_status = 0;
+    bool reaped = false;
 };
 
 /// Starts the tool in `folder`.
 running_tool start_tool(const temp_folder& folder, output_to output = output_to::capture,
-                        const std::vector<std::string>& arguments = {});
+                        const std::vector<std::string>& arguments = {}, const launch_options& options = {});
+
+/// Reads from the output pipe until `bytes` bytes came (or it ended, or 10 s passed).
+std::string read_output_pipe(running_tool& tool, std::size_t bytes);
+
+/// Closes the test's end of the output pipe, as a reader that has gone (`| head`).
+void close_output_pipe(running_tool& tool);
+
+/// Whether the tool ended by itself within `timeout`, its standard input still open.
+bool ends_within(running_tool& tool, std::chrono::milliseconds timeout);
 
 /// Writes bytes to the tool's standard input.
 void send(running_tool& tool, const std::string& bytes);
@@ -69,7 +88,7 @@ run_result finish(running_tool& tool);
 
 /// Runs the tool to its end with `input` on standard input.
 run_result run_tool(const temp_folder& folder, const std::string& input, output_to output = output_to::capture,
-                    const std::vector<std::string>& arguments = {});
+                    const std::vector<std::string>& arguments = {}, const launch_options& options = {});
 
 // The dialogue's fixed texts, as a user sees them with output redirected.
 inline const std::string weapon_prompt =

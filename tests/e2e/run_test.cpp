@@ -170,13 +170,15 @@ TEST(RunFlow, FailedStandardOutputEndsWith99) {
     }
 }
 
-TEST(RunFlow, ClosedOutputDoesNotLeakIntoNewFiles) {
+TEST(RunFlow, ClosedOutputEndsTheRunBeforeAnyFileIsMade) {
+    // The first prompt cannot be written, so the run ends there: nothing is read, nothing created,
+    // and no prompt can leak into a file that took over the closed descriptor.
     temp_folder folder;
     folder.write("LOG.TXT", "");
     run_result result = run_tool(folder, "sword\na\nb\nc\nd\ne\norcs\norc\n\nlog.txt\nk", output_to::closed);
     EXPECT_EQ(result.status, 99);
-    EXPECT_EQ(folder.read("SWORD.CFG"), "a\r\nb\r\nc\r\nd\r\ne\r\n");
-    EXPECT_EQ(folder.read("ORCS.DAT"), "orc\r\n");
+    EXPECT_EQ(result.error_output, "braxmore: could not write standard output\n");
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"LOG.TXT"});
 }
 
 }  // namespace
