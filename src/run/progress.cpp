@@ -10,6 +10,8 @@ namespace braxmore {
 namespace {
 
 constexpr std::uint64_t quiet_ms = 1000;  // a scan shorter than this shows nothing
+constexpr std::string_view save_cursor = "\x1b" "7";
+constexpr std::string_view erase_from_saved_cursor = "\x1b" "8" "\x1b[K";
 constexpr std::string_view backspaces = "\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b";
 
 // Moves the cursor back over the indicator. It is written where the cursor stands, not at a
@@ -25,17 +27,22 @@ void report(std::uint64_t bytes_read, void* context) {
     std::uint64_t capped = bytes_read < state.total_bytes ? bytes_read : state.total_bytes;
     int percent = static_cast<int>(capped * 100 / state.total_bytes);
     if (percent == state.shown_percent) return;
-    state.shown_percent = percent;
     char digits[4];
     auto end = std::to_chars(digits, digits + sizeof digits, percent).ptr;
     constexpr std::string_view label = "Scanning... ";
     std::string_view number(digits, static_cast<std::size_t>(end - digits));
+    // The cursor's place is saved where the indicator starts, so that a fatal signal can take
+    // it back there and erase the line, with the "^C" the terminal echoed after it.
+    const bool first = state.shown_percent < 0;
+    if (first) output::say(save_cursor);
+    state.shown_percent = percent;
     step_back(state);
     output::say(label);
     output::say(number);
     output::say("%");
     state.shown_length = label.size() + number.size() + 1;
     output::flush();
+    if (first) platform::set_fatal_signal_text(erase_from_saved_cursor);
 }
 
 }  // namespace
@@ -53,6 +60,7 @@ void endprogress(progress_state& state) {
     if (state.shown_percent < 0) return;
     step_back(state);
     output::say("\x1b[K");  // erase from the cursor to the end of the line
+    platform::set_fatal_signal_text({});
     state.shown_percent = -1;
 }
 

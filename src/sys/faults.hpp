@@ -12,6 +12,13 @@ void fail_operation(fault_point point, int nth);
 /// Whether a failure planned by fail_operation has not happened yet.
 bool failure_pending(fault_point point);
 
+/// Test seam: `probe` is called inside each switch of the terminal modes, where a signal must
+/// wait until the switch is complete (null: nothing is called).
+void set_mode_switch_probe(void (*probe)());
+
+/// Calls the probe set by set_mode_switch_probe, if any.
+void mode_switch_probe();
+
 /// Counts one operation of that kind; true when it is the one planned to fail.
 bool planned_failure(fault_point point);
 

@@ -21,6 +21,8 @@ bool refill(byte_source& source) {
     } else {
         got = platform::read_bytes(source.file, source.block.data(), source.block.size());
     }
+    // On a terminal an end of input (Ctrl-D) answers one read; the next read waits again.
+    if (got == 0 && source.interactive) return false;
     if (got <= 0) {
         source.at_end = true;
         source.failed = got < 0;
@@ -29,6 +31,13 @@ bool refill(byte_source& source) {
     source.position = 0;
     source.filled = static_cast<std::size_t>(got);
     return true;
+}
+
+// A byte 26 ends the data: the rest of the block is passed over, and on a file or a pipe
+// nothing more is read.
+void end_data(byte_source& source) {
+    if (!source.interactive) source.at_end = true;
+    source.position = source.filled;
 }
 
 }  // namespace
@@ -83,6 +92,7 @@ void attach_source(byte_source& source, platform::file_handle file) {
     source.failed = false;
     source.memory = nullptr;
     source.memory_left = 0;
+    source.interactive = platform::is_terminal(file);
 }
 
 void attach_memory(byte_source& source, const char* data, std::size_t size) {
@@ -101,8 +111,7 @@ line_read read_line(byte_source& source, line_buffer& buffer, std::size_t limit)
         source.position += consumed;
         if (status == feed_status::complete) break;
         if (status == feed_status::data_end) {
-            source.at_end = true;
-            source.position = source.filled;
+            end_data(source);
             break;
         }
     }
@@ -119,8 +128,7 @@ void skip_rest_of_line(byte_source& source) {
         for (; source.position < source.filled; ++source.position) {
             char byte = data[source.position];
             if (byte == data_end_byte) {
-                source.at_end = true;
-                source.position = source.filled;
+                end_data(source);
                 return;
             }
             if (byte == line_feed) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace braxmore::platform {
 
@@ -19,7 +20,8 @@ enum class open_status { found, absent, failed };
 /// Result of one block read: bytes > 0, 0 at end of file, -1 on a read error.
 using read_result = std::ptrdiff_t;
 
-/// Prepares the process: occupies closed standard descriptors, installs the signal handlers.
+/// Prepares the process: occupies closed standard descriptors, installs the signal handlers
+/// (every fatal signal restores the terminal and removes the temporary file, then ends the process).
 void startup();
 
 /// Opens `name` for reading as bytes; a name absent as typed is looked up ignoring ASCII letter case.
@@ -61,11 +63,17 @@ bool standard_output_open();
 /// Whether standard output is a terminal that understands cursor control.
 bool output_is_smart_terminal();
 
+/// Whether the file is a terminal (a console on Windows).
+bool is_terminal(file_handle file);
+
 /// Switches the input terminal to single-key mode without echo (signals stay on).
 void enter_key_mode();
 
 /// Restores the terminal modes saved by enter_key_mode; safe to call again.
 void leave_key_mode();
+
+/// Text for standard output if a fatal signal ends the process (at most 63 bytes; empty: none).
+void set_fatal_signal_text(std::string_view text);
 
 /// Writes one line to standard error (used only when standard output has failed).
 void write_standard_error(const char* text);

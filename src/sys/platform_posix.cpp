@@ -30,11 +30,54 @@ volatile sig_atomic_t saved_modes_valid = 0;
 volatile sig_atomic_t key_mode_active = 0;
 char temporary_path[PATH_MAX];
 volatile sig_atomic_t temporary_active = 0;
+char farewell_text[64];
+volatile sig_atomic_t farewell_size = 0;
 bool output_was_open = true;
 
+// Every signal whose default action ends the process and that can be caught. SIGPIPE and
+// SIGXFSZ are ignored instead: their writes fail, and the failure is reported.
+const int fatal_signals[] = {
+    SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2, SIGALRM,
+    SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+
+// Keeps every catchable signal blocked for as long as it lives, so that a handler never sees
+// the terminal modes and their flag disagree.
+struct signals_held {
+    sigset_t previous;
+    signals_held() {
+        sigset_t all;
+        sigfillset(&all);
+        sigprocmask(SIG_BLOCK, &all, &previous);
+    }
+    ~signals_held() { sigprocmask(SIG_SETMASK, &previous, nullptr); }
+    signals_held(const signals_held&) = delete;
+    signals_held& operator=(const signals_held&) = delete;
+};
+
+// The key modes: the saved ones without line input and echo; signals stay on (Ctrl-C).
+struct termios key_modes_of(const struct termios& modes) {
+    struct termios key_modes = modes;
+    key_modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    key_modes.c_cc[VMIN] = 1;
+    key_modes.c_cc[VTIME] = 0;
+    return key_modes;
+}
+
+// Called with signals blocked, or from a handler (which blocks them all).
 void restore_terminal_now() {
     if (key_mode_active) {
         tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes);
+        faults::mode_switch_probe();
         key_mode_active = 0;
     }
 }
@@ -46,8 +89,13 @@ void remove_temporary_now() {
     }
 }
 
-// SIGINT, SIGTERM, SIGHUP: leave the terminal and the disk as they were, then die by the signal.
+// Leave the screen, the terminal and the disk as they were, then die by the same signal,
+// which is delivered once this handler returns.
 void on_fatal_signal(int signal_number) {
+    if (farewell_size > 0) {
+        ssize_t ignored = write(STDOUT_FILENO, farewell_text, static_cast<std::size_t>(farewell_size));
+        static_cast<void>(ignored);
+    }
     restore_terminal_now();
     remove_temporary_now();
     struct sigaction plain {};
@@ -76,22 +124,21 @@ void on_stop_signal(int) {
     sigprocmask(SIG_BLOCK, &stop_set, nullptr);
     sigaction(SIGTSTP, &ours, nullptr);
     if (was_in_key_mode && saved_modes_valid) {
-        struct termios key_modes = saved_modes;
-        key_modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-        key_modes.c_cc[VMIN] = 1;
-        key_modes.c_cc[VTIME] = 0;
+        struct termios key_modes = key_modes_of(saved_modes);
         if (tcsetattr(STDIN_FILENO, TCSANOW, &key_modes) == 0) key_mode_active = 1;
     }
     errno = saved_errno;
 }
 
+// Installs `handler` where the signal has its default action: one ignored at start (under
+// nohup, say) stays ignored, and a handler already there (a sanitizer's) stays.
 void install_handler(int signal_number, void (*handler)(int)) {
     struct sigaction previous {};
-    sigaction(signal_number, nullptr, &previous);
-    if (previous.sa_handler == SIG_IGN) return;  // e.g. under nohup: keep it ignored
+    if (sigaction(signal_number, nullptr, &previous) != 0) return;
+    if ((previous.sa_flags & SA_SIGINFO) != 0 || previous.sa_handler != SIG_DFL) return;
     struct sigaction ours {};
     ours.sa_handler = handler;
-    sigemptyset(&ours.sa_mask);
+    sigfillset(&ours.sa_mask);  // one handler at a time, and none inside a mode switch
     sigaction(signal_number, &ours, nullptr);
 }
 
@@ -203,9 +250,10 @@ void startup() {
     occupy_if_closed(STDERR_FILENO);
     signal(SIGPIPE, SIG_IGN);  // a closed pipe shows as a write error, and so as status 99
     signal(SIGXFSZ, SIG_IGN);  // a write past a file-size limit fails with EFBIG instead
-    install_handler(SIGINT, on_fatal_signal);
-    install_handler(SIGTERM, on_fatal_signal);
-    install_handler(SIGHUP, on_fatal_signal);
+    for (int signal_number : fatal_signals) install_handler(signal_number, on_fatal_signal);
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+        install_handler(signal_number, on_fatal_signal);
+    }
     install_handler(SIGTSTP, on_stop_signal);
 }
 
@@ -314,21 +362,32 @@ bool output_is_smart_terminal() {
     return term != nullptr && term[0] != 0 && std::strcmp(term, "dumb") != 0;
 }
 
+bool is_terminal(file_handle file) { return file.id >= 0 && isatty(static_cast<int>(file.id)) != 0; }
+
 void enter_key_mode() {
     if (key_mode_active || !isatty(STDIN_FILENO)) return;
     if (!saved_modes_valid) {
         if (tcgetattr(STDIN_FILENO, &saved_modes) != 0) return;
         saved_modes_valid = 1;
     }
-    struct termios key_modes = saved_modes;
-    key_modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);  // ISIG stays: Ctrl-C still interrupts
-    key_modes.c_cc[VMIN] = 1;
-    key_modes.c_cc[VTIME] = 0;
-    key_mode_active = 1;  // set first: a signal during tcsetattr must restore
-    if (tcsetattr(STDIN_FILENO, TCSANOW, &key_modes) != 0) key_mode_active = 0;
+    struct termios key_modes = key_modes_of(saved_modes);
+    signals_held held;
+    if (tcsetattr(STDIN_FILENO, TCSANOW, &key_modes) != 0) return;
+    faults::mode_switch_probe();
+    key_mode_active = 1;
 }
 
-void leave_key_mode() { restore_terminal_now(); }
+void leave_key_mode() {
+    signals_held held;
+    restore_terminal_now();
+}
+
+void set_fatal_signal_text(std::string_view text) {
+    signals_held held;
+    std::size_t size = text.size() < sizeof farewell_text ? text.size() : 0;
+    std::memcpy(farewell_text, text.data(), size);
+    farewell_size = static_cast<sig_atomic_t>(size);
+}
 
 void write_standard_error(const char* text) {
     std::size_t size = std::strlen(text);

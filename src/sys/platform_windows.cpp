@@ -29,7 +29,8 @@ DWORD saved_input_mode = 0;
 volatile LONG key_mode_active = 0;
 char temporary_path[MAX_PATH + 32];
 volatile LONG temporary_active = 0;
-HANDLE temporary_handle = INVALID_HANDLE_VALUE;
+char farewell_text[64];
+volatile LONG farewell_size = 0;
 bool output_was_open = true;
 bool output_understands_escapes = false;
 
@@ -37,16 +38,21 @@ void restore_console_now() {
     if (InterlockedExchange(&key_mode_active, 0) != 0) SetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), saved_input_mode);
 }
 
+// The temporary file is opened with FILE_SHARE_DELETE, so it can be deleted while the main
+// thread still has it open (and may be writing): the system removes it when that handle
+// closes, at the latest when the process ends. The handle itself is never touched here.
 void remove_temporary_now() {
-    if (InterlockedExchange(&temporary_active, 0) != 0) {
-        if (temporary_handle != INVALID_HANDLE_VALUE) CloseHandle(temporary_handle);
-        DeleteFileA(temporary_path);
-    }
+    if (InterlockedCompareExchange(&temporary_active, 0, 0) != 0) DeleteFileA(temporary_path);
 }
 
-// Ctrl-C, Ctrl-Break, closing the console window, logoff, shutdown: leave the console and the
-// disk as they were, then let the default handling end the process.
+// Ctrl-C, Ctrl-Break, closing the console window, logoff, shutdown: leave the screen, the
+// console and the disk as they were, then let the default handling end the process.
 BOOL WINAPI on_console_event(DWORD) {
+    LONG size = InterlockedCompareExchange(&farewell_size, 0, 0);
+    if (size > 0) {
+        DWORD done = 0;
+        WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), farewell_text, static_cast<DWORD>(size), &done, nullptr);
+    }
     restore_console_now();
     remove_temporary_now();
     return FALSE;
@@ -136,11 +142,10 @@ bool create_temporary(const char* target, file_handle& file) {
         if (written < 0 || static_cast<std::size_t>(written) >= sizeof temporary_path) return false;
         // Armed before the file exists, so a Ctrl-C between its creation and the flag cannot leave
         // it behind; deleting a name that is not there yet is harmless.
-        temporary_handle = INVALID_HANDLE_VALUE;
         InterlockedExchange(&temporary_active, 1);
-        HANDLE handle = CreateFileA(temporary_path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE handle = CreateFileA(temporary_path, GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
-            temporary_handle = handle;
             file = from_handle(handle);
             return true;
         }
@@ -156,16 +161,22 @@ bool write_bytes(file_handle file, const char* data, std::size_t size) {
 }
 
 bool commit_temporary(file_handle file, const char* target) {
-    if (InterlockedExchange(&temporary_active, 0) == 0) return false;
+    // The temporary stays registered until it is in place: a Ctrl-C during the flush, the
+    // close or the rename still removes it.
     bool complete = FlushFileBuffers(as_handle(file)) != 0;
     complete = CloseHandle(as_handle(file)) != 0 && !planned_failure(fault_point::close) && complete;
     complete = complete && !planned_failure(fault_point::rename) &&
                MoveFileExA(temporary_path, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
     if (!complete) DeleteFileA(temporary_path);
+    InterlockedExchange(&temporary_active, 0);
     return complete;
 }
 
-void discard_temporary(file_handle) { remove_temporary_now(); }
+void discard_temporary(file_handle file) {
+    CloseHandle(as_handle(file));
+    DeleteFileA(temporary_path);
+    InterlockedExchange(&temporary_active, 0);
+}
 
 bool write_standard_output(const char* data, std::size_t size) {
     if (planned_failure(fault_point::write)) return false;
@@ -175,6 +186,8 @@ bool write_standard_output(const char* data, std::size_t size) {
 bool standard_output_open() { return output_was_open; }
 
 bool output_is_smart_terminal() { return output_understands_escapes; }
+
+bool is_terminal(file_handle file) { return is_console(as_handle(file)); }
 
 void enter_key_mode() {
     HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
@@ -188,6 +201,13 @@ void enter_key_mode() {
 }
 
 void leave_key_mode() { restore_console_now(); }
+
+void set_fatal_signal_text(std::string_view text) {
+    InterlockedExchange(&farewell_size, 0);  // never half a text for the handler
+    std::size_t size = text.size() < sizeof farewell_text ? text.size() : 0;
+    std::memcpy(farewell_text, text.data(), size);
+    InterlockedExchange(&farewell_size, static_cast<LONG>(size));
+}
 
 void write_standard_error(const char* text) { write_all(GetStdHandle(STD_ERROR_HANDLE), text, std::strlen(text)); }
 

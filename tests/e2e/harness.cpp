@@ -78,6 +78,9 @@ running_tool start_tool(const temp_folder& folder, output_to output, const std::
         close(input_pipe[0]);
         close(input_pipe[1]);
         if (options.nonblocking_input) fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
+        if (options.ignored_signal != 0) signal(options.ignored_signal, SIG_IGN);
+        struct rlimit no_core {};  // a signal that dumps core must not leave a file in the folder
+        setrlimit(RLIMIT_CORE, &no_core);
         if (options.file_size_limit >= 0) {
             struct rlimit limit {};
             limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.file_size_limit);

@@ -33,6 +33,7 @@ enum class output_to { capture, dev_full, closed, pipe, broken_pipe };
 struct launch_options {
     long file_size_limit = -1;     // bytes, as `ulimit -f` limits them; -1: none
     bool nonblocking_input = false;  // standard input with O_NONBLOCK, as an earlier program may leave it
+    int ignored_signal = 0;          // a signal the tool starts with ignored, as under nohup; 0: none
 };
 
 /// How a finished run ended.

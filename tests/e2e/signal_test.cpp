@@ -31,9 +31,13 @@ const stage stages[] = {
     {"the key wait", true, "sword\norcs\nlog.txt\n", "strike any key\n", {"LOG.TXT", "ORCS.DAT", "SWORD.CFG"}},
 };
 
+// Every signal whose default action ends the process and that a program can catch.
+const int fatal_signals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1,  SIGUSR2,  SIGALRM,
+                             SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL, SIGPWR, SIGSTKFLT};
+
 TEST(Signals, FatalSignalAnywhereLeavesNoTrace) {
     for (const stage& s : stages) {
-        for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        for (int signal_number : fatal_signals) {
             temp_folder folder;
             if (s.weapon_exists) folder.write("SWORD.CFG", sword_file);
             folder.write("ORCS.DAT", "orc\r\n");
@@ -49,6 +53,37 @@ TEST(Signals, FatalSignalAnywhereLeavesNoTrace) {
                 EXPECT_EQ(folder.read("SWORD.CFG"), "a\r\nb\r\nc\r\nd\r\ne\r\n") << s.where;
             }
         }
+    }
+}
+
+TEST(Signals, RealTimeSignalLeavesNoTrace) {
+    temp_folder folder;
+    folder.write("ORCS.DAT", "orc\r\n");
+    running_tool tool = start_tool(folder);
+    send(tool, "sword\na\n");
+    ASSERT_TRUE(wait_for_output_end(tool, "('You smash')\n"));
+    kill(tool.pid, SIGRTMIN + 3);
+    run_result result = finish(tool);
+    EXPECT_EQ(result.signal, SIGRTMIN + 3);
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"ORCS.DAT"});
+}
+
+// Under nohup a hang-up is ignored before the tool starts, and so it stays.
+TEST(Signals, SignalIgnoredAtStartStaysIgnored) {
+    temp_folder folder;
+    folder.write("SWORD.CFG", sword_file);
+    folder.write("ORCS.DAT", "orc\r\n");
+    folder.write("LOG.TXT", "");
+    for (int signal_number : {SIGHUP, SIGUSR1, SIGQUIT}) {
+        launch_options options;
+        options.ignored_signal = signal_number;
+        running_tool tool = start_tool(folder, output_to::capture, {}, options);
+        ASSERT_TRUE(wait_for_output_end(tool, "\nConfig file: [.CFG] "));
+        kill(tool.pid, signal_number);
+        EXPECT_TRUE(still_running_after(tool, std::chrono::milliseconds(100))) << "signal " << signal_number;
+        send(tool, "sword\norcs\nlog.txt\nk");
+        run_result result = finish(tool);
+        EXPECT_EQ(result.status, 0) << "signal " << signal_number;
     }
 }
 
