@@ -304,8 +304,12 @@ template <class V, int Count>
     return end;
 }
 
+// The line feed that ends the line holding `at`; `clean` tells whether no zero byte and no
+// carriage return but one right before it stands in the line. The range ends with a line feed
+// (find_lines makes sure), so the one found is never past `end`.
 template <class V>
 inline const char* find_line_end(const char* at, const char* end, bool& clean) {
+    static_cast<void>(end);
     using vector = typename V::vector;
     const vector feeds = V::splat(line_feed);
     const vector returns = V::splat(carriage_return);
@@ -323,7 +327,7 @@ inline const char* find_line_end(const char* at, const char* end, bool& clean) {
         const std::uint64_t before = (feed_bits & (0 - feed_bits)) - 1;  // the places before the feed
         const std::uint64_t odd_before = odd_bits & before;
         clean = odd_before == 0 || (odd_before == (before ^ (before >> 1)) && feed[-1] == carriage_return);
-        return feed < end ? feed : end;
+        return feed;
     }
     const char* first_odd = odd_bits != 0 ? at + __builtin_ctzll(odd_bits) : nullptr;  // the first carriage return or zero byte met
     for (at += 64;; at += V::width) {
@@ -335,7 +339,7 @@ inline const char* find_line_end(const char* at, const char* end, bool& clean) {
             unsigned before_feed = (feed_bits & (0U - feed_bits)) - 1;
             if (first_odd == nullptr && (odd_bits & before_feed) != 0) first_odd = at + __builtin_ctz(odd_bits);
             clean = first_odd == nullptr || (first_odd == feed - 1 && *first_odd == carriage_return);
-            return feed < end ? feed : end;
+            return feed;
         }
         if (first_odd == nullptr && odd_bits != 0) first_odd = at + __builtin_ctz(odd_bits);
     }
@@ -386,6 +390,9 @@ inline const char* find_lines_of(const finder_texts& texts, const finder_names& 
 template <class V>
 inline const char* find_lines(const finder_texts& texts, const finder_names& names, const char* at, const char* end,
                               std::size_t longest, found_line* lines, int& found) {
+    // Every line end search relies on the range ending with a line feed: without one it would
+    // read on past the range, so a caller that breaks this stops here instead.
+    if (at < end && end[-1] != line_feed) __builtin_trap();
     // Texts that all begin alike are looked for by that beginning alone: one pair of bytes a place.
     if (texts.common.length > 0) return find_lines_of<V, 1>(texts, names, at, end, longest, lines, found);
     switch (texts.count) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -295,6 +296,30 @@ TEST(ScanAgreement, FastScanEqualsBaselineWithManyNamesAndLongTexts) {
         if (HasFailure()) break;
     }
 }
+
+// A line finder is only ever handed ranges that end with a line feed; one that does not must
+// stop the program rather than let the line end search read past the range.
+#if GTEST_HAS_DEATH_TEST && !defined(_WIN32)
+TEST(LineFinder, RangeWithoutALastLineFeedStopsTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    finder_texts texts;
+    pad_text(texts.text[0], "You swing");
+    texts.count = 1;
+    auto names = std::make_unique<finder_names>();
+    std::vector<char> block(256 + finder_overread, 0);
+    const std::string line = "You swing at the orc";
+    std::memcpy(block.data(), line.data(), line.size());
+    std::array<found_line, found_batch> lines{};
+    int found = 0;
+    bool any = false;
+    for (line_finder finder : runnable_finders()) {
+        if (finder == nullptr) continue;
+        any = true;
+        EXPECT_DEATH(finder(texts, *names, block.data(), block.data() + line.size(), 253, lines.data(), found), "");
+    }
+    if (!any) GTEST_SKIP() << "no vector line finder on this processor";
+}
+#endif
 
 }  // namespace
 }  // namespace braxmore

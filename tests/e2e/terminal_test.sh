@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The tool in a real terminal (tmux): the screen is cleared, prompts are on screen before
 # input is typed, one key without Enter ends the wait and is not echoed, and the terminal
-# modes are the same afterwards, also after Ctrl-C, SIGTERM, and SIGTSTP with SIGCONT at the key wait.
+# modes are the same afterwards, also after Ctrl-C, Ctrl-\, SIGTERM and the other fatal
+# signals, and SIGTSTP with SIGCONT at the key wait; a Ctrl-D ends one answer, not the input;
+# a long scan shows its progress, which neither its end nor a Ctrl-C leaves on the screen.
 # (capture-pane drops trailing blanks, so prompts are matched without theirs.)
 set -u
 binary=$1
@@ -57,7 +59,8 @@ start() {  # session, TERM, [job-control]
     cp "$examples"/SWORD.CFG "$examples"/ORCS.DAT "$examples"/FIGHT.LOG "$folder"/
     cat > "$folder/run.sh" <<SCRIPT
 cd "$folder"
-trap : INT  # survive the tool's Ctrl-C to record its status; the tool itself gets the default action
+trap : INT QUIT  # survive the tool's Ctrl-C and Ctrl-\\ to record its status; the tool gets the default action
+ulimit -c 0      # a signal that dumps core must not leave a file in the folder
 ${3:+set -m}
 stty -g > before
 echo MARKER-BEFORE-RUN
@@ -138,39 +141,82 @@ wait_for_file "$work/stop/status" || fail "a key after fg did not end the wait"
 wait_for_screen stop "Backstab Info:" || fail "no report after Ctrl-Z and fg"
 same_modes stop "after Ctrl-Z and fg"
 
-# 6. Every fatal signal, at the third action text (a temporary file is open) and at the key
-# wait: the tool dies by it, the modes are restored and no file is left behind.
-for signal in INT TERM HUP; do
-    for place in typing key; do
-        name="$place-$signal"
-        start "$name" xterm
-        wait_for_screen "$name" "Config file: [.CFG]" || fail "$name: prompt not shown"
-        if [ $place = typing ]; then
-            rm -f "$work/$name/SWORD.CFG"
-            tmux -S "$socket" send-keys -t "$name" "sword" Enter "You swing" Enter "You smash" Enter
-            wait_for_screen "$name" "('You critically smash')" || fail "$name: third text prompt not shown"
-        else
-            to_key_wait "$name"
-        fi
+# 6. Fatal signals, at the third action text (a temporary file is open) and at the key wait:
+# the tool dies by the signal, the modes are restored and no file is left behind. Ctrl-\ is
+# typed, the others are sent; the rarer ones only at the key wait, to keep the test short.
+fatal_signal_case() {  # signal, place
+    local signal=$1 place=$2 name="$2-$1"
+    start "$name" xterm
+    wait_for_screen "$name" "Config file: [.CFG]" || fail "$name: prompt not shown"
+    if [ "$place" = typing ]; then
+        rm -f "$work/$name/SWORD.CFG"
+        tmux -S "$socket" send-keys -t "$name" "sword" Enter "You swing" Enter "You smash" Enter
+        wait_for_screen "$name" "('You critically smash')" || fail "$name: third text prompt not shown"
+    else
+        to_key_wait "$name"
+    fi
+    if [ "$signal" = QUIT ]; then
+        tmux -S "$socket" send-keys -t "$name" 'C-\'
+    else
         kill "-$signal" "$(tool_pid "$name")"
-        wait_for_file "$work/$name/status" || fail "$name: the tool did not end"
-        expected=$((128 + $(kill -l "$signal")))
-        [ "$(cat "$work/$name/status" 2>/dev/null)" = "$expected" ] || fail "$name: did not die by SIG$signal"
-        same_modes "$name" "$name"
-        left=$(cd "$work/$name" && ls | grep -v -x -E 'ORCS.DAT|FIGHT.LOG|run.sh|before|after|status|toolpid' | grep -v -x SWORD.CFG)
-        [ -z "$left" ] || fail "$name: left $left"
-        [ $place = typing ] && [ -e "$work/$name/SWORD.CFG" ] && fail "$name: a partial SWORD.CFG stayed"
-    done
+    fi
+    wait_for_file "$work/$name/status" || fail "$name: the tool did not end"
+    local expected=$((128 + $(kill -l "$signal")))
+    [ "$(cat "$work/$name/status" 2>/dev/null)" = "$expected" ] || fail "$name: did not die by SIG$signal"
+    same_modes "$name" "$name"
+    local left
+    left=$(cd "$work/$name" && ls | grep -v -x -E 'ORCS.DAT|FIGHT.LOG|run.sh|before|after|status|toolpid' | grep -v -x SWORD.CFG)
+    [ -z "$left" ] || fail "$name: left $left"
+    [ "$place" = typing ] && [ -e "$work/$name/SWORD.CFG" ] && fail "$name: a partial SWORD.CFG stayed"
+}
+for signal in INT TERM HUP QUIT USR1; do
+    for place in typing key; do fatal_signal_case "$signal" "$place"; done
 done
+for signal in USR2 ALRM VTALRM PROF XCPU; do fatal_signal_case "$signal" key; done
 
-# 7. A scan longer than a second shows its progress, which is wholly erased before the end message.
+# 7. Ctrl-D on a terminal ends the monster list, and the next prompt reads the terminal again.
+start eof xterm
+wait_for_screen eof "Config file: [.CFG]" || fail "eof: prompt not shown"
+tmux -S "$socket" send-keys -t eof "sword" Enter "newmon" Enter
+wait_for_screen eof "to abort program!" || fail "eof: monster names not asked for"
+tmux -S "$socket" send-keys -t eof "orc" Enter C-d
+wait_for_screen eof "Capture file:" || fail "eof: capture prompt not shown after Ctrl-D"
+sleep 0.3
+screen eof | grep -q "End of input" && fail "a Ctrl-D on a terminal ended the whole input"
+tmux -S "$socket" send-keys -t eof "fight.log" Enter
+wait_for_screen eof "strike any key" || fail "eof: key wait not reached after Ctrl-D"
+tmux -S "$socket" send-keys -t eof "k"
+wait_for_file "$work/eof/status" || fail "eof: the key did not end the wait"
+[ "$(cat "$work/eof/status" 2>/dev/null)" = 0 ] || fail "status after a Ctrl-D that ended the list is not 0"
+[ "$(cat "$work/eof/NEWMON.DAT" 2>/dev/null)" = $'orc\r' ] || fail "the list a Ctrl-D ended was not written"
+same_modes eof "after Ctrl-D"
+
+# A scan shows its progress once it has run for a second. So that no test depends on how fast
+# the machine scans, the tool is stopped for two seconds as soon as it holds the capture open:
+# at its next block it is past that second, whatever the speed.
+scan_until_progress() {  # session
+    truncate -s 1G "$work/$1/ZEROS.LOG"  # one long line of zero bytes
+    wait_for_screen "$1" "Config file: [.CFG]" || fail "$1: prompt not shown"
+    tmux -S "$socket" send-keys -t "$1" "sword" Enter "orcs" Enter
+    wait_for_screen "$1" "Capture file:" || fail "$1: capture prompt not shown"
+    tmux -S "$socket" send-keys -t "$1" "zeros.log" Enter  # typed after the prompt, as a user does
+    local pid open=""
+    pid=$(tool_pid "$1")
+    for _ in $(seq 1 2000); do
+        for descriptor in /proc/"$pid"/fd/*; do
+            [[ $(readlink "$descriptor" 2>/dev/null) == */ZEROS.LOG ]] && open=yes
+        done
+        [ -n "$open" ] && break
+        sleep 0.005
+    done
+    [ -n "$open" ] || fail "$1: the capture was never opened"
+    kill -STOP "$pid"; sleep 2; kill -CONT "$pid"
+    wait_for_screen "$1" "Scanning... " || fail "$1: no progress shown during a long scan"
+}
+
+# 8. The progress of a long scan is wholly erased before the end message.
 start progress xterm
-truncate -s 400M "$work/progress/ZEROS.LOG"  # one long line of zero bytes: a slow scan
-wait_for_screen progress "Config file: [.CFG]" || fail "prompt not shown"
-tmux -S "$socket" send-keys -t progress "sword" Enter "orcs" Enter
-wait_for_screen progress "Capture file:" || fail "capture prompt not shown"
-tmux -S "$socket" send-keys -t progress "zeros.log" Enter  # typed after the prompt, as a user does
-wait_for_screen progress "Scanning... " 60 || fail "no progress shown during a long scan"
+scan_until_progress progress
 wait_for_screen progress "strike any key" 120 || fail "key wait not reached after a long scan"
 screen progress | grep -q "Scanning" && fail "the progress line was not erased"
 screen progress | grep -A1 "^Capture file: zeros.log" | tail -1 | grep -q "^Processing complete... strike any key$" ||
@@ -178,6 +224,20 @@ screen progress | grep -A1 "^Capture file: zeros.log" | tail -1 | grep -q "^Proc
 tmux -S "$socket" send-keys -t progress "k"
 wait_for_file "$work/progress/status" || fail "the wait did not end after a long scan"
 rm -f "$work/progress/ZEROS.LOG"
+
+# 9. Ctrl-C during the scan erases the progress line, and the echoed ^C with it. The tool is
+# stopped while the key is typed, so the scan cannot end first.
+start scan-interrupt xterm
+scan_until_progress scan-interrupt
+kill -STOP "$(tool_pid scan-interrupt)"
+tmux -S "$socket" send-keys -t scan-interrupt C-c
+sleep 0.2
+kill -CONT "$(tool_pid scan-interrupt)"
+wait_for_file "$work/scan-interrupt/status" || fail "Ctrl-C did not end a scan"
+[ "$(cat "$work/scan-interrupt/status" 2>/dev/null)" = 130 ] || fail "Ctrl-C did not end a scan by SIGINT"
+screen scan-interrupt | grep -q "Scanning" && fail "Ctrl-C left the progress line on the screen"
+same_modes scan-interrupt "after Ctrl-C during a scan"
+rm -f "$work/scan-interrupt/ZEROS.LOG"
 
 [ $failures = 0 ] && echo "terminal test passed"
 exit $((failures > 0))
