@@ -385,7 +385,7 @@ void leave_key_mode() {
 void set_fatal_signal_text(std::string_view text) {
     signals_held held;
     std::size_t size = text.size() < sizeof farewell_text ? text.size() : 0;
-    std::memcpy(farewell_text, text.data(), size);
+    if (size > 0) std::memcpy(farewell_text, text.data(), size);
     farewell_size = static_cast<sig_atomic_t>(size);
 }
 

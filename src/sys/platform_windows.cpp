@@ -205,7 +205,7 @@ void leave_key_mode() { restore_console_now(); }
 void set_fatal_signal_text(std::string_view text) {
     InterlockedExchange(&farewell_size, 0);  // never half a text for the handler
     std::size_t size = text.size() < sizeof farewell_text ? text.size() : 0;
-    std::memcpy(farewell_text, text.data(), size);
+    if (size > 0) std::memcpy(farewell_text, text.data(), size);
     InterlockedExchange(&farewell_size, static_cast<LONG>(size));
 }
 

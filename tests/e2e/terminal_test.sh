@@ -223,6 +223,7 @@ screen progress | grep -A1 "^Capture file: zeros.log" | tail -1 | grep -q "^Proc
     fail "the end message does not stand alone on the line after the answer"
 tmux -S "$socket" send-keys -t progress "k"
 wait_for_file "$work/progress/status" || fail "the wait did not end after a long scan"
+[ "$(cat "$work/progress/status" 2>/dev/null)" = 0 ] || fail "status after a long scan is not 0"
 rm -f "$work/progress/ZEROS.LOG"
 
 # 9. Ctrl-C during the scan erases the progress line, and the echoed ^C with it. The tool is
