@@ -143,7 +143,7 @@ void scan_once(const std::string& path, which mode, bool checksum = true) {
         scan_finder finder = mode == which::fast ? scan_finder::automatic
                              : mode == which::sse2 ? scan_finder::sse2
                                                    : scan_finder::per_line;
-        scancapture(file, *storage, actions, list, totals, finder);
+        scancapture(file, *storage, actions, list, totals, scan_options{finder});
     }
     if (!checksum) return;
     std::printf("  swings %llu hits %llu crits %llu backstabs %llu\n",

@@ -76,6 +76,7 @@ int actionkind(std::string_view line, const action_table& actions) {
 // into each caller, as the scan calls it once per found line.
 [[gnu::always_inline]] inline void count_event(std::string_view line, int kind, mystruct* record, std::size_t marker,
                                                run_totals& totals) {
+    ++totals.text_lines;
     if (record == nullptr) return;
     // A miss line holding " damage!" is a hit; its first " damage!" cannot stand before the
     // first " damage". The damage depends on the line alone, so a hit or crit whose damage is

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "analysis/ansi.hpp"
 #include "analysis/classify.hpp"
 #include "analysis/damage.hpp"
 #include "analysis/finder.hpp"
@@ -184,8 +185,9 @@ bool cut_at_data_end(const char* data, std::size_t& size) {
 }  // namespace
 
 scan_status scancapture(platform::file_handle capture_file, capture_storage& storage, const action_table& actions,
-                        monster_list& list, run_totals& totals, scan_finder choice, progress_sink progress) {
-    scan_context context = make_context(storage, actions, list, totals, choice);
+                        monster_list& list, run_totals& totals, scan_options options, progress_sink progress) {
+    scan_context context = make_context(storage, actions, list, totals, options.finder);
+    ansi_state escapes = ansi_state::text;
     std::uint64_t bytes_read = 0;
     for (;;) {
         platform::read_result got = platform::read_bytes(capture_file, storage.block.data(), capture_block_size);
@@ -194,6 +196,7 @@ scan_status scancapture(platform::file_handle capture_file, capture_storage& sto
         auto size = static_cast<std::size_t>(got);
         bytes_read += size;
         if (progress.report != nullptr) progress.report(bytes_read, progress.context);
+        if (options.strip_ansi) size = strip_ansi(escapes, storage.block.data(), size);
         bool data_ended = cut_at_data_end(storage.block.data(), size);
         scan_block(context, storage.block.data(), size);
         if (data_ended) break;
@@ -203,13 +206,15 @@ scan_status scancapture(platform::file_handle capture_file, capture_storage& sto
 }
 
 void scanmemory(std::string_view capture, std::size_t slice_size, capture_storage& storage,
-                const action_table& actions, monster_list& list, run_totals& totals, scan_finder choice) {
-    scan_context context = make_context(storage, actions, list, totals, choice);
+                const action_table& actions, monster_list& list, run_totals& totals, scan_options options) {
+    scan_context context = make_context(storage, actions, list, totals, options.finder);
+    ansi_state escapes = ansi_state::text;
     slice_size = std::clamp<std::size_t>(slice_size, 1, capture_block_size);
     while (!capture.empty()) {
         std::size_t size = std::min(slice_size, capture.size());
         std::memcpy(storage.block.data(), capture.data(), size);
         capture.remove_prefix(size);
+        if (options.strip_ansi) size = strip_ansi(escapes, storage.block.data(), size);
         bool data_ended = cut_at_data_end(storage.block.data(), size);
         scan_block(context, storage.block.data(), size);
         if (data_ended) break;

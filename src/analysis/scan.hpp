@@ -41,19 +41,23 @@ enum class scan_finder {
     avx2,       //
 };
 
+/// How a scan reads its capture.
+struct scan_options {
+    scan_finder finder = scan_finder::automatic;
+    bool strip_ansi = false;  // remove ANSI escape sequences before the text-file rule applies
+};
+
 /// How a scan ended.
 enum class scan_status { complete, read_failed };
 
 /// Scans the open capture file to its end, filling the records and the run totals; `progress` is
 /// told the bytes read after every block.
 scan_status scancapture(platform::file_handle capture_file, capture_storage& storage, const action_table& actions,
-                        monster_list& list, run_totals& totals, scan_finder choice = scan_finder::automatic,
-                        progress_sink progress = {});
+                        monster_list& list, run_totals& totals, scan_options options = {}, progress_sink progress = {});
 
 /// Scans bytes held in memory as if read from a file `slice_size` bytes at a time.
 void scanmemory(std::string_view capture, std::size_t slice_size, capture_storage& storage,
-                const action_table& actions, monster_list& list, run_totals& totals,
-                scan_finder choice = scan_finder::automatic);
+                const action_table& actions, monster_list& list, run_totals& totals, scan_options options = {});
 
 /// The plain scan, one line read at a time: the reference the fast scan must equal.
 scan_status scancapture_baseline(byte_source& capture, line_buffer& buffer, const action_table& actions,

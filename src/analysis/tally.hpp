@@ -68,6 +68,9 @@ struct run_totals {
     tally total_hit_damage = 0;
     tally total_crit_damage = 0;
     tally total_backstab_damage = 0;
+    // Lines that held an action text, whether or not a listed monster was in them: none at all
+    // usually means a message typed in the wrong letter case.
+    tally text_lines = 0;
 };
 
 /// Run-total start: an empty list and every run total at its starting value.

@@ -32,13 +32,12 @@ constexpr std::string_view short_dashes = "-------------------------------------
 constexpr std::string_view backstab_format = "%-15s     %5.0f         %5.0f\n";
 constexpr std::string_view backstab_totals_name = "Totals         ";
 
-// The average of a kind, or 0 with its minimum shown as 0 when the kind never occurred.
-float average_or_zero(tally sum, tally count, extreme& minimum) {
-    if (count == 0) {
-        minimum = 0;
-        return 0.0F;
-    }
-    return average(sum, count);
+// The average of a kind, or 0 when it never occurred.
+float average_or_zero(tally sum, tally count) { return count == 0 ? 0.0F : average(sum, count); }
+
+// A kind that never occurred keeps its starting minimum of 999; the report makes it 0.
+void zero_unused_minimum(extreme& minimum, tally count) {
+    if (count == 0) minimum = 0;
 }
 
 // One row of the main table; the counts and extremes are exact whole numbers.
@@ -58,31 +57,23 @@ void print_row(const row_values& row, const derived_figures& figures) {
 }
 
 void print_monster_row(mystruct& record) {
-    derived_figures figures;
-    figures.bs_avg = average_or_zero(record.tot_backstab_damage, record.backstab_cnt, record.min_backstab);
-    figures.crit_avg = average_or_zero(record.tot_crit_damage, record.crit_cnt, record.min_crit);
-    figures.hit_avg = average_or_zero(record.tot_hit_damage, record.hit_cnt, record.min_hit);
-    figures.hit_accy_avg = accuracy(record.hit_cnt, record.crit_cnt, record.swing_cnt);
-    figures.crit_accy_avg = percentage(record.crit_cnt, record.swing_cnt);
+    zero_unused_minimum(record.min_backstab, record.backstab_cnt);
+    zero_unused_minimum(record.min_crit, record.crit_cnt);
+    zero_unused_minimum(record.min_hit, record.hit_cnt);
     std::string_view temp_string = name_of(record).substr(0, 9);
     print_row({temp_string, record.swing_cnt, record.hit_cnt, record.crit_cnt, record.miss_cnt, record.max_backstab,
                record.min_backstab, record.max_crit, record.min_crit, record.max_hit, record.min_hit},
-              figures);
+              monster_figures(record));
 }
 
 void print_totals_row(run_totals& totals) {
-    derived_figures figures;
-    figures.bs_avg = average_or_zero(totals.total_backstab_damage, totals.total_backstabs, totals.min_backstab);
-    figures.crit_avg = average_or_zero(totals.total_crit_damage, totals.total_crits, totals.min_crit);
-    figures.hit_avg = average_or_zero(totals.total_hit_damage, totals.total_hits, totals.min_hit);
-    if (totals.total_swings != 0) {
-        figures.hit_accy_avg = accuracy(totals.total_hits, totals.total_crits, totals.total_swings);
-        figures.crit_accy_avg = percentage(totals.total_crits, totals.total_swings);
-    }
+    zero_unused_minimum(totals.min_backstab, totals.total_backstabs);
+    zero_unused_minimum(totals.min_crit, totals.total_crits);
+    zero_unused_minimum(totals.min_hit, totals.total_hits);
     print_row({"Totals", totals.total_swings, totals.total_hits, totals.total_crits, totals.total_miss,
                totals.max_backstab, totals.min_backstab, totals.max_crit, totals.min_crit, totals.max_hit,
                totals.min_hit},
-              figures);
+              totals_figures(totals));
 }
 
 void print_backstab_table(const monster_list& list, const run_totals& totals) {
@@ -114,8 +105,29 @@ float accuracy(tally hits, tally crits, tally swings) {
     return static_cast<float>(landed / static_cast<extended>(swings) * static_cast<extended>(hundred));
 }
 
-void printreport(monster_list& list, run_totals& totals) {
-    console::clearscreen();
+derived_figures monster_figures(const mystruct& record) {
+    derived_figures figures;
+    figures.bs_avg = average_or_zero(record.tot_backstab_damage, record.backstab_cnt);
+    figures.crit_avg = average_or_zero(record.tot_crit_damage, record.crit_cnt);
+    figures.hit_avg = average_or_zero(record.tot_hit_damage, record.hit_cnt);
+    figures.hit_accy_avg = accuracy(record.hit_cnt, record.crit_cnt, record.swing_cnt);
+    figures.crit_accy_avg = percentage(record.crit_cnt, record.swing_cnt);
+    return figures;
+}
+
+derived_figures totals_figures(const run_totals& totals) {
+    derived_figures figures;
+    figures.bs_avg = average_or_zero(totals.total_backstab_damage, totals.total_backstabs);
+    figures.crit_avg = average_or_zero(totals.total_crit_damage, totals.total_crits);
+    figures.hit_avg = average_or_zero(totals.total_hit_damage, totals.total_hits);
+    if (totals.total_swings != 0) {
+        figures.hit_accy_avg = accuracy(totals.total_hits, totals.total_crits, totals.total_swings);
+        figures.crit_accy_avg = percentage(totals.total_crits, totals.total_swings);
+    }
+    return figures;
+}
+
+void printtable(monster_list& list, run_totals& totals) {
     output::say(title);
     output::say(dashes);
     output::say(header_1);
@@ -130,6 +142,11 @@ void printreport(monster_list& list, run_totals& totals) {
     output::say(formula_accuracy);
     output::say(formula_crit);
     if (totals.total_backstabs != 0) print_backstab_table(list, totals);
+}
+
+void printreport(monster_list& list, run_totals& totals) {
+    console::clearscreen();
+    printtable(list, totals);
 }
 
 }  // namespace braxmore

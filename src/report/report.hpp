@@ -23,7 +23,16 @@ float percentage(tally part, tally swings);
 /// Accuracy rate: hits and crits per cent of swings, the sum formed first (swings > 0).
 float accuracy(tally hits, tally crits, tally swings);
 
-/// Clears the screen and prints the report; a minimum of a kind that never occurred becomes 0.
+/// The figures of a monster's row of the main table (its swings > 0).
+derived_figures monster_figures(const mystruct& record);
+
+/// The figures of the totals row; the rates stay 0 without a swing.
+derived_figures totals_figures(const run_totals& totals);
+
+/// Prints the report; a minimum of a kind that never occurred becomes 0.
+void printtable(monster_list& list, run_totals& totals);
+
+/// Clears the screen and prints the report.
 void printreport(monster_list& list, run_totals& totals);
 
 }  // namespace braxmore

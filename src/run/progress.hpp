@@ -8,6 +8,10 @@
 
 namespace braxmore {
 
+/// Where the indicator is shown: the dialogue's standard output, or standard error when the
+/// report itself goes to standard output.
+enum class progress_target { standard_output, standard_error };
+
 /// What the indicator knows of the scan it follows.
 struct progress_state {
     std::uint64_t total_bytes = 0;  // the file's size; 0 when unknown
@@ -15,10 +19,12 @@ struct progress_state {
     int shown_percent = -1;         // -1 while nothing is on the screen
     std::size_t shown_length = 0;   // characters of the indicator on the screen
     bool enabled = false;
+    progress_target target = progress_target::standard_output;
 };
 
-/// Prepares the indicator for a scan of `total_bytes`; it shows only on a terminal.
-progress_sink startprogress(progress_state& state, std::uint64_t total_bytes);
+/// Prepares the indicator for a scan of `total_bytes`; it shows only when its target is a terminal.
+progress_sink startprogress(progress_state& state, std::uint64_t total_bytes,
+                            progress_target target = progress_target::standard_output);
 
 /// Erases the indicator wholly, if it was shown.
 void endprogress(progress_state& state);

@@ -59,7 +59,7 @@ int runbraxmore(run_state& state) {
         progress_state progress;
         progress_sink reporter = startprogress(progress, platform::file_size(capture_file.file));
         scan_status scanned = scancapture(capture_file.file, state.capture, state.actions, state.list, state.totals,
-                                          scan_finder::automatic, reporter);
+                                          scan_options{}, reporter);
         endprogress(progress);
         if (scanned == scan_status::read_failed) {
             return abort_capture("Unable to read capture file [", state.capture_file_name);

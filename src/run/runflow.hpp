@@ -1,6 +1,9 @@
 // The run from start to end: every phase in its order, and the exit status.
 #pragma once
 
+#include <array>
+#include <cstddef>
+
 #include "analysis/actions.hpp"
 #include "analysis/scan.hpp"
 #include "analysis/tally.hpp"
@@ -15,6 +18,12 @@ inline constexpr int status_complete = 0;
 /// Exit status of every other run.
 inline constexpr int status_aborted = 99;
 
+/// Longest path the command line can name, terminator included.
+inline constexpr std::size_t path_size = 4096;
+
+/// A weapon or monster file's path from the command line, with its extension.
+using path_name = std::array<char, path_size>;
+
 /// All state of one run, in fixed storage owned by main.
 struct run_state {
     line_buffer buffer{};
@@ -27,6 +36,8 @@ struct run_state {
     file_name monster_file_name{};
     file_name capture_file_name{};
     capture_storage capture;
+    path_name weapon_path{};
+    path_name monster_path{};
 };
 
 /// Runs the whole dialogue, scan and report; returns the exit status.

@@ -24,25 +24,21 @@ mystruct& record_at(monster_list& list, int index) { return list.monsters[static
 
 phase_status read_monster_file(byte_source& monster_file, line_buffer& buffer, monster_list& list,
                                const file_name& monster_file_name) {
-    std::array<char, text_size> name{};
-    entry_status status = entry_status::none;
-    while ((status = read_entry(monster_file, buffer, name)) == entry_status::entry) {
-        if (list.monster_count == max_monsters) {
+    switch (readmonsterfile(monster_file, buffer, list)) {
+        case list_status::read:
+            return phase_status::done;
+        case list_status::too_many:
             output::say("The program has detected more than ");
             say_number(max_monsters);
             output::say(" monster\n");
             say_about("names in monster file: [", monster_file_name, "]!\n");
-            output::say("Aborting...\n");
-            return phase_status::aborted;
-        }
-        record_at(list, list.monster_count++).monster_name = name;
+            break;
+        case list_status::read_failed:  // a read error must not pass for a shorter list
+            say_about("Unable to read monster file: ", monster_file_name, "\n");
+            break;
     }
-    if (status == entry_status::failed) {  // a read error must not pass for a shorter list
-        say_about("Unable to read monster file: ", monster_file_name, "\n");
-        output::say("Aborting...\n");
-        return phase_status::aborted;
-    }
-    return phase_status::done;
+    output::say("Aborting...\n");
+    return phase_status::aborted;
 }
 
 phase_status type_monster_names(byte_source& input, line_buffer& buffer, monster_list& list,
@@ -92,6 +88,16 @@ phase_status type_monster_names(byte_source& input, line_buffer& buffer, monster
 }
 
 }  // namespace
+
+list_status readmonsterfile(byte_source& monster_file, line_buffer& buffer, monster_list& list) {
+    std::array<char, text_size> name{};
+    entry_status status = entry_status::none;
+    while ((status = read_entry(monster_file, buffer, name)) == entry_status::entry) {
+        if (list.monster_count == max_monsters) return list_status::too_many;
+        record_at(list, list.monster_count++).monster_name = name;
+    }
+    return status == entry_status::failed ? list_status::read_failed : list_status::read;
+}
 
 phase_status monsterphase(byte_source& input, byte_source& monster_file, line_buffer& buffer, monster_list& list,
                           file_name& monster_file_name) {

@@ -13,17 +13,6 @@ namespace {
 constexpr console::answer_rule weapon_file_rule{"\nConfig file: [.CFG] ", 10, true, true};
 constexpr std::size_t action_text_limit = 41;
 
-// Reads the five texts; a kind without a line stays absent. False on a read error.
-bool read_action_texts(byte_source& config_file, line_buffer& buffer, action_table& actions) {
-    for (int kind = 0; kind < action_kinds; ++kind) {
-        auto& text = actions.action_string[static_cast<std::size_t>(kind)];
-        entry_status status = read_entry(config_file, buffer, text);
-        if (status == entry_status::failed) return false;
-        actions.present[static_cast<std::size_t>(kind)] = status == entry_status::entry;
-    }
-    return true;
-}
-
 phase_status create_weapon_file(byte_source& input, line_buffer& buffer, action_table& actions,
                                 const file_name& config_file_name) {
     say_about("Config file [", config_file_name, "] not found...\n");
@@ -58,6 +47,16 @@ phase_status create_weapon_file(byte_source& input, line_buffer& buffer, action_
 
 }  // namespace
 
+bool readweaponfile(byte_source& config_file, line_buffer& buffer, action_table& actions) {
+    for (int kind = 0; kind < action_kinds; ++kind) {
+        auto& text = actions.action_string[static_cast<std::size_t>(kind)];
+        entry_status status = read_entry(config_file, buffer, text);
+        if (status == entry_status::failed) return false;
+        actions.present[static_cast<std::size_t>(kind)] = status == entry_status::entry;
+    }
+    return true;
+}
+
 phase_status weaponphase(byte_source& input, byte_source& config_file, line_buffer& buffer, action_table& actions,
                          file_name& config_file_name) {
     console::clearscreen();
@@ -69,7 +68,7 @@ phase_status weaponphase(byte_source& input, byte_source& config_file, line_buff
     switch (platform::open_for_reading(config_file_name.data(), file)) {
         case platform::open_status::found: {
             attach_source(config_file, file);
-            bool read = read_action_texts(config_file, buffer, actions);
+            bool read = readweaponfile(config_file, buffer, actions);
             platform::close_file(file);
             if (read) return phase_status::done;
             // A read error must not pass for a weapon with fewer texts.

@@ -19,6 +19,10 @@ inline constexpr std::array<std::string_view, action_kinds> action_string_desc =
     "\nPlease enter the string received when you miss a BS ('You lunge at')\n",
 };
 
+/// Reads the five action texts of an open weapon file; a kind without a line stays absent.
+/// False on a read error.
+bool readweaponfile(byte_source& config_file, line_buffer& buffer, action_table& actions);
+
 /// Asks for the weapon file, then reads its action texts or creates it from typed ones.
 phase_status weaponphase(byte_source& input, byte_source& config_file, line_buffer& buffer, action_table& actions,
                          file_name& config_file_name);

@@ -63,6 +63,9 @@ bool standard_output_open();
 /// Whether standard output is a terminal that understands cursor control.
 bool output_is_smart_terminal();
 
+/// Whether standard error is a terminal that understands cursor control.
+bool error_is_smart_terminal();
+
 /// Whether the file is a terminal (a console on Windows).
 bool is_terminal(file_handle file);
 
@@ -72,8 +75,9 @@ void enter_key_mode();
 /// Restores the terminal modes saved by enter_key_mode; safe to call again.
 void leave_key_mode();
 
-/// Text for standard output if a fatal signal ends the process (at most 63 bytes; empty: none).
-void set_fatal_signal_text(std::string_view text);
+/// Text for standard output (or standard error) if a fatal signal ends the process (at most 63
+/// bytes; empty: none).
+void set_fatal_signal_text(std::string_view text, bool to_error_output);
 
 /// Writes one line to standard error (used only when standard output has failed).
 void write_standard_error(const char* text);

@@ -32,6 +32,7 @@ char temporary_path[PATH_MAX];
 volatile sig_atomic_t temporary_active = 0;
 char farewell_text[64];
 volatile sig_atomic_t farewell_size = 0;
+volatile sig_atomic_t farewell_descriptor = STDOUT_FILENO;
 bool output_was_open = true;
 
 // Every signal whose default action ends the process and that can be caught. SIGPIPE and
@@ -93,7 +94,7 @@ void remove_temporary_now() {
 // which is delivered once this handler returns.
 void on_fatal_signal(int signal_number) {
     if (farewell_size > 0) {
-        ssize_t ignored = write(STDOUT_FILENO, farewell_text, static_cast<std::size_t>(farewell_size));
+        ssize_t ignored = write(farewell_descriptor, farewell_text, static_cast<std::size_t>(farewell_size));
         static_cast<void>(ignored);
     }
     restore_terminal_now();
@@ -356,11 +357,19 @@ bool write_standard_output(const char* data, std::size_t size) {
 
 bool standard_output_open() { return output_was_open; }
 
-bool output_is_smart_terminal() {
-    if (!isatty(STDOUT_FILENO)) return false;
+namespace {
+
+bool is_smart_terminal(int descriptor) {
+    if (!isatty(descriptor)) return false;
     const char* term = std::getenv("TERM");
     return term != nullptr && term[0] != 0 && std::strcmp(term, "dumb") != 0;
 }
+
+}  // namespace
+
+bool output_is_smart_terminal() { return is_smart_terminal(STDOUT_FILENO); }
+
+bool error_is_smart_terminal() { return is_smart_terminal(STDERR_FILENO); }
 
 bool is_terminal(file_handle file) { return file.id >= 0 && isatty(static_cast<int>(file.id)) != 0; }
 
@@ -382,8 +391,9 @@ void leave_key_mode() {
     restore_terminal_now();
 }
 
-void set_fatal_signal_text(std::string_view text) {
+void set_fatal_signal_text(std::string_view text, bool to_error_output) {
     signals_held held;
+    farewell_descriptor = to_error_output ? STDERR_FILENO : STDOUT_FILENO;
     std::size_t size = text.size() < sizeof farewell_text ? text.size() : 0;
     if (size > 0) std::memcpy(farewell_text, text.data(), size);
     farewell_size = static_cast<sig_atomic_t>(size);

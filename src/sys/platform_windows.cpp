@@ -31,8 +31,10 @@ char temporary_path[MAX_PATH + 32];
 volatile LONG temporary_active = 0;
 char farewell_text[64];
 volatile LONG farewell_size = 0;
+volatile LONG farewell_to_error = 0;
 bool output_was_open = true;
 bool output_understands_escapes = false;
+bool error_understands_escapes = false;
 
 void restore_console_now() {
     if (InterlockedExchange(&key_mode_active, 0) != 0) SetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), saved_input_mode);
@@ -51,7 +53,8 @@ BOOL WINAPI on_console_event(DWORD) {
     LONG size = InterlockedCompareExchange(&farewell_size, 0, 0);
     if (size > 0) {
         DWORD done = 0;
-        WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), farewell_text, static_cast<DWORD>(size), &done, nullptr);
+        DWORD stream = InterlockedCompareExchange(&farewell_to_error, 0, 0) != 0 ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE;
+        WriteFile(GetStdHandle(stream), farewell_text, static_cast<DWORD>(size), &done, nullptr);
     }
     restore_console_now();
     remove_temporary_now();
@@ -61,6 +64,14 @@ BOOL WINAPI on_console_event(DWORD) {
 bool is_console(HANDLE handle) {
     DWORD mode = 0;
     return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
+}
+
+// Whether a console stream takes escape codes, turning on its virtual-terminal processing.
+bool turn_on_escapes(HANDLE stream) {
+    DWORD mode = 0;
+    if (stream == nullptr || stream == INVALID_HANDLE_VALUE || !GetConsoleMode(stream, &mode)) return false;
+    return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
+           SetConsoleMode(stream, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
 
 bool write_all(HANDLE handle, const char* data, std::size_t size) {
@@ -81,12 +92,8 @@ void startup() {
     output_was_open = output != nullptr && output != INVALID_HANDLE_VALUE;
     // Clearing the screen writes the same escape codes as on POSIX; a console takes them once
     // its virtual-terminal processing is on.
-    DWORD mode = 0;
-    if (output_was_open && GetConsoleMode(output, &mode)) {
-        output_understands_escapes =
-            (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
-            SetConsoleMode(output, mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
-    }
+    if (output_was_open) output_understands_escapes = turn_on_escapes(output);
+    error_understands_escapes = turn_on_escapes(GetStdHandle(STD_ERROR_HANDLE));
     SetConsoleCtrlHandler(on_console_event, TRUE);
 }
 
@@ -187,6 +194,8 @@ bool standard_output_open() { return output_was_open; }
 
 bool output_is_smart_terminal() { return output_understands_escapes; }
 
+bool error_is_smart_terminal() { return error_understands_escapes; }
+
 bool is_terminal(file_handle file) { return is_console(as_handle(file)); }
 
 void enter_key_mode() {
@@ -202,8 +211,9 @@ void enter_key_mode() {
 
 void leave_key_mode() { restore_console_now(); }
 
-void set_fatal_signal_text(std::string_view text) {
+void set_fatal_signal_text(std::string_view text, bool to_error_output) {
     InterlockedExchange(&farewell_size, 0);  // never half a text for the handler
+    InterlockedExchange(&farewell_to_error, to_error_output ? 1 : 0);
     std::size_t size = text.size() < sizeof farewell_text ? text.size() : 0;
     if (size > 0) std::memcpy(farewell_text, text.data(), size);
     InterlockedExchange(&farewell_size, static_cast<LONG>(size));

@@ -46,7 +46,7 @@ tallies scan(const std::string& capture, const action_table& actions, const std:
     tallies result;
     starttotals(result.list, result.totals);
     set_names(result.list, names);
-    scanmemory(capture, slice, *storage, actions, result.list, result.totals, finder);
+    scanmemory(capture, slice, *storage, actions, result.list, result.totals, scan_options{finder});
     return result;
 }
 

@@ -100,12 +100,13 @@ TEST(RunFlow, DirectoryOfTheCaptureNameAborts) {
     EXPECT_EQ(result.status, 99);
 }
 
-TEST(RunFlow, ArgumentsChangeNothing) {
+TEST(RunFlow, ArgumentsLeaveTheDialogue) {
+    // With arguments the tool makes its report without asking: nothing of the dialogue shows.
     temp_folder folder;
     write_setup(folder);
     folder.write("LOG.TXT", "");
-    run_result result = run_tool(folder, "sword\norcs\nlog.txt\nk", output_to::capture, {"--help", "x.log", "-v"});
-    EXPECT_EQ(result.output, complete_run);
+    run_result result = run_tool(folder, "", output_to::capture, {"sword", "orcs", "log.txt"});
+    EXPECT_EQ(result.output, empty_report);
     EXPECT_EQ(result.status, 0);
 }
 

@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             starttotals(fast.list, totals);
             fast.list.monster_count = base.list.monster_count;
             resetrecords(fast.list);
-            scanmemory(capture, slice_size, *storage, fast.actions, fast.list, totals, finder);
+            scanmemory(capture, slice_size, *storage, fast.actions, fast.list, totals, scan_options{finder});
             if (!testing_support::same_tallies(fast.list, totals, expected.list, expected_totals)) std::abort();
         }
     }

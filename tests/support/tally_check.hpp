@@ -41,6 +41,7 @@ inline bool tallies_consistent(const monster_list& list, const run_totals& total
         sum.min_crit = std::min(sum.min_crit, r.min_crit);
         sum.min_hit = std::min(sum.min_hit, r.min_hit);
     }
+    sum.text_lines = totals.text_lines;  // counted per line, not per record
     if (std::memcmp(&sum, &totals, sizeof sum) != 0) {
         why = "the run totals are not the sums and extremes of the records";
         return false;

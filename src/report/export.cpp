@@ -1,0 +1,225 @@
+#include "report/export.hpp"
+
+#include <array>
+#include <charconv>
+#include <cstdint>
+
+#include "report/report.hpp"
+#include "sys/output.hpp"
+
+namespace braxmore {
+namespace {
+
+// One figure of a row: a whole number, a float, or nothing (a kind that never happened).
+struct figure {
+    enum class kind { whole, real, missing } type = kind::missing;
+    std::uint64_t whole = 0;
+    float real = 0.0F;
+};
+
+figure whole_figure(std::uint64_t value) { return {figure::kind::whole, value, 0.0F}; }
+figure real_figure(float value) { return {figure::kind::real, 0, value}; }
+figure extreme_figure(extreme value, tally count) { return count == 0 ? figure{} : whole_figure(static_cast<std::uint64_t>(value)); }
+figure average_figure(float value, tally count) { return count == 0 ? figure{} : real_figure(value); }
+
+constexpr std::array<std::string_view, 17> figure_names = {
+    "swings",   "hits",    "crits",    "whiffs",  "max_bs",   "min_bs",    "max_crit",      "min_crit",  "max_hit",
+    "min_hit",  "avg_bs",  "avg_crit", "avg_hit", "crit_rate", "accuracy_rate", "backstabs", "missed_backstabs"};
+
+using row_figures = std::array<figure, figure_names.size()>;
+
+// The row of one kind of tallies: a monster's record or the run totals.
+struct row_source {
+    tally swings, hits, crits, whiffs, backstabs, missed_backstabs;
+    extreme max_bs, min_bs, max_crit, min_crit, max_hit, min_hit;
+};
+
+row_figures figures_of(const row_source& row, const derived_figures& derived) {
+    return {whole_figure(row.swings),
+            whole_figure(row.hits),
+            whole_figure(row.crits),
+            whole_figure(row.whiffs),
+            extreme_figure(row.max_bs, row.backstabs),
+            extreme_figure(row.min_bs, row.backstabs),
+            extreme_figure(row.max_crit, row.crits),
+            extreme_figure(row.min_crit, row.crits),
+            extreme_figure(row.max_hit, row.hits),
+            extreme_figure(row.min_hit, row.hits),
+            average_figure(derived.bs_avg, row.backstabs),
+            average_figure(derived.crit_avg, row.crits),
+            average_figure(derived.hit_avg, row.hits),
+            real_figure(derived.crit_accy_avg),
+            real_figure(derived.hit_accy_avg),
+            whole_figure(row.backstabs),
+            whole_figure(row.missed_backstabs)};
+}
+
+row_figures monster_row(const mystruct& r) {
+    return figures_of({r.swing_cnt, r.hit_cnt, r.crit_cnt, r.miss_cnt, r.backstab_cnt, r.miss_bs_cnt, r.max_backstab,
+                       r.min_backstab, r.max_crit, r.min_crit, r.max_hit, r.min_hit},
+                      monster_figures(r));
+}
+
+row_figures totals_row(const run_totals& t) {
+    return figures_of({t.total_swings, t.total_hits, t.total_crits, t.total_miss, t.total_backstabs, t.total_miss_bs,
+                       t.max_backstab, t.min_backstab, t.max_crit, t.min_crit, t.max_hit, t.min_hit},
+                      totals_figures(t));
+}
+
+// Writes a figure; `missing` stands for one that never happened.
+void say_figure(const figure& value, std::string_view missing) {
+    char digits[32];
+    char* end = digits;
+    switch (value.type) {
+        case figure::kind::missing:
+            output::say(missing);
+            return;
+        case figure::kind::whole:
+            end = std::to_chars(digits, digits + sizeof digits, value.whole).ptr;
+            break;
+        case figure::kind::real:
+            end = std::to_chars(digits, digits + sizeof digits, value.real).ptr;  // shortest that reads back
+            break;
+    }
+    output::say(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
+// A CSV field, quoted when it holds a comma, a quote or a line end (quotes doubled inside).
+void say_csv_field(std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        output::say(text);
+        return;
+    }
+    output::say("\"");
+    for (std::size_t quote; (quote = text.find('"')) != std::string_view::npos; text.remove_prefix(quote + 1)) {
+        output::say(text.substr(0, quote + 1));
+        output::say("\"");
+    }
+    output::say(text);
+    output::say("\"");
+}
+
+void say_csv_row(std::string_view name, const row_figures& figures) {
+    say_csv_field(name);
+    for (const figure& value : figures) {
+        output::say(",");
+        say_figure(value, "");
+    }
+    output::say("\r\n");
+}
+
+// The length of the valid UTF-8 sequence at the start of `text`, or 0 when there is none.
+std::size_t utf8_sequence(std::string_view text) {
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+    const auto continuation = [&](std::size_t at) { return at < text.size() && (byte(at) & 0xC0U) == 0x80U; };
+    const unsigned lead = byte(0);
+    if (lead >= 0xC2 && lead <= 0xDF) return continuation(1) ? 2 : 0;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        if (!continuation(1) || !continuation(2)) return 0;
+        if (lead == 0xE0 && byte(1) < 0xA0) return 0;  // overlong
+        if (lead == 0xED && byte(1) > 0x9F) return 0;  // a surrogate
+        return 3;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        if (!continuation(1) || !continuation(2) || !continuation(3)) return 0;
+        if (lead == 0xF0 && byte(1) < 0x90) return 0;  // overlong
+        if (lead == 0xF4 && byte(1) > 0x8F) return 0;  // past U+10FFFF
+        return 4;
+    }
+    return 0;
+}
+
+void say_json_row(const row_figures& figures) {
+    for (std::size_t index = 0; index < figures.size(); ++index) {
+        output::say(index == 0 ? "\"" : ", \"");
+        output::say(figure_names[index]);
+        output::say("\": ");
+        say_figure(figures[index], "null");
+    }
+}
+
+constexpr std::array<std::string_view, action_kinds> kind_names = {"miss", "hit", "crit", "backstab",
+                                                                   "missed_backstab"};
+
+}  // namespace
+
+void say_json_string(std::string_view text) {
+    constexpr std::string_view hex = "0123456789abcdef";
+    output::say("\"");
+    while (!text.empty()) {
+        const auto byte = static_cast<unsigned char>(text[0]);
+        std::size_t taken = 1;
+        if (byte == '"' || byte == '\\') {
+            char escaped[2] = {'\\', static_cast<char>(byte)};
+            output::say(std::string_view(escaped, 2));
+        } else if (byte < 0x20) {
+            char escaped[6] = {'\\', 'u', '0', '0', hex[byte >> 4U], hex[byte & 15U]};
+            output::say(std::string_view(escaped, 6));
+        } else if (byte < 0x80) {
+            output::say(text.substr(0, 1));
+        } else if ((taken = utf8_sequence(text)) > 0) {
+            output::say(text.substr(0, taken));
+        } else {  // not UTF-8: the byte as a Latin-1 character
+            taken = 1;
+            char encoded[2] = {static_cast<char>(0xC0U | (byte >> 6U)), static_cast<char>(0x80U | (byte & 0x3FU))};
+            output::say(std::string_view(encoded, 2));
+        }
+        text.remove_prefix(taken);
+    }
+    output::say("\"");
+}
+
+void printcsv(const monster_list& list, const run_totals& totals) {
+    output::say("monster");
+    for (std::string_view name : figure_names) {
+        output::say(",");
+        output::say(name);
+    }
+    output::say("\r\n");
+    for (int index = 0; index < list.monster_count; ++index) {
+        const mystruct& record = list.monsters[static_cast<std::size_t>(index)];
+        if (record.swing_cnt != 0) say_csv_row(name_of(record), monster_row(record));
+    }
+    say_csv_row("Totals", totals_row(totals));
+}
+
+void printjson(const monster_list& list, const run_totals& totals, const action_table& actions,
+               const report_sources& sources) {
+    output::say("{\n  \"weapon\": {");
+    for (int kind = 0; kind < action_kinds; ++kind) {
+        output::say(kind == 0 ? "\"" : ", \"");
+        output::say(kind_names[static_cast<std::size_t>(kind)]);
+        output::say("\": ");
+        if (actions.present[static_cast<std::size_t>(kind)]) {
+            say_json_string(action_text(actions, kind));
+        } else {
+            output::say("null");
+        }
+    }
+    output::say("},\n  \"files\": {\"weapon\": ");
+    say_json_string(sources.weapon_file);
+    output::say(", \"monsters\": ");
+    say_json_string(sources.monster_file);
+    output::say(", \"captures\": [");
+    for (int index = 0; index < sources.capture_count; ++index) {
+        if (index > 0) output::say(", ");
+        say_json_string(sources.capture_files[index]);
+    }
+    output::say("]},\n  \"monsters\": [");
+    bool first = true;
+    for (int index = 0; index < list.monster_count; ++index) {
+        const mystruct& record = list.monsters[static_cast<std::size_t>(index)];
+        if (record.swing_cnt == 0) continue;
+        output::say(first ? "\n    {\"monster\": " : ",\n    {\"monster\": ");
+        first = false;
+        say_json_string(name_of(record));
+        output::say(", ");
+        say_json_row(monster_row(record));
+        output::say("}");
+    }
+    output::say(first ? "],\n  \"totals\": {" : "\n  ],\n  \"totals\": {");
+    say_json_row(totals_row(totals));
+    output::say("}\n}\n");
+}
+
+}  // namespace braxmore

@@ -1,0 +1,34 @@
+// The report as data for other programs: CSV (RFC 4180) and JSON.
+//
+// Both hold the rows the table shows, in its order, then the totals, with the same figures:
+// counts and extremes as integers, averages and rates as the very floats the table rounds,
+// in the shortest form that reads back as that float. An extreme or average of a kind that
+// never happened is empty in CSV and null in JSON, where the table shows 0.
+#pragma once
+
+#include <string_view>
+
+#include "analysis/actions.hpp"
+#include "analysis/tally.hpp"
+
+namespace braxmore {
+
+/// The files a report was made from, for the JSON export.
+struct report_sources {
+    std::string_view weapon_file;
+    std::string_view monster_file;
+    const char* const* capture_files = nullptr;
+    int capture_count = 0;
+};
+
+/// Prints a header row, a row per monster swung at, and a totals row, with CR LF line ends.
+void printcsv(const monster_list& list, const run_totals& totals);
+
+/// Prints one JSON object: the weapon's texts, the files read, the monsters and the totals.
+void printjson(const monster_list& list, const run_totals& totals, const action_table& actions,
+               const report_sources& sources);
+
+/// Writes `text` as a JSON string: valid UTF-8 is kept, any other byte is read as Latin-1.
+void say_json_string(std::string_view text);
+
+}  // namespace braxmore

@@ -1,0 +1,26 @@
+// A run without dialogue: the three files from the command line, one report on standard
+// output, every message one line on standard error.
+#pragma once
+
+#include "run/cmdline.hpp"
+#include "run/runflow.hpp"
+
+namespace braxmore {
+
+/// Exit status of a command line that could not be used.
+inline constexpr int status_usage = 2;
+
+/// Reads the weapon and monster files, scans every capture and prints the report in the
+/// chosen format; returns the exit status.
+int runreport(run_state& state, const command_line& line);
+
+/// Says what is wrong with the command line, and where help is; returns status_usage.
+int usage_failed(const command_line& line);
+
+/// Prints the help text; returns status_complete.
+int showhelp();
+
+/// Prints the name and version; returns status_complete.
+int showversion();
+
+}  // namespace braxmore

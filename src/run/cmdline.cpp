@@ -1,0 +1,122 @@
+#include "run/cmdline.hpp"
+
+#include <getopt.h>
+
+#include <charconv>
+#include <cstring>
+#include <string_view>
+
+namespace braxmore {
+namespace {
+
+enum option_code : int { format_option = 256, strip_ansi_option, jobs_option };
+
+const struct option long_options[] = {
+    {"format", required_argument, nullptr, format_option},
+    {"strip-ansi", no_argument, nullptr, strip_ansi_option},
+    {"jobs", required_argument, nullptr, jobs_option},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+
+// Ends the reading with a usage error made of `parts`.
+command_line& usage_error(command_line& line, std::initializer_list<std::string_view> parts) {
+    line.what = command::usage_error;
+    std::size_t length = 0;
+    for (std::string_view part : parts) {
+        std::size_t room = line.error.size() - 1 - length;
+        std::size_t taken = part.size() < room ? part.size() : room;
+        std::memcpy(line.error.data() + length, part.data(), taken);
+        length += taken;
+    }
+    line.error[length] = 0;
+    return line;
+}
+
+bool read_format(std::string_view value, report_format& format) {
+    if (value == "table") format = report_format::table;
+    else if (value == "csv") format = report_format::csv;
+    else if (value == "json") format = report_format::json;
+    else return false;
+    return true;
+}
+
+bool read_jobs(std::string_view value, int& jobs) {
+    int number = 0;
+    auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (error != std::errc{} || end != value.data() + value.size() || number < 1 || number > max_jobs) return false;
+    jobs = number;
+    return true;
+}
+
+// The option getopt_long could not take, as typed: a short one by its letter, a long one as
+// the argument it stood in.
+std::string_view offending(char** argv) {
+    static char short_option[3] = {'-', 0, 0};
+    if (optopt > 0 && optopt < 256) {
+        short_option[1] = static_cast<char>(optopt);
+        return short_option;
+    }
+    return argv[optind - 1];
+}
+
+}  // namespace
+
+const char* const help_text =
+    "Usage: braxmore                                 the dialogue: asks for the three files\n"
+    "       braxmore [OPTIONS] WEAPON MONSTERS CAPTURE...\n"
+    "       braxmore --help | --version\n"
+    "\n"
+    "Without a dialogue: reads the weapon file WEAPON (.CFG added when its name has no dot),\n"
+    "the monster file MONSTERS (.DAT added likewise) and every CAPTURE in turn ('-' is\n"
+    "standard input), and writes one report of them all to standard output.\n"
+    "\n"
+    "  --format=FORMAT   table (the default, as the dialogue prints it), csv or json\n"
+    "  --strip-ansi      remove ANSI escape sequences (colours) from the captures first\n"
+    "  --jobs=N          scan with at most N threads\n"
+    "  --help            show this text\n"
+    "  --version         show the version\n"
+    "\n"
+    "Exit status: 0 report written, 2 usage error, 99 the run failed.\n";
+
+command_line parsecommandline(int argc, char** argv) {
+    command_line line;
+    line.what = command::report;
+    opterr = 0;  // every message is our own one line
+    optind = 1;
+    for (;;) {
+        int code = getopt_long(argc, argv, ":hV", long_options, nullptr);
+        if (code == -1) break;
+        switch (code) {
+            case 'h': line.what = command::help; return line;
+            case 'V': line.what = command::version; return line;
+            case strip_ansi_option: line.strip_ansi = true; break;
+            case format_option:
+                if (!read_format(optarg, line.format)) {
+                    return usage_error(line, {"unknown format '", optarg, "' (table, csv or json)"});
+                }
+                break;
+            case jobs_option:
+                if (!read_jobs(optarg, line.jobs)) {
+                    return usage_error(line, {"--jobs takes a whole number from 1 to 1024, not '", optarg, "'"});
+                }
+                break;
+            case ':':
+                return usage_error(line, {"option '", argv[optind - 1], "' needs a value"});
+            default:
+                return usage_error(line, {"unknown option '", offending(argv), "'"});
+        }
+    }
+    int names = argc - optind;
+    if (names < 3) {
+        return usage_error(line, {"a weapon file, a monster file and at least one capture file are needed"});
+    }
+    line.weapon_file = argv[optind];
+    line.monster_file = argv[optind + 1];
+    line.capture_files = argv + optind + 2;
+    line.capture_count = names - 2;
+    return line;
+}
+
+}  // namespace braxmore

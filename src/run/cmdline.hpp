@@ -1,0 +1,37 @@
+// The command line: no arguments for the dialogue, or options and the three file names for
+// one report without a dialogue.
+#pragma once
+
+#include <array>
+
+namespace braxmore {
+
+/// How the report of a run without dialogue is written.
+enum class report_format { table, csv, json };
+
+/// What the command line asks for.
+enum class command { dialogue, report, help, version, usage_error };
+
+/// Most threads --jobs takes.
+inline constexpr int max_jobs = 1024;
+
+/// The command line, read.
+struct command_line {
+    command what = command::dialogue;
+    report_format format = report_format::table;
+    bool strip_ansi = false;
+    int jobs = 0;  // 0: as many as the processor has
+    const char* weapon_file = nullptr;
+    const char* monster_file = nullptr;
+    char* const* capture_files = nullptr;
+    int capture_count = 0;
+    std::array<char, 256> error{};  // for usage_error: what is wrong, one line without its end
+};
+
+/// Reads the arguments (getopt_long, which may reorder argv).
+command_line parsecommandline(int argc, char** argv);
+
+/// The text --help prints.
+extern const char* const help_text;
+
+}  // namespace braxmore
