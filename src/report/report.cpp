@@ -1,6 +1,5 @@
 #include "report/report.hpp"
 
-#include <limits>
 #include <string_view>
 
 #include "report/format.hpp"
@@ -9,15 +8,6 @@
 
 namespace braxmore {
 namespace {
-
-// Every figure is worked out with a 64-bit significand, rounding to nearest even at each step,
-// and only then stored as a 32-bit float. On x86 (g++, clang++, MinGW) long double is the x87
-// extended format, which is exactly that; elsewhere an exact replacement must be written.
-using extended = long double;
-static_assert(std::numeric_limits<extended>::digits == 64,
-              "long double must have a 64-bit significand for the report's figures");
-
-constexpr float hundred = 100.0F;
 
 constexpr std::string_view title = "This Accuracy Determination done by Kestrin's 'BRAXMORE.EXE' program\n";
 constexpr std::string_view dashes = "-------------------------------------------------------------------------------\n";
@@ -91,19 +81,6 @@ void print_backstab_table(const monster_list& list, const run_totals& totals) {
 }
 
 }  // namespace
-
-float average(tally sum, tally count) {
-    return static_cast<float>(static_cast<extended>(sum) / static_cast<extended>(count));
-}
-
-float percentage(tally part, tally swings) {
-    return static_cast<float>(static_cast<extended>(part) / static_cast<extended>(swings) * static_cast<extended>(hundred));
-}
-
-float accuracy(tally hits, tally crits, tally swings) {
-    extended landed = static_cast<extended>(hits) + static_cast<extended>(crits);
-    return static_cast<float>(landed / static_cast<extended>(swings) * static_cast<extended>(hundred));
-}
 
 derived_figures monster_figures(const mystruct& record) {
     derived_figures figures;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "analysis/tally.hpp"
+#include "report/figures.hpp"
 
 namespace braxmore {
 
@@ -13,15 +14,6 @@ struct derived_figures {
     float crit_accy_avg = 0.0F;
     float hit_accy_avg = 0.0F;
 };
-
-/// Average of `count` values summing to `sum`, as a 32-bit float (count > 0).
-float average(tally sum, tally count);
-
-/// Per cent of `part` in `swings`, as a 32-bit float (swings > 0).
-float percentage(tally part, tally swings);
-
-/// Accuracy rate: hits and crits per cent of swings, the sum formed first (swings > 0).
-float accuracy(tally hits, tally crits, tally swings);
 
 /// The figures of a monster's row of the main table (its swings > 0).
 derived_figures monster_figures(const mystruct& record);

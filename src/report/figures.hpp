@@ -1,0 +1,19 @@
+// The report's averages and rates, worked out in integers to the very bits of a computation
+// that rounds every step to a 64-bit significand (nearest, ties to even) and then the result
+// to a 32-bit float: the same figures on every processor and compiler.
+#pragma once
+
+#include "analysis/tally.hpp"
+
+namespace braxmore {
+
+/// Average of `count` values summing to `sum`, as a 32-bit float (count > 0).
+float average(tally sum, tally count);
+
+/// Per cent of `part` in `swings`, as a 32-bit float (swings > 0).
+float percentage(tally part, tally swings);
+
+/// Accuracy rate: hits and crits per cent of swings, the sum formed first (swings > 0).
+float accuracy(tally hits, tally crits, tally swings);
+
+}  // namespace braxmore

@@ -1,0 +1,106 @@
+// The integer figures against the x87 extended format, which rounds every step to a 64-bit
+// significand: bit for bit, wherever this compiler's long double is that format.
+#include "report/figures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+
+namespace braxmore {
+namespace {
+
+constexpr bool has_x87_extended = std::numeric_limits<long double>::digits == 64;
+
+float extended_average(tally sum, tally count) {
+    return static_cast<float>(static_cast<long double>(sum) / static_cast<long double>(count));
+}
+
+float extended_percentage(tally part, tally swings) {
+    return static_cast<float>(static_cast<long double>(part) / static_cast<long double>(swings) * 100.0L);
+}
+
+float extended_accuracy(tally hits, tally crits, tally swings) {
+    long double landed = static_cast<long double>(hits) + static_cast<long double>(crits);
+    return static_cast<float>(landed / static_cast<long double>(swings) * 100.0L);
+}
+
+void expect_same_bits(float integer, float extended, const std::string& what) {
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(integer), std::bit_cast<std::uint32_t>(extended))
+        << what << ": " << integer << " against " << extended;
+}
+
+void compare(tally a, tally b, tally c, const std::string& what) {
+    if (b != 0) {
+        expect_same_bits(average(a, b), extended_average(a, b), "average " + what);
+        expect_same_bits(percentage(a, b), extended_percentage(a, b), "percentage " + what);
+    }
+    if (c != 0) expect_same_bits(accuracy(a, b, c), extended_accuracy(a, b, c), "accuracy " + what);
+}
+
+constexpr tally p24 = tally{1} << 24;
+constexpr tally p53 = tally{1} << 53;
+constexpr tally p63 = tally{1} << 63;
+constexpr tally top = ~tally{0};
+
+struct triple {
+    const char* edge;
+    tally a, b, c;
+};
+
+TEST(Figures, IntegerPathEqualsExtendedPrecision) {
+    if constexpr (!has_x87_extended) {
+        GTEST_SKIP() << "long double here has " << std::numeric_limits<long double>::digits
+                     << " significand bits, not the x87 64: nothing to compare against";
+    } else {
+        const triple edges[] = {
+            {"exact quotients", 10, 2, 4},
+            {"exact quotient of powers of two", p63, tally{1} << 62, p63},
+            {"a quarter", 1, 4, 4},
+            {"one in three", 1, 3, 3},
+            {"two in three", 2, 3, 3},
+            {"the table's halves", 25, 2, 8},
+            {"a tie at the 24-bit step", p24 + 1, 1, 1},
+            {"a tie at the 24-bit step, divided", 3 * (p24 + 1), 3, 7},
+            {"the next value up", p24 + 3, 1, 3},
+            {"counts near 2^24", p24 - 1, p24 + 1, p24},
+            {"counts near 2^53", p53 + 1, p53 - 1, p53 + 3},
+            {"a sum past 2^64 in the accuracy: a tie at the 64-bit step", top, 2, top},
+            {"a sum past 2^64, rounded down", top, 1, 3},
+            {"a sum past 2^64, rounded up", top, 4, 7},
+            {"sums near 2^64", top, top - 1, top},
+            {"sums near 2^64 by a small count", top - 2, 3, 1},
+            {"the largest by one", top, 1, 1},
+            {"the smallest part", 1, top, top},
+            {"a percentage product with 71 bits: a tie at the 64-bit step", (tally{1} << 58) + 1, tally{1} << 20, 1},
+            {"a percentage product with 71 bits", (tally{1} << 62) + 12345, tally{1} << 3, 9},
+            {"zero parts", 0, 7, 7},
+        };
+        for (const triple& t : edges) compare(t.a, t.b, t.c, t.edge);
+
+        // Many pairs of every size, so that the rare roundings (a 64-bit result that is a
+        // tie at 24 bits, where rounding twice differs from rounding once) come up too.
+        std::mt19937_64 random(20261224);
+        auto any_size = [&] {
+            tally value = random() >> (random() % 64);
+            return value;
+        };
+        for (int round = 0; round < 300000; ++round) {
+            tally a = any_size(), b = any_size(), c = any_size();
+            compare(a, b, c, std::to_string(a) + ", " + std::to_string(b) + ", " + std::to_string(c));
+            if (HasFailure()) break;
+        }
+        // Power-of-two divisors make exact quotients whose product by 100 must round.
+        for (int round = 0; round < 100000; ++round) {
+            tally a = any_size(), b = tally{1} << (random() % 64);
+            compare(a, b, b, std::to_string(a) + " by 2^k");
+            if (HasFailure()) break;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace braxmore
