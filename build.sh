@@ -2,7 +2,9 @@
 # ./build.sh run   builds braxmore and starts it in examples/ on the sample files
 # ./build.sh test  builds braxmore and runs the whole test suite, then builds it again with
 #                  AddressSanitizer and UndefinedBehaviorSanitizer and runs the suite on that,
-#                  then cross-builds for Windows and runs the unit and end-to-end tests under wine
+#                  then cross-builds for Windows and runs the unit and end-to-end tests under wine,
+#                  cross-builds for aarch64 and runs them under qemu, and builds and runs the
+#                  unit tests with clang and libc++
 # Either first installs, with apt-get, whatever a fresh Debian or Ubuntu machine lacks.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -18,6 +20,10 @@ install_missing() {
         [ -d /usr/src/googletest ] || needed+=(googletest)
         command -v x86_64-w64-mingw32-g++-posix >/dev/null || needed+=(g++-mingw-w64-x86-64)
         [ -x /usr/lib/wine/wine64 ] || needed+=(wine64)
+        command -v aarch64-linux-gnu-g++ >/dev/null || needed+=(g++-aarch64-linux-gnu)
+        command -v qemu-aarch64 >/dev/null || needed+=(qemu-user)
+        command -v clang++ >/dev/null || needed+=(clang)
+        dpkg -s libc++-dev libc++abi-dev >/dev/null 2>&1 || needed+=(libc++-dev libc++abi-dev)
     fi
     [ ${#needed[@]} -eq 0 ] && return 0
     command -v apt-get >/dev/null || { echo "please install: ${needed[*]}"; exit 1; }
@@ -40,6 +46,23 @@ windows_tests() {
         build/tests/braxmore_e2e_tests --gtest_brief=1 --gtest_filter='-Signals.*:SetupFiles.FatalSignal*:Limits.FileSizeLimit*:Limits.NonBlocking*'
 }
 
+# The aarch64 build under qemu: its unit tests through CMake's cross-compiling emulator, then
+# the end-to-end tests of the native build against the aarch64 binary, same expected output.
+aarch64_tests() {
+    cmake -S . -B build-aarch64 -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
+    cmake --build build-aarch64 -j "$jobs"
+    ctest --test-dir build-aarch64 --output-on-failure -j "$jobs"
+    BRAXMORE_E2E_RUNNER="$(command -v qemu-aarch64)" BRAXMORE_E2E_BINARY="$PWD/build-aarch64/braxmore" \
+        build/tests/braxmore_e2e_tests --gtest_brief=1
+}
+
+# clang with libc++, the standard library of Apple's toolchain: the unit tests.
+libcxx_tests() {
+    cmake -S . -B build-libcxx -DCMAKE_TOOLCHAIN_FILE=cmake/clang-libcxx.cmake
+    cmake --build build-libcxx -j "$jobs"
+    ctest --test-dir build-libcxx --output-on-failure -j "$jobs" -L unit
+}
+
 jobs=$(nproc 2>/dev/null || echo 2)
 case "${1:-}" in
     run)
@@ -60,6 +83,8 @@ case "${1:-}" in
         ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
             ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
         windows_tests
+        aarch64_tests
+        libcxx_tests
         ;;
     *)
         echo "usage: ./build.sh run | ./build.sh test"

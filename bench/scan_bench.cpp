@@ -141,7 +141,7 @@ void scan_once(const std::string& path, which mode, bool checksum = true) {
         scancapture_baseline(*source, buffer, actions, list, totals);
     } else {
         scan_finder finder = mode == which::fast ? scan_finder::automatic
-                             : mode == which::sse2 ? scan_finder::sse2
+                             : mode == which::sse2 ? scan_finder::narrow
                                                    : scan_finder::per_line;
         scancapture(file, *storage, actions, list, totals, scan_options{finder});
     }
@@ -232,7 +232,7 @@ int main(int argc, char** argv) {
     };
     std::vector<entry> entries = {
         {"scan (fastest finder here)", [&] { scan_once(path, which::fast, round == 0); }},
-        {"scan (SSE2 finder)", [&] { scan_once(path, which::sse2, round == 0); }},
+        {"scan (16-byte finder: SSE2, NEON)", [&] { scan_once(path, which::sse2, round == 0); }},
         {"scan (portable, per line)", [&] { scan_once(path, which::portable, round == 0); }},
         {"baseline (line by line)", [&] { scan_once(path, which::baseline, round == 0); }},
         {"LC_ALL=C grep -c -F (5 texts)", [&] { run_command(grep); }},

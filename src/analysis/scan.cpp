@@ -27,7 +27,7 @@ constexpr std::size_t longest_whole_line = line_buffer_size - 2;
 // The finder a test asked for by name, when this processor runs it.
 line_finder forced_finder(scan_finder choice) {
     auto finders = runnable_finders();
-    return choice == scan_finder::sse2 ? finders[0] : finders[1];
+    return choice == scan_finder::narrow ? finders[0] : finders[1];
 }
 
 // The beginning the texts share, if two bytes or more: a text can start only where it stands.

@@ -37,8 +37,8 @@ struct capture_storage {
 enum class scan_finder {
     automatic,  // the fastest vector search for action texts this processor has
     per_line,   // every line looked at in turn (the portable path)
-    sse2,       // for tests: this vector search, or per line where it does not run
-    avx2,       //
+    narrow,     // for tests: the 16-byte vector finder (SSE2, NEON), or per line where there is none
+    wide,       // for tests: the 32-byte one (AVX2), or per line where it does not run
 };
 
 /// How a scan reads its capture.

@@ -120,7 +120,7 @@ class Scan : public testing::TestWithParam<scan_case> {};
 
 TEST_P(Scan, CountsEachLineAsItsRulesSay) {
     const scan_case& c = GetParam();
-    for (scan_finder finder : {scan_finder::sse2, scan_finder::avx2, scan_finder::per_line}) {
+    for (scan_finder finder : {scan_finder::narrow, scan_finder::wide, scan_finder::per_line}) {
         for (std::size_t slice : {capture_block_size, std::size_t{1}, std::size_t{7}}) {
             tallies t = scan(c.capture, c.actions, c.names, finder, slice);
             for (std::size_t index = 0; index < c.expected.size(); ++index) {
@@ -242,7 +242,7 @@ TEST(ScanAgreement, FastScanEqualsBaselineOnGeneratedCaptures) {
         tallies expected = scan_baseline(capture, actions, names);
         expect_invariants(expected);
         for (std::size_t slice : {capture_block_size, std::size_t{1} + random() % 300}) {
-            for (scan_finder finder : {scan_finder::sse2, scan_finder::avx2, scan_finder::per_line}) {
+            for (scan_finder finder : {scan_finder::narrow, scan_finder::wide, scan_finder::per_line}) {
                 expect_same(scan(capture, actions, names, finder, slice), expected,
                             "round " + std::to_string(round) + " slice " + std::to_string(slice));
             }
@@ -290,7 +290,7 @@ TEST(ScanAgreement, FastScanEqualsBaselineWithManyNamesAndLongTexts) {
             capture += random() % 3 == 0 ? "\r\n" : "\n";
         }
         tallies expected = scan_baseline(capture, actions, names);
-        for (scan_finder finder : {scan_finder::sse2, scan_finder::avx2, scan_finder::per_line}) {
+        for (scan_finder finder : {scan_finder::narrow, scan_finder::wide, scan_finder::per_line}) {
             expect_same(scan(capture, actions, names, finder), expected, "round " + std::to_string(round));
         }
         if (HasFailure()) break;

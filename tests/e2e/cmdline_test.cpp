@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <algorithm>
 #include <filesystem>
@@ -118,9 +119,9 @@ std::string with_decimals(float value, int decimals) {
 }
 
 float read_float(const std::string& text) {
-    float value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    EXPECT_TRUE(error == std::errc{} && end == text.data() + text.size()) << "not a float: " << text;
+    char* end = nullptr;
+    float value = std::strtof(text.c_str(), &end);  // the C locale: a point for the decimals
+    EXPECT_TRUE(!text.empty() && end == text.c_str() + text.size()) << "not a float: " << text;
     return value;
 }
 

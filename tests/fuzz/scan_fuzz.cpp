@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string why;
     if (!testing_support::tallies_consistent(expected.list, expected_totals, why)) std::abort();
 
-    for (scan_finder finder : {scan_finder::automatic, scan_finder::sse2, scan_finder::avx2, scan_finder::per_line}) {
+    for (scan_finder finder : {scan_finder::automatic, scan_finder::narrow, scan_finder::wide, scan_finder::per_line}) {
         for (std::size_t slice_size : {slice, capture_block_size}) {
             setup fast = base;
             run_totals totals;

@@ -1,0 +1,52 @@
+// The line finder for NEON, which every aarch64 processor has.
+#include <arm_neon.h>
+
+#include "analysis/finder_impl.hpp"
+
+namespace braxmore::finder_detail {
+
+struct neon {
+    using vector = uint8x16_t;
+    static constexpr int width = 16;
+    static vector load(const char* at) { return vld1q_u8(reinterpret_cast<const std::uint8_t*>(at)); }
+    static vector splat(char byte) { return vdupq_n_u8(static_cast<std::uint8_t>(byte)); }
+    static vector equal(vector a, vector b) { return vceqq_u8(a, b); }
+    static vector both(vector a, vector b) { return vandq_u8(a, b); }
+    static vector either(vector a, vector b) { return vorrq_u8(a, b); }
+    static vector but_not(vector a, vector b) { return vbicq_u8(a, b); }
+    // One bit a byte from the bytes' top bits, as SSE2's movemask gives them.
+    static unsigned bits(vector a) {
+        static const std::uint8_t place_bits[16] = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+        const uint8x16_t masked = vandq_u8(vtstq_u8(a, vdupq_n_u8(0x80)), vld1q_u8(place_bits));
+        return static_cast<unsigned>(vaddv_u8(vget_low_u8(masked))) |
+               (static_cast<unsigned>(vaddv_u8(vget_high_u8(masked))) << 8);
+    }
+    static void store(char* at, vector a) { vst1q_u8(reinterpret_cast<std::uint8_t*>(at), a); }
+    static constexpr bool has_table_lookup = true;
+    static vector table(const std::uint8_t* bytes) { return vld1q_u8(bytes); }
+    static vector look_up(vector table, vector indices) { return vqtbl1q_u8(table, indices); }
+    static vector low_nibbles(vector a) { return vandq_u8(a, vdupq_n_u8(15)); }
+    static vector high_nibbles(vector a) { return vshrq_n_u8(a, 4); }
+    // Bit e set when `head` under masks[e] equals heads[e], for the eight entries.
+    static unsigned heads_at(std::uint64_t head, const std::uint64_t* heads, const std::uint64_t* masks) {
+        unsigned found = 0;
+        for (int entry = 0; entry < 8; ++entry) found |= static_cast<unsigned>((head & masks[entry]) == heads[entry]) << entry;
+        return found;
+    }
+};
+
+const char* find_lines_neon(const finder_texts& texts, const finder_names& names, const char* at, const char* end,
+                            std::size_t longest, found_line* lines, int& found) {
+    return find_lines<neon>(texts, names, at, end, longest, lines, found);
+}
+
+}  // namespace braxmore::finder_detail
+
+namespace braxmore {
+
+// NEON is part of every aarch64 processor: no choice at run time.
+line_finder best_finder() { return finder_detail::find_lines_neon; }
+
+std::array<line_finder, 2> runnable_finders() { return {finder_detail::find_lines_neon, nullptr}; }
+
+}  // namespace braxmore

@@ -1,0 +1,10 @@
+// Processors without a vector line finder: every line is looked at in turn.
+#include "analysis/finder.hpp"
+
+namespace braxmore {
+
+line_finder best_finder() { return nullptr; }
+
+std::array<line_finder, 2> runnable_finders() { return {}; }
+
+}  // namespace braxmore

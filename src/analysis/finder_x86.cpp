@@ -1,0 +1,25 @@
+// The line finders of x86-64: SSE2, which every such processor has, and AVX2 where it runs.
+#include "analysis/finder.hpp"
+
+namespace braxmore {
+namespace finder_detail {
+const char* find_lines_sse2(const finder_texts& texts, const finder_names& names, const char* at, const char* end,
+                            std::size_t longest, found_line* lines, int& found);
+const char* find_lines_avx2(const finder_texts& texts, const finder_names& names, const char* at, const char* end,
+                            std::size_t longest, found_line* lines, int& found);
+}  // namespace finder_detail
+
+namespace {
+bool has_avx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+}  // namespace
+
+line_finder best_finder() { return has_avx2() ? finder_detail::find_lines_avx2 : finder_detail::find_lines_sse2; }
+
+std::array<line_finder, 2> runnable_finders() {
+    return {finder_detail::find_lines_sse2, has_avx2() ? finder_detail::find_lines_avx2 : nullptr};
+}
+
+}  // namespace braxmore
