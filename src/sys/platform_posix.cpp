@@ -252,9 +252,11 @@ void startup() {
     signal(SIGPIPE, SIG_IGN);  // a closed pipe shows as a write error, and so as status 99
     signal(SIGXFSZ, SIG_IGN);  // a write past a file-size limit fails with EFBIG instead
     for (int signal_number : fatal_signals) install_handler(signal_number, on_fatal_signal);
+#ifdef SIGRTMIN  // real-time signals: Linux and some others, not macOS
     for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
         install_handler(signal_number, on_fatal_signal);
     }
+#endif
     install_handler(SIGTSTP, on_stop_signal);
 }
 

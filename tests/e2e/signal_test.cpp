@@ -32,8 +32,11 @@ const stage stages[] = {
 };
 
 // Every signal whose default action ends the process and that a program can catch.
-const int fatal_signals[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1,  SIGUSR2,  SIGALRM,
-                             SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL, SIGPWR, SIGSTKFLT};
+const int fatal_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+#ifdef __linux__
+                             SIGPOLL, SIGPWR, SIGSTKFLT,
+#endif
+};
 
 TEST(Signals, FatalSignalAnywhereLeavesNoTrace) {
     for (const stage& s : stages) {
