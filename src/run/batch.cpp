@@ -44,7 +44,7 @@ bool with_extension(path_name& path, const char* given, std::string_view extensi
     if (last.find('.') != std::string_view::npos) extension = {};
     if (text.size() + extension.size() >= path.size()) return false;
     std::memcpy(path.data(), text.data(), text.size());
-    std::memcpy(path.data() + text.size(), extension.data(), extension.size());
+    if (!extension.empty()) std::memcpy(path.data() + text.size(), extension.data(), extension.size());
     path[text.size() + extension.size()] = 0;
     return true;
 }
