@@ -1,7 +1,13 @@
 #include "analysis/scan.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "analysis/ansi.hpp"
 #include "analysis/classify.hpp"
@@ -15,6 +21,7 @@ namespace {
 // Everything one scan works with.
 struct scan_context {
     capture_storage& storage;
+    const action_table& actions;
     monster_list& list;
     run_totals& totals;
     finder_texts texts;             // the present action texts, all non-empty when a finder is set
@@ -45,9 +52,8 @@ std::string_view common_beginning(const finder_texts& texts) {
 
 scan_context make_context(capture_storage& storage, const action_table& actions, monster_list& list,
                           run_totals& totals, scan_finder choice) {
-    scan_context context{storage, list, totals, finder_texts{}, nullptr};
+    scan_context context{storage, actions, list, totals, finder_texts{}, nullptr};
     storage.piece = piece_builder{};
-    prepare_matcher(storage.matcher, actions, list);
     bool any_empty = false;
     for (int kind = 0; kind < action_kinds; ++kind) {
         if (!actions.present[static_cast<std::size_t>(kind)]) continue;
@@ -72,8 +78,8 @@ scan_context make_context(capture_storage& storage, const action_table& actions,
 
 void count_piece(scan_context& context) {
     piece_builder& piece = context.storage.piece;
-    countline_prepared(context.storage.matcher, std::string_view(context.storage.piece_text.data(), piece.text_length),
-                       context.list, context.totals);
+    countline(std::string_view(context.storage.piece_text.data(), piece.text_length), context.actions, context.list,
+              context.totals);
     piece = piece_builder{};
 }
 
@@ -108,7 +114,7 @@ void process_line(scan_context& context, const char* line_begin, const char* lin
         return;
     }
     std::size_t text_length = raw_length > 0 && line_end[-1] == carriage_return ? raw_length - 1 : raw_length;
-    countline_prepared(context.storage.matcher, std::string_view(line_begin, text_length), context.list, context.totals);
+    countline(std::string_view(line_begin, text_length), context.actions, context.list, context.totals);
 }
 
 void scan_lines_each(scan_context& context, const char* begin, const char* end) {
@@ -182,10 +188,252 @@ bool cut_at_data_end(const char* data, std::size_t& size) {
     return true;
 }
 
+
+// Where a parallel scan reads: a read of up to `size` bytes at `offset`, -1 on an error.
+struct positional_source {
+    platform::read_result (*read)(const void* context, std::uint64_t offset, char* destination, std::size_t size);
+    const void* context;
+};
+
+// Reads a whole block at `offset`, or less at the end of the data; -1 on an error.
+platform::read_result read_block(const positional_source& source, std::uint64_t offset, char* destination,
+                                 std::size_t size) {
+    std::size_t filled = 0;
+    while (filled < size) {
+        platform::read_result got = source.read(source.context, offset + filled, destination + filled, size - filled);
+        if (got < 0) return -1;
+        if (got == 0) break;
+        filled += static_cast<std::size_t>(got);
+    }
+    return static_cast<platform::read_result>(filled);
+}
+
+// What one chunk gave.
+struct chunk_result {
+    monster_list list;
+    run_totals totals;
+    bool data_ended = false;  // a byte 26 ended the data in it
+    bool read_failed = false;
+    bool ready = false;
+    std::condition_variable free_again;  // the worker of the chunk after next in this slot waits on it
+};
+
+// Everything the threads of one parallel scan share.
+struct parallel_scan {
+    const positional_source& source;
+    const action_table& actions;
+    const monster_list& names;  // the names with fresh records: each chunk starts from them
+    scan_options options;
+    chunking cut;
+    std::uint64_t chunk_count;
+    std::atomic<std::uint64_t> next_chunk{0};
+    std::atomic<std::uint64_t> bytes_scanned{0};  // read by the progress display
+    std::atomic<bool> stop{false};
+    std::mutex lock;
+    std::condition_variable chunk_done;  // the merge waits on it
+    std::uint64_t merged = 0;  // chunks merged so far, under `lock`
+    std::vector<chunk_result>& results;  // a ring: chunk k in results[k % size]
+};
+
+// Scans chunk `index` into `result`. A chunk begins just after the first line feed at or after
+// its nominal start (the first chunk at 0), and ends just after the first line feed at or after
+// the next chunk's nominal start: so each line, and each piece a line read makes of it, lies
+// wholly in one chunk, read exactly as from the start of the file. The last chunk reads on to
+// the real end of the file, however far it has grown.
+void scan_chunk(parallel_scan& scan, capture_storage& storage, std::uint64_t index, chunk_result& result) {
+    const std::uint64_t begin = index * scan.cut.chunk_size;
+    const bool last = index + 1 == scan.chunk_count;
+    const std::uint64_t border = begin + scan.cut.chunk_size;
+    const std::size_t block = scan.cut.block_size;
+    scan_context context = make_context(storage, scan.actions, result.list, result.totals, scan.options.finder);
+    ansi_state escapes = ansi_state::text;
+    bool started = index == 0;
+    for (std::uint64_t at = begin; !scan.stop.load(std::memory_order_relaxed); at += block) {
+        platform::read_result got = read_block(scan.source, at, storage.block.data(), block);
+        if (got < 0) {
+            result.read_failed = true;
+            return;
+        }
+        if (got == 0) break;
+        char* data = storage.block.data();
+        auto size = static_cast<std::size_t>(got);
+        scan.bytes_scanned.fetch_add(size, std::memory_order_relaxed);
+        if (!started) {  // the bytes up to the first line feed belong to the chunk before
+            const char* feed = static_cast<const char*>(std::memchr(data, line_feed, size));
+            if (feed == nullptr) {
+                if (at + size >= border && !last) return;  // one line runs past the chunk: it is empty
+                continue;
+            }
+            const auto skipped = static_cast<std::size_t>(feed + 1 - data);
+            if (at + skipped > border && !last) return;
+            data += skipped;
+            size -= skipped;
+            started = true;
+        }
+        bool at_border = false;
+        if (!last && at + static_cast<std::uint64_t>(data - storage.block.data()) + size > border) {
+            // The chunk ends just after the first line feed at or after the border.
+            const std::size_t from_data = at + static_cast<std::uint64_t>(data - storage.block.data()) >= border
+                                              ? 0
+                                              : static_cast<std::size_t>(border - at) -
+                                                    static_cast<std::size_t>(data - storage.block.data());
+            const char* feed = static_cast<const char*>(std::memchr(data + from_data, line_feed, size - from_data));
+            if (feed != nullptr) {
+                size = static_cast<std::size_t>(feed + 1 - data);
+                at_border = true;
+            }
+        }
+        if (scan.options.strip_ansi) {
+            std::size_t kept = strip_ansi(escapes, data, size);
+            size = kept;
+        }
+        bool data_ended = cut_at_data_end(data, size);
+        scan_block(context, data, size);
+        if (data_ended) {
+            result.data_ended = true;
+            break;
+        }
+        if (at_border) break;
+    }
+    finish_scan(context);  // a last line without a line end, or the line a byte 26 cut
+}
+
+void run_worker(parallel_scan& scan, capture_storage& storage) {
+    const std::uint64_t ring = scan.results.size();
+    for (;;) {
+        const std::uint64_t index = scan.next_chunk.fetch_add(1);
+        if (index >= scan.chunk_count) return;
+        chunk_result& result = scan.results[index % ring];
+        {  // at most `ring` chunks ahead of the merge: memory stays fixed
+            std::unique_lock<std::mutex> held(scan.lock);
+            result.free_again.wait(held, [&] { return scan.stop.load() || index < scan.merged + ring; });
+            if (scan.stop.load()) return;
+        }
+        result.list = scan.names;
+        result.totals = run_totals{};
+        result.data_ended = false;
+        result.read_failed = false;
+        scan_chunk(scan, storage, index, result);
+        {
+            std::lock_guard<std::mutex> held(scan.lock);
+            result.ready = true;
+        }
+        scan.chunk_done.notify_one();
+    }
+}
+
+// Merges the chunks in file order as they come: tallies up to the first byte 26, and a read
+// error only where no byte 26 came before it, exactly as one thread reading from the start.
+scan_status merge_chunks(parallel_scan& scan, monster_list& list, run_totals& totals, progress_sink progress) {
+    const std::uint64_t ring = scan.results.size();
+    scan_status status = scan_status::complete;
+    for (std::uint64_t index = 0; index < scan.chunk_count; ++index) {
+        chunk_result& result = scan.results[index % ring];
+        {
+            std::unique_lock<std::mutex> held(scan.lock);
+            while (!result.ready) {
+                scan.chunk_done.wait_for(held, std::chrono::milliseconds(100));
+                if (progress.report != nullptr) progress.report(scan.bytes_scanned.load(), progress.context);
+            }
+        }
+        if (progress.report != nullptr) progress.report(scan.bytes_scanned.load(), progress.context);
+        if (result.read_failed) {
+            status = scan_status::read_failed;
+            break;
+        }
+        addtallies(list, totals, result.list, result.totals);
+        if (result.data_ended) break;
+        {
+            std::lock_guard<std::mutex> held(scan.lock);
+            result.ready = false;
+            ++scan.merged;
+        }
+        result.free_again.notify_all();
+    }
+    {
+        std::lock_guard<std::mutex> held(scan.lock);
+        scan.stop.store(true);
+    }
+    for (chunk_result& result : scan.results) result.free_again.notify_all();
+    return status;
+}
+
+scan_status scan_in_parallel(const positional_source& source, std::uint64_t size, int workers, chunking cut,
+                             const action_table& actions, monster_list& list, run_totals& totals,
+                             scan_options options, progress_sink progress) {
+    const std::uint64_t chunk_count = std::max<std::uint64_t>(1, (size + cut.chunk_size - 1) / cut.chunk_size);
+    workers = static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(workers), chunk_count));
+    // A block for each worker, made the first time a scan needs it and kept: memory stays fixed
+    // however many captures are scanned. One parallel scan at a time uses them.
+    static std::mutex storage_lock;
+    static std::array<std::unique_ptr<capture_storage>, max_scan_workers> storages;
+    std::lock_guard<std::mutex> storage_held(storage_lock);
+    for (int worker = 0; worker < workers; ++worker) {
+        auto& storage = storages[static_cast<std::size_t>(worker)];
+        if (storage == nullptr) storage = std::make_unique<capture_storage>();
+    }
+    std::vector<chunk_result> results(static_cast<std::size_t>(2 * workers));
+    // Every chunk counts from nothing; the list itself may hold the tallies of earlier captures.
+    auto fresh = std::make_unique<monster_list>(list);
+    resetrecords(*fresh);
+    parallel_scan scan{source, actions, *fresh, options, cut, chunk_count, {}, {}, {}, {}, {}, 0, results};
+    std::vector<std::thread> threads;
+    {
+        platform::signals_kept_from_new_threads quiet;  // a Ctrl-C is handled here, where the progress is shown
+        for (int worker = 0; worker < workers; ++worker) {
+            threads.emplace_back(run_worker, std::ref(scan), std::ref(*storages[static_cast<std::size_t>(worker)]));
+        }
+    }
+    scan_status status = merge_chunks(scan, list, totals, progress);
+    for (std::thread& thread : threads) thread.join();
+    return status;
+}
+
+// How many threads and what chunks for a file of `size` bytes.
+chunking chunking_for(std::uint64_t size, int workers) {
+    constexpr std::uint64_t smallest = 1 << 20;
+    constexpr std::uint64_t largest = 64 << 20;
+    std::uint64_t chunk = size / (static_cast<std::uint64_t>(workers) * 8);  // a few chunks a thread evens them out
+    chunk = std::clamp(chunk, smallest, largest);
+    chunk = (chunk + capture_block_size - 1) / capture_block_size * capture_block_size;
+    return chunking{static_cast<std::size_t>(chunk), capture_block_size};
+}
+
+platform::read_result read_file_at(const void* context, std::uint64_t offset, char* destination, std::size_t size) {
+    return platform::read_at(*static_cast<const platform::file_handle*>(context), offset, destination, size);
+}
+
+// Bytes in memory as a positional source, failing the reads that include one offset.
+struct memory_source {
+    std::string_view bytes;
+    std::uint64_t failing_offset;
+};
+
+platform::read_result read_memory_at(const void* context, std::uint64_t offset, char* destination, std::size_t size) {
+    const auto& memory = *static_cast<const memory_source*>(context);
+    if (memory.failing_offset >= offset && memory.failing_offset - offset < size) return -1;
+    if (offset >= memory.bytes.size()) return 0;
+    std::size_t taken = std::min<std::size_t>(size, memory.bytes.size() - static_cast<std::size_t>(offset));
+    std::memcpy(destination, memory.bytes.data() + offset, taken);
+    return static_cast<platform::read_result>(taken);
+}
+
+int workers_for(int jobs) {
+    int wanted = jobs > 0 ? jobs : platform::available_cores();
+    return std::clamp(wanted, 1, max_scan_workers);
+}
+
 }  // namespace
 
 scan_status scancapture(platform::file_handle capture_file, capture_storage& storage, const action_table& actions,
                         monster_list& list, run_totals& totals, scan_options options, progress_sink progress) {
+    const std::uint64_t size = platform::file_size(capture_file);  // 0 for a pipe, a FIFO, a terminal
+    const int workers = workers_for(options.jobs);
+    if (workers > 1 && size >= parallel_minimum) {
+        const positional_source source{read_file_at, &capture_file};
+        return scan_in_parallel(source, size, workers, chunking_for(size, workers), actions, list, totals, options,
+                                progress);
+    }
     scan_context context = make_context(storage, actions, list, totals, options.finder);
     ansi_state escapes = ansi_state::text;
     std::uint64_t bytes_read = 0;
@@ -220,6 +468,17 @@ void scanmemory(std::string_view capture, std::size_t slice_size, capture_storag
         if (data_ended) break;
     }
     finish_scan(context);
+}
+
+scan_status scanmemory_parallel(std::string_view capture, int workers, chunking cut, const action_table& actions,
+                                monster_list& list, run_totals& totals, scan_options options,
+                                std::uint64_t failing_offset) {
+    const memory_source memory{capture, failing_offset};
+    const positional_source source{read_memory_at, &memory};
+    cut.block_size = std::clamp<std::size_t>(cut.block_size, 1, capture_block_size);
+    cut.chunk_size = std::max(cut.block_size, cut.chunk_size / cut.block_size * cut.block_size);
+    return scan_in_parallel(source, capture.size(), std::clamp(workers, 1, max_scan_workers), cut, actions, list,
+                            totals, options, {});
 }
 
 scan_status scancapture_baseline(byte_source& capture, line_buffer& buffer, const action_table& actions,

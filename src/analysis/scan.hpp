@@ -23,12 +23,12 @@ inline constexpr std::size_t capture_block_size = 256 * 1024;
 inline constexpr std::size_t capture_block_padding = 256;
 static_assert(capture_block_padding >= finder_overread);
 
-/// Fixed storage of the scan: the block and the line read that runs across blocks.
+/// Fixed storage of the scan: the block and the line read that runs across blocks. The block
+/// starts on a page: the system copies into a block that does not several times slower.
 struct capture_storage {
-    std::array<char, capture_block_size + capture_block_padding> block{};
+    alignas(4096) std::array<char, capture_block_size + capture_block_padding> block{};
     piece_builder piece;
     line_buffer piece_text{};
-    line_matcher matcher;
     finder_names names;
     std::array<found_line, found_batch> found_lines{};
 };
@@ -41,10 +41,23 @@ enum class scan_finder {
     wide,       // for tests: the 32-byte one (AVX2), or per line where it does not run
 };
 
+/// Most threads one scan runs.
+inline constexpr int max_scan_workers = 64;
+
+/// Regular files smaller than this are scanned on one thread: more do not pay.
+inline constexpr std::uint64_t parallel_minimum = 8 * 1024 * 1024;
+
 /// How a scan reads its capture.
 struct scan_options {
     scan_finder finder = scan_finder::automatic;
     bool strip_ansi = false;  // remove ANSI escape sequences before the text-file rule applies
+    int jobs = 0;             // threads at most; 0: one for every core this process may use
+};
+
+/// How a parallel scan cuts its capture (chosen by the scan; set by tests to reach every border).
+struct chunking {
+    std::size_t chunk_size = 0;  // bytes a chunk holds before its border moves to the next line feed
+    std::size_t block_size = 0;  // bytes read at a time, on a grid of this size from the start
 };
 
 /// How a scan ended.
@@ -58,6 +71,12 @@ scan_status scancapture(platform::file_handle capture_file, capture_storage& sto
 /// Scans bytes held in memory as if read from a file `slice_size` bytes at a time.
 void scanmemory(std::string_view capture, std::size_t slice_size, capture_storage& storage,
                 const action_table& actions, monster_list& list, run_totals& totals, scan_options options = {});
+
+/// Scans bytes held in memory with `workers` threads in chunks, as the parallel scan of a file
+/// does; a read whose bytes include `failing_offset` fails (faults::no_offset: none).
+scan_status scanmemory_parallel(std::string_view capture, int workers, chunking cut, const action_table& actions,
+                                monster_list& list, run_totals& totals, scan_options options = {},
+                                std::uint64_t failing_offset = ~std::uint64_t{0});
 
 /// The plain scan, one line read at a time: the reference the fast scan must equal.
 scan_status scancapture_baseline(byte_source& capture, line_buffer& buffer, const action_table& actions,

@@ -79,6 +79,10 @@ void starttotals(monster_list& list, run_totals& totals);
 /// Record reset: every record in use takes its starting tallies; names stay.
 void resetrecords(monster_list& list);
 
+/// Adds the tallies of `from` (the same monsters, scanned over another part of the capture) to
+/// `into`: counts and sums add up, extremes take the more extreme.
+void addtallies(monster_list& into, run_totals& into_totals, const monster_list& from, const run_totals& from_totals);
+
 /// The name of a record as text, up to its terminator.
 std::string_view name_of(const mystruct& record);
 

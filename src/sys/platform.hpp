@@ -30,6 +30,23 @@ open_status open_for_reading(const char* name, file_handle& file);
 /// Reads up to `capacity` bytes; retries interrupted reads.
 read_result read_bytes(file_handle file, char* destination, std::size_t capacity);
 
+/// Reads up to `capacity` bytes at `offset` of a regular file without moving its position; safe
+/// to call from several threads at once.
+read_result read_at(file_handle file, std::uint64_t offset, char* destination, std::size_t capacity);
+
+/// While it lives, the threads started get every signal blocked, so that a signal is handled
+/// on the thread that started them, the one that writes to the screen.
+struct signals_kept_from_new_threads {
+    signals_kept_from_new_threads();
+    ~signals_kept_from_new_threads();
+    signals_kept_from_new_threads(const signals_kept_from_new_threads&) = delete;
+    signals_kept_from_new_threads& operator=(const signals_kept_from_new_threads&) = delete;
+    alignas(8) unsigned char saved[256];  // the starting thread's own mask, put back at the end
+};
+
+/// The processor cores this process may run on (its affinity), at least 1.
+int available_cores();
+
 /// The size of an open file in bytes, or 0 when it has none (a pipe, say).
 std::uint64_t file_size(file_handle file);
 

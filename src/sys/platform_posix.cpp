@@ -4,6 +4,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -270,6 +272,10 @@ open_status open_for_reading(const char* name, file_handle& file) {
 
 read_result read_bytes(file_handle file, char* destination, std::size_t capacity) {
     if (planned_failure(fault_point::read)) return -1;
+    if (faults::positions_watched()) {
+        off_t at = lseek(static_cast<int>(file.id), 0, SEEK_CUR);
+        if (at >= 0 && faults::read_fails_at(static_cast<std::uint64_t>(at), capacity)) return -1;
+    }
     for (;;) {
         ssize_t got = read(static_cast<int>(file.id), destination, capacity);
         if (got >= 0) return got;
@@ -282,6 +288,38 @@ read_result read_bytes(file_handle file, char* destination, std::size_t capacity
         }
         if (errno != EINTR) return -1;
     }
+}
+
+read_result read_at(file_handle file, std::uint64_t offset, char* destination, std::size_t capacity) {
+    if (planned_failure(fault_point::read)) return -1;
+    if (faults::positions_watched() && faults::read_fails_at(offset, capacity)) return -1;
+    for (;;) {
+        ssize_t got = pread(static_cast<int>(file.id), destination, capacity, static_cast<off_t>(offset));
+        if (got >= 0) return got;
+        if (errno != EINTR) return -1;
+    }
+}
+
+static_assert(sizeof(sigset_t) <= sizeof(signals_kept_from_new_threads::saved));
+
+signals_kept_from_new_threads::signals_kept_from_new_threads() : saved{} {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, reinterpret_cast<sigset_t*>(saved));
+}
+
+signals_kept_from_new_threads::~signals_kept_from_new_threads() {
+    pthread_sigmask(SIG_SETMASK, reinterpret_cast<const sigset_t*>(saved), nullptr);
+}
+
+int available_cores() {
+#ifdef __linux__
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) > 0) return CPU_COUNT(&allowed);
+#endif
+    long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? static_cast<int>(online) : 1;
 }
 
 std::uint64_t file_size(file_handle file) {

@@ -118,6 +118,14 @@ open_status open_for_reading(const char* name, file_handle& file) {
 
 read_result read_bytes(file_handle file, char* destination, std::size_t capacity) {
     if (planned_failure(fault_point::read)) return -1;
+    if (faults::positions_watched()) {
+        LARGE_INTEGER at{};
+        LARGE_INTEGER none{};
+        if (SetFilePointerEx(as_handle(file), none, &at, FILE_CURRENT) &&
+            faults::read_fails_at(static_cast<std::uint64_t>(at.QuadPart), capacity)) {
+            return -1;
+        }
+    }
     DWORD chunk = capacity > 0x40000000 ? 0x40000000 : static_cast<DWORD>(capacity);
     DWORD got = 0;
     if (ReadFile(as_handle(file), destination, chunk, &got, nullptr)) return static_cast<read_result>(got);
@@ -125,6 +133,36 @@ read_result read_bytes(file_handle file, char* destination, std::size_t capacity
     // The writer of a pipe has gone, or a console read was cut by Ctrl-C: the end of the input.
     if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF || error == ERROR_OPERATION_ABORTED) return 0;
     return -1;
+}
+
+read_result read_at(file_handle file, std::uint64_t offset, char* destination, std::size_t capacity) {
+    if (planned_failure(fault_point::read)) return -1;
+    if (faults::positions_watched() && faults::read_fails_at(offset, capacity)) return -1;
+    OVERLAPPED place{};
+    place.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFU);
+    place.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD chunk = capacity > 0x40000000 ? 0x40000000 : static_cast<DWORD>(capacity);
+    DWORD got = 0;
+    if (ReadFile(as_handle(file), destination, chunk, &got, &place)) return static_cast<read_result>(got);
+    return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+}
+
+// Console events come on a thread of the system's own: nothing to keep from ours.
+signals_kept_from_new_threads::signals_kept_from_new_threads() : saved{} {}
+
+signals_kept_from_new_threads::~signals_kept_from_new_threads() = default;
+
+int available_cores() {
+    DWORD_PTR process_mask = 0;
+    DWORD_PTR system_mask = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process_mask, &system_mask) && process_mask != 0) {
+        int cores = 0;
+        for (; process_mask != 0; process_mask &= process_mask - 1) ++cores;
+        return cores;
+    }
+    SYSTEM_INFO system{};
+    GetSystemInfo(&system);
+    return system.dwNumberOfProcessors > 0 ? static_cast<int>(system.dwNumberOfProcessors) : 1;
 }
 
 std::uint64_t file_size(file_handle file) {

@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "analysis/classify.hpp"
+#include "sys/faults.hpp"
 #include "support/tally_check.hpp"
 
 namespace braxmore {
@@ -69,6 +73,45 @@ void expect_invariants(const tallies& t) {
 void expect_same(const tallies& a, const tallies& b, const std::string& context) {
     EXPECT_TRUE(testing_support::same_tallies(a.list, a.totals, b.list, b.totals)) << context;
 }
+
+tallies scan_parallel(const std::string& capture, const action_table& actions, const std::vector<std::string>& names,
+                      int workers, std::size_t chunk, std::size_t block, scan_status expected_status = scan_status::complete,
+                      std::uint64_t failing_offset = ~std::uint64_t{0}, scan_finder finder = scan_finder::automatic) {
+    tallies result;
+    starttotals(result.list, result.totals);
+    set_names(result.list, names);
+    scan_options options;
+    options.finder = finder;
+    EXPECT_EQ(scanmemory_parallel(capture, workers, chunking{chunk, block}, actions, result.list, result.totals, options,
+                                  failing_offset),
+              expected_status)
+        << workers << " workers, chunk " << chunk << ", block " << block;
+    return result;
+}
+
+// Threads and chunkings that put chunk borders everywhere: inside long lines, next to carriage
+// returns, on a byte 26, before a last line without its line end.
+struct cut_case {
+    int workers;
+    std::size_t chunk;
+    std::size_t block;
+};
+const cut_case cuts[] = {{1, 1 << 20, 1 << 16}, {2, 1, 1}, {3, 2, 1}, {7, 3, 3}, {16, 5, 1},
+                         {2, 17, 4},            {3, 64, 64}, {7, 300, 100}, {16, 1000, 250}};
+
+// Holds the parallel scan equal to `expected` under every cut, or (with `every` > 1) every
+// `every`th cut starting at `first`, which keeps long loops short.
+void expect_parallel_same(const std::string& capture, const action_table& actions, const std::vector<std::string>& names,
+                          const tallies& expected, const std::string& context, std::size_t every = 1,
+                          std::size_t first = 0) {
+    for (std::size_t index = first % every; index < std::size(cuts); index += every) {
+        const cut_case& cut = cuts[index];
+        expect_same(scan_parallel(capture, actions, names, cut.workers, cut.chunk, cut.block), expected,
+                    context + ": " + std::to_string(cut.workers) + " threads, chunks of " + std::to_string(cut.chunk) +
+                        ", blocks of " + std::to_string(cut.block));
+    }
+}
+
 
 // The tallies of one monster, in a form a table can spell out.
 struct counts {
@@ -131,6 +174,7 @@ TEST_P(Scan, CountsEachLineAsItsRulesSay) {
             expect_same(t, scan_baseline(c.capture, c.actions, c.names), c.fault);
         }
     }
+    expect_parallel_same(c.capture, c.actions, c.names, scan_baseline(c.capture, c.actions, c.names), c.fault);
 }
 
 const std::string piece_254(254, 'x');
@@ -247,6 +291,10 @@ TEST(ScanAgreement, FastScanEqualsBaselineOnGeneratedCaptures) {
                             "round " + std::to_string(round) + " slice " + std::to_string(slice));
             }
         }
+        if (round % 2 == 0) {
+            expect_parallel_same(capture, actions, names, expected, "round " + std::to_string(round), 3,
+                                 static_cast<std::size_t>(round / 2));
+        }
         if (HasFailure()) break;
     }
 }
@@ -294,6 +342,118 @@ TEST(ScanAgreement, FastScanEqualsBaselineWithManyNamesAndLongTexts) {
             expect_same(scan(capture, actions, names, finder), expected, "round " + std::to_string(round));
         }
         if (HasFailure()) break;
+    }
+}
+
+// A read error counts where one thread reading from the start would meet it: at the block that
+// holds the failing byte, unless a byte 26 ended the data in an earlier block.
+TEST(ParallelScan, ReadErrorCountsWhereTheSequentialScanMeetsIt) {
+    std::string capture;
+    for (int line = 0; line < 200; ++line) capture += "You smash the orc for " + std::to_string(line % 90 + 1) + " damage!\n";
+    const std::size_t block = 64;
+    struct error_case {
+        const char* what;
+        std::uint64_t failing;
+        std::size_t data_end;  // where a byte 26 stands; npos: nowhere
+        scan_status expected;
+    };
+    const error_case cases[] = {
+        {"an error in the first block", 10, std::string::npos, scan_status::read_failed},
+        {"an error in the middle", capture.size() / 2, std::string::npos, scan_status::read_failed},
+        {"an error in the last block", capture.size() - 1, std::string::npos, scan_status::read_failed},
+        {"a byte 26 in an earlier block", capture.size() / 2, capture.size() / 4, scan_status::complete},
+        {"a byte 26 in the block of the error, before it", capture.size() / 2 + 10, capture.size() / 2 + 5,
+         scan_status::read_failed},
+        {"a byte 26 after the error", capture.size() / 4, capture.size() / 2, scan_status::read_failed},
+    };
+    for (const error_case& c : cases) {
+        std::string bytes = capture;
+        if (c.data_end != std::string::npos) bytes[c.data_end] = 26;
+        for (const cut_case& cut : {cut_case{1, 1 << 20, block}, cut_case{2, block, block}, cut_case{3, 3 * block, block},
+                                    cut_case{7, block, block}, cut_case{16, 2 * block, block}}) {
+            tallies t = scan_parallel(bytes, sword, {"orc"}, cut.workers, cut.chunk, cut.block, c.expected, c.failing);
+            if (c.expected == scan_status::complete) {
+                expect_same(t, scan_baseline(bytes, sword, {"orc"}), c.what);
+            }
+        }
+    }
+}
+
+// A regular file large enough for the scan to use threads, written to a fresh temporary name.
+struct capture_file {
+    std::string path;
+    explicit capture_file(const std::string& bytes) {
+        path = (std::filesystem::temp_directory_path() / ("braxmore-scan-" + std::to_string(std::random_device{}()))).string();
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    ~capture_file() { std::remove(path.c_str()); }
+};
+
+std::string large_capture() {
+    std::string capture;
+    for (std::size_t line = 0; capture.size() < parallel_minimum + 3 * capture_block_size; ++line) {
+        capture += line % 3 == 0 ? "You smash the orc for " + std::to_string(line % 97 + 1) + " damage!\r\n"
+                                 : "Gossip: nothing to see here, line " + std::to_string(line) + "\n";
+    }
+    return capture;
+}
+
+tallies scan_file(const std::string& path, int jobs, scan_status expected) {
+    tallies result;
+    starttotals(result.list, result.totals);
+    set_names(result.list, {"orc"});
+    platform::file_handle file;
+    EXPECT_EQ(platform::open_for_reading(path.c_str(), file), platform::open_status::found);
+    scan_options options;
+    options.jobs = jobs;
+    EXPECT_EQ(scancapture(file, *storage, sword, result.list, result.totals, options), expected) << jobs << " jobs";
+    platform::close_file(file);
+    return result;
+}
+
+TEST(ParallelScan, FileGivesWhatOneThreadGives) {
+    capture_file file(large_capture());
+    tallies one = scan_file(file.path, 1, scan_status::complete);
+    EXPECT_GT(one.totals.total_hits, 0u);
+    for (int jobs : {2, 3, 7, 16, 0}) expect_same(scan_file(file.path, jobs, scan_status::complete), one, std::to_string(jobs) + " jobs");
+}
+
+TEST(ParallelScan, ReadErrorInAFileCountsAsForOneThread) {
+    std::string bytes = large_capture();
+    for (std::uint64_t failing : {std::uint64_t{5}, std::uint64_t{bytes.size() / 2}, std::uint64_t{bytes.size() - 1}}) {
+        capture_file file(bytes);
+        faults::fail_reads_covering(failing);
+        for (int jobs : {1, 4, 16}) scan_file(file.path, jobs, scan_status::read_failed);
+        faults::fail_reads_covering(faults::no_offset);
+    }
+    bytes[bytes.size() / 3] = 26;  // the data ends before the bad place: no error
+    capture_file file(bytes);
+    faults::fail_reads_covering(bytes.size() / 3 * 2);
+    tallies one = scan_file(file.path, 1, scan_status::complete);
+    for (int jobs : {4, 16}) expect_same(scan_file(file.path, jobs, scan_status::complete), one, std::to_string(jobs) + " jobs");
+    faults::fail_reads_covering(faults::no_offset);
+}
+
+// A capture that grows while it is scanned (the game client still writing) is read to its
+// real end, past the size it had when the scan began.
+std::string growing_path;
+bool grown = false;
+void grow_once(std::uint64_t) {
+    if (grown) return;
+    grown = true;
+    std::ofstream(growing_path, std::ios::binary | std::ios::app) << "You critically smash the orc for 77 damage!\n";
+}
+
+TEST(ParallelScan, GrowingFileIsReadToItsRealEnd) {
+    for (int jobs : {1, 4}) {
+        capture_file file(large_capture());
+        growing_path = file.path;
+        grown = false;
+        faults::set_read_probe(grow_once);
+        tallies t = scan_file(file.path, jobs, scan_status::complete);
+        faults::set_read_probe(nullptr);
+        EXPECT_EQ(t.totals.total_crits, 1u) << jobs << " jobs: the line written during the scan";
+        EXPECT_EQ(t.totals.max_crit, 77) << jobs << " jobs";
     }
 }
 
