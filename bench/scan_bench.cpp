@@ -2,7 +2,7 @@
 // measures the scan, the plain baseline scan, `grep -c -F` with the five action texts and
 // `wc -l` on the same file, each in a child process so that its peak memory is its own.
 //
-//   braxmore_bench [MiB] [file] [scan-only]    default: 1024 MiB in $TMPDIR/braxmore-bench-<MiB>.log
+//   braxmore_bench [MiB] [file] [scan-only [threads]]    default: 1024 MiB in $TMPDIR/braxmore-bench-<MiB>.log
 //
 // Each figure is the best of three interleaved rounds; peak memory is the highest seen.
 #include <fcntl.h>
@@ -125,7 +125,7 @@ enum class which { fast, portable, baseline, sse2 };
 constexpr int rounds = 3;
 
 // Runs one scan in this (child) process; the tallies are printed as a checksum.
-void scan_once(const std::string& path, which mode, bool checksum = true) {
+void scan_once(const std::string& path, which mode, bool checksum = true, int jobs = 1) {
     auto storage = std::make_unique<capture_storage>();
     auto source = std::make_unique<byte_source>();
     line_buffer buffer{};
@@ -143,7 +143,10 @@ void scan_once(const std::string& path, which mode, bool checksum = true) {
         scan_finder finder = mode == which::fast ? scan_finder::automatic
                              : mode == which::sse2 ? scan_finder::narrow
                                                    : scan_finder::per_line;
-        scancapture(file, *storage, actions, list, totals, scan_options{finder});
+        scan_options options;
+        options.finder = finder;
+        options.jobs = mode == which::fast ? jobs : 1;
+        scancapture(file, *storage, actions, list, totals, options);
     }
     if (!checksum) return;
     std::printf("  swings %llu hits %llu crits %llu backstabs %llu\n",
@@ -212,7 +215,8 @@ int main(int argc, char** argv) {
     std::printf("capture %s: %.0f MB\n", path.c_str(), megabytes);
 
     if (argc > 3) {  // for profilers: one scan in this process
-        scan_once(path, std::strcmp(argv[3], "scan-only-sse2") == 0 ? which::sse2 : which::fast);
+        int jobs = argc > 4 ? std::atoi(argv[4]) : 1;
+        scan_once(path, std::strcmp(argv[3], "scan-only-sse2") == 0 ? which::sse2 : which::fast, true, jobs);
         return 0;
     }
     // A first pass brings the file into the page cache, so every figure reads from memory.
@@ -231,13 +235,24 @@ int main(int argc, char** argv) {
         measurement best{1e30, 0};
     };
     std::vector<entry> entries = {
-        {"scan (fastest finder here)", [&] { scan_once(path, which::fast, round == 0); }},
+        {"scan, 1 thread (fastest finder)", [&] { scan_once(path, which::fast, round == 0, 1); }},
         {"scan (16-byte finder: SSE2, NEON)", [&] { scan_once(path, which::sse2, round == 0); }},
         {"scan (portable, per line)", [&] { scan_once(path, which::portable, round == 0); }},
         {"baseline (line by line)", [&] { scan_once(path, which::baseline, round == 0); }},
         {"LC_ALL=C grep -c -F (5 texts)", [&] { run_command(grep); }},
         {"wc -l", [&] { run_command({"wc", "-l", path}); }},
     };
+    // The parallel scan: every power of two below the cores this process may use, then all of them.
+    const int cores = platform::available_cores();
+    std::vector<std::string> thread_labels;
+    for (int threads = 2; threads < cores; threads *= 2) thread_labels.push_back("scan, " + std::to_string(threads) + " threads");
+    thread_labels.push_back("scan, all " + std::to_string(cores) + " cores");
+    for (std::size_t index = 0; index < thread_labels.size(); ++index) {
+        int threads = index + 1 == thread_labels.size() ? cores : 2 << index;
+        if (threads <= 1) continue;
+        entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(index) + 1,
+                       entry{thread_labels[index].c_str(), [&, threads] { scan_once(path, which::fast, round == 0, threads); }});
+    }
     // The machine's speed drifts, so every figure is the best of interleaved rounds.
     for (; round < rounds; ++round) {
         for (entry& each : entries) {

@@ -112,6 +112,7 @@ int scan_capture(run_state& state, const command_line& line, const char* name) {
     progress_sink reporter = startprogress(progress, platform::file_size(capture.file), progress_target::standard_error);
     scan_options options;
     options.strip_ansi = line.strip_ansi;
+    options.jobs = line.jobs;
     scan_status scanned = scancapture(capture.file, state.capture, state.actions, state.list, state.totals, options, reporter);
     endprogress(progress);
     if (scanned == scan_status::read_failed) return failed({"cannot read capture file '", name, "'"});
