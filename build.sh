@@ -4,7 +4,7 @@
 #                  AddressSanitizer and UndefinedBehaviorSanitizer and runs the suite on that,
 #                  then cross-builds for Windows and runs the unit and end-to-end tests under wine,
 #                  cross-builds for aarch64 and runs them under qemu, and builds and runs the
-#                  unit tests with clang and libc++
+#                  unit tests with clang and libc++; the scan's tests also run under ThreadSanitizer
 # Either first installs, with apt-get, whatever a fresh Debian or Ubuntu machine lacks.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -63,6 +63,14 @@ libcxx_tests() {
     ctest --test-dir build-libcxx --output-on-failure -j "$jobs" -L unit
 }
 
+# ThreadSanitizer (clang) on the scan's tests, which run the parallel scan on many threads.
+thread_sanitizer_tests() {
+    CXX=clang++ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread
+    cmake --build build-tsan -j "$jobs" --target braxmore_analysis_tests
+    TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/braxmore_analysis_tests --gtest_brief=1
+}
+
 jobs=$(nproc 2>/dev/null || echo 2)
 case "${1:-}" in
     run)
@@ -82,6 +90,7 @@ case "${1:-}" in
         cmake --build build-sanitize -j "$jobs"
         ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
             ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+        thread_sanitizer_tests
         windows_tests
         aarch64_tests
         libcxx_tests

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -437,10 +438,9 @@ TEST(ParallelScan, ReadErrorInAFileCountsAsForOneThread) {
 // A capture that grows while it is scanned (the game client still writing) is read to its
 // real end, past the size it had when the scan began.
 std::string growing_path;
-bool grown = false;
-void grow_once(std::uint64_t) {
-    if (grown) return;
-    grown = true;
+std::atomic<bool> grown{false};
+void grow_once(std::uint64_t) {  // called by every reading thread
+    if (grown.exchange(true)) return;
     std::ofstream(growing_path, std::ios::binary | std::ios::app) << "You critically smash the orc for 77 damage!\n";
 }
 
