@@ -380,6 +380,31 @@ TEST(ParallelScan, ReadErrorCountsWhereTheSequentialScanMeetsIt) {
     }
 }
 
+// Escape sequences are removed chunk by chunk as in one pass: a sequence never crosses a line
+// feed, and every chunk starts after one.
+TEST(ParallelScan, StripsEscapeSequencesAsOneThreadDoes) {
+    std::string capture;
+    for (int line = 0; line < 120; ++line) {
+        capture += line % 2 == 0 ? "\x1b[1;31mYou sm\x1b[0mash the \x1b]0;t\x07orc for " + std::to_string(line) + " damage!\r\n"
+                                 : "\x1b[33mYou swing at the orc\x1b[\n";
+    }
+    tallies expected;
+    starttotals(expected.list, expected.totals);
+    set_names(expected.list, {"orc"});
+    scan_options options;
+    options.strip_ansi = true;
+    scanmemory(capture, capture_block_size, *storage, sword, expected.list, expected.totals, options);
+    EXPECT_EQ(expected.totals.total_hits, 59u);  // the 0 damage of line 0 counts for nothing
+    for (const cut_case& cut : cuts) {
+        tallies t;
+        starttotals(t.list, t.totals);
+        set_names(t.list, {"orc"});
+        EXPECT_EQ(scanmemory_parallel(capture, cut.workers, chunking{cut.chunk, cut.block}, sword, t.list, t.totals, options),
+                  scan_status::complete);
+        expect_same(t, expected, std::to_string(cut.workers) + " threads, chunks of " + std::to_string(cut.chunk));
+    }
+}
+
 // A regular file large enough for the scan to use threads, written to a fresh temporary name.
 struct capture_file {
     std::string path;

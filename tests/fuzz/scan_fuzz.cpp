@@ -84,5 +84,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!testing_support::same_tallies(fast.list, totals, expected.list, expected_totals)) std::abort();
         }
     }
+    // The parallel scan, with chunk borders wherever the slice byte puts them.
+    for (int workers : {2, 5}) {
+        setup parallel = base;
+        run_totals totals;
+        starttotals(parallel.list, totals);
+        parallel.list.monster_count = base.list.monster_count;
+        resetrecords(parallel.list);
+        const std::size_t block = 1 + slice % 7;
+        if (scanmemory_parallel(capture, workers, chunking{block * (1 + slice % 5), block}, parallel.actions,
+                                parallel.list, totals) != scan_status::complete) {
+            std::abort();
+        }
+        if (!testing_support::same_tallies(parallel.list, totals, expected.list, expected_totals)) std::abort();
+    }
     return 0;
 }
