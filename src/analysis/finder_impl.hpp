@@ -17,6 +17,16 @@ namespace braxmore::finder_detail {
 // is true also table (16 bytes in every lane), look_up (each byte below 16 picks a byte of the
 // table), low_nibbles and high_nibbles.
 
+// Bit e set when `head` under masks[e] equals heads[e], for the eight entries, one by one: for
+// vector types without a quick compare of 64-bit lanes. A template, like everything here, so
+// that each instruction set keeps its own copy.
+template <class V>
+inline unsigned heads_at_each(std::uint64_t head, const std::uint64_t* heads, const std::uint64_t* masks) {
+    unsigned found = 0;
+    for (int entry = 0; entry < 8; ++entry) found |= static_cast<unsigned>((head & masks[entry]) == heads[entry]) << entry;
+    return found;
+}
+
 // Whether the text stands at `at`, compared a whole vector at a time.
 template <class V>
 inline bool same_bytes(const char* at, const padded_text& text) {

@@ -27,11 +27,8 @@ struct neon {
     static vector look_up(vector table, vector indices) { return vqtbl1q_u8(table, indices); }
     static vector low_nibbles(vector a) { return vandq_u8(a, vdupq_n_u8(15)); }
     static vector high_nibbles(vector a) { return vshrq_n_u8(a, 4); }
-    // Bit e set when `head` under masks[e] equals heads[e], for the eight entries.
     static unsigned heads_at(std::uint64_t head, const std::uint64_t* heads, const std::uint64_t* masks) {
-        unsigned found = 0;
-        for (int entry = 0; entry < 8; ++entry) found |= static_cast<unsigned>((head & masks[entry]) == heads[entry]) << entry;
-        return found;
+        return heads_at_each<neon>(head, heads, masks);
     }
 };
 

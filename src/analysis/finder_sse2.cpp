@@ -17,11 +17,8 @@ struct sse2 {
     static unsigned bits(vector a) { return static_cast<unsigned>(_mm_movemask_epi8(a)); }
     static void store(char* at, vector a) { _mm_storeu_si128(reinterpret_cast<__m128i*>(at), a); }
     static constexpr bool has_table_lookup = false;  // byte shuffles came after SSE2
-    // Bit e set when `head` under masks[e] equals heads[e], for the eight entries.
     static unsigned heads_at(std::uint64_t head, const std::uint64_t* heads, const std::uint64_t* masks) {
-        unsigned found = 0;
-        for (int entry = 0; entry < 8; ++entry) found |= static_cast<unsigned>((head & masks[entry]) == heads[entry]) << entry;
-        return found;
+        return heads_at_each<sse2>(head, heads, masks);
     }
 };
 

@@ -20,13 +20,6 @@
 namespace braxmore::e2e {
 namespace {
 
-std::string read_source_file(const std::string& relative) {
-    std::ifstream in(std::string(BRAXMORE_SOURCE_DIR) + "/" + relative, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 void write_samples(const temp_folder& folder) {
     for (const char* name : {"SWORD.CFG", "ORCS.DAT", "FIGHT.LOG"}) {
         folder.write(name, read_source_file(std::string("examples/") + name));

@@ -27,6 +27,13 @@ std::string make_temporary_folder() {
 
 }  // namespace
 
+std::string read_source_file(const std::string& relative) {
+    std::ifstream in(std::string(BRAXMORE_SOURCE_DIR) + "/" + relative, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
 temp_folder::temp_folder() : path(make_temporary_folder()) {}
 
 temp_folder::~temp_folder() {

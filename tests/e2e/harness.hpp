@@ -25,6 +25,9 @@ struct temp_folder {
     std::vector<std::string> names() const;
 };
 
+/// The bytes of a file of the source tree, by its path from the top.
+std::string read_source_file(const std::string& relative);
+
 /// Where the tool's standard output goes: a file read back, /dev/full, nowhere (closed), a pipe
 /// that the test reads and may close, or a pipe whose reader has gone before the tool starts.
 enum class output_to { capture, dev_full, closed, pipe, broken_pipe };
