@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -358,9 +359,11 @@ scan_status merge_chunks(parallel_scan& scan, monster_list& list, run_totals& to
     return status;
 }
 
+// Scans on `workers` threads; `started` is false when not one thread could be started, and then
+// nothing was read or counted.
 scan_status scan_in_parallel(const positional_source& source, std::uint64_t size, int workers, chunking cut,
                              const action_table& actions, monster_list& list, run_totals& totals,
-                             scan_options options, progress_sink progress) {
+                             scan_options options, progress_sink progress, bool& started) {
     const std::uint64_t chunk_count = std::max<std::uint64_t>(1, (size + cut.chunk_size - 1) / cut.chunk_size);
     workers = static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(workers), chunk_count));
     // A block for each worker, made the first time a scan needs it and kept: memory stays fixed
@@ -381,9 +384,18 @@ scan_status scan_in_parallel(const positional_source& source, std::uint64_t size
     {
         platform::signals_kept_from_new_threads quiet;  // a Ctrl-C is handled here, where the progress is shown
         for (int worker = 0; worker < workers; ++worker) {
-            threads.emplace_back(run_worker, std::ref(scan), std::ref(*storages[static_cast<std::size_t>(worker)]));
+            try {
+                threads.emplace_back(run_worker, std::ref(scan), std::ref(*storages[static_cast<std::size_t>(worker)]));
+            } catch (const std::system_error&) {  // out of threads (a process limit): scan with those there are
+                break;
+            }
         }
     }
+    if (threads.empty()) {  // not one: the caller scans on this thread instead
+        started = false;
+        return scan_status::complete;
+    }
+    started = true;
     scan_status status = merge_chunks(scan, list, totals, progress);
     for (std::thread& thread : threads) thread.join();
     return status;
@@ -418,6 +430,11 @@ platform::read_result read_memory_at(const void* context, std::uint64_t offset, 
     return static_cast<platform::read_result>(taken);
 }
 
+capture_storage& storage_for_fallback() {
+    static capture_storage storage;
+    return storage;
+}
+
 int workers_for(int jobs) {
     int wanted = jobs > 0 ? jobs : platform::available_cores();
     return std::clamp(wanted, 1, max_scan_workers);
@@ -429,10 +446,14 @@ scan_status scancapture(platform::file_handle capture_file, capture_storage& sto
                         monster_list& list, run_totals& totals, scan_options options, progress_sink progress) {
     const std::uint64_t size = platform::file_size(capture_file);  // 0 for a pipe, a FIFO, a terminal
     const int workers = workers_for(options.jobs);
-    if (workers > 1 && size >= parallel_minimum) {
+    // Only from the start of the file: a descriptor handed over part read (standard input) is
+    // scanned from where it stands, by the one thread.
+    if (workers > 1 && size >= parallel_minimum && platform::file_position(capture_file) == 0) {
         const positional_source source{read_file_at, &capture_file};
-        return scan_in_parallel(source, size, workers, chunking_for(size, workers), actions, list, totals, options,
-                                progress);
+        bool started = false;
+        scan_status status = scan_in_parallel(source, size, workers, chunking_for(size, workers), actions, list,
+                                              totals, options, progress, started);
+        if (started) return status;
     }
     scan_context context = make_context(storage, actions, list, totals, options.finder);
     ansi_state escapes = ansi_state::text;
@@ -477,8 +498,11 @@ scan_status scanmemory_parallel(std::string_view capture, int workers, chunking 
     const positional_source source{read_memory_at, &memory};
     cut.block_size = std::clamp<std::size_t>(cut.block_size, 1, capture_block_size);
     cut.chunk_size = std::max(cut.block_size, cut.chunk_size / cut.block_size * cut.block_size);
-    return scan_in_parallel(source, capture.size(), std::clamp(workers, 1, max_scan_workers), cut, actions, list,
-                            totals, options, {});
+    bool started = false;
+    scan_status status = scan_in_parallel(source, capture.size(), std::clamp(workers, 1, max_scan_workers), cut,
+                                          actions, list, totals, options, {}, started);
+    if (!started) scanmemory(capture, cut.block_size, storage_for_fallback(), actions, list, totals, options);
+    return status;
 }
 
 scan_status scancapture_baseline(byte_source& capture, line_buffer& buffer, const action_table& actions,

@@ -47,6 +47,10 @@ struct signals_kept_from_new_threads {
 /// The processor cores this process may run on (its affinity), at least 1.
 int available_cores();
 
+/// Where the next read of an open file starts, in bytes from its beginning; 0 where it has no
+/// position (a pipe).
+std::uint64_t file_position(file_handle file);
+
 /// The size of an open file in bytes, or 0 when it has none (a pipe, say).
 std::uint64_t file_size(file_handle file);
 

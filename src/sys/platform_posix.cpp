@@ -322,6 +322,11 @@ int available_cores() {
     return online > 0 ? static_cast<int>(online) : 1;
 }
 
+std::uint64_t file_position(file_handle file) {
+    off_t at = lseek(static_cast<int>(file.id), 0, SEEK_CUR);
+    return at > 0 ? static_cast<std::uint64_t>(at) : 0;
+}
+
 std::uint64_t file_size(file_handle file) {
     struct stat status {};
     if (fstat(static_cast<int>(file.id), &status) != 0 || !S_ISREG(status.st_mode)) return 0;

@@ -165,6 +165,13 @@ int available_cores() {
     return system.dwNumberOfProcessors > 0 ? static_cast<int>(system.dwNumberOfProcessors) : 1;
 }
 
+std::uint64_t file_position(file_handle file) {
+    LARGE_INTEGER at{};
+    LARGE_INTEGER none{};
+    if (!SetFilePointerEx(as_handle(file), none, &at, FILE_CURRENT) || at.QuadPart < 0) return 0;
+    return static_cast<std::uint64_t>(at.QuadPart);
+}
+
 std::uint64_t file_size(file_handle file) {
     LARGE_INTEGER size{};
     if (GetFileType(as_handle(file)) != FILE_TYPE_DISK || !GetFileSizeEx(as_handle(file), &size)) return 0;

@@ -392,6 +392,29 @@ TEST(CommandLine, SeveralCapturesGiveTheTalliesOfTheirConcatenation) {
               run_command(folder, {"--format=csv", "sword", "orcs", "ALL.LOG"}).output);
 }
 
+// A large capture on standard input that a shell has already read a part of: the scan starts
+// where the input stands, as one thread reading on would, also when it could use threads.
+TEST(CommandLine, PartReadStandardInputIsScannedFromWhereItStands) {
+    std::string head, tail;
+    for (int line = 0; head.size() < 6 * 1024 * 1024; ++line) {
+        head += "You smash the orc for " + std::to_string(line % 50 + 1) + " damage!\n";
+    }
+    for (int line = 0; tail.size() < 6 * 1024 * 1024; ++line) {
+        tail += line % 2 == 0 ? "You swing at the cave bear\n" : "Gossip: the bears are back\n";
+    }
+    temp_folder folder;
+    folder.write("SWORD.CFG", sword_file);
+    folder.write("ORCS.DAT", orcs_file);
+    folder.write("ALL.LOG", head + tail);
+    folder.write("TAIL.LOG", tail);
+    launch_options options;
+    options.input_file = folder.path + "/ALL.LOG";
+    options.input_offset = static_cast<long>(head.size());
+    run_result result = run_tool(folder, "", output_to::capture, {"sword", "orcs", "-"}, options);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, run_command(folder, {"sword", "orcs", "TAIL.LOG"}).output);
+}
+
 TEST(CommandLine, StripAnsiGivesTheReportOfTheCaptureWithoutColours) {
     const std::string plain =
         "You swing at the orc\nYou smash the orc for 12 damage!\nYou critically smash the cave bear for 40 damage!\n"

@@ -84,6 +84,12 @@ running_tool start_tool(const temp_folder& folder, output_to output, const std::
         dup2(input_pipe[0], STDIN_FILENO);
         close(input_pipe[0]);
         close(input_pipe[1]);
+        if (!options.input_file.empty()) {
+            int file = open(options.input_file.c_str(), O_RDONLY);
+            if (file < 0 || lseek(file, options.input_offset, SEEK_SET) < 0) _exit(126);
+            dup2(file, STDIN_FILENO);
+            close(file);
+        }
         if (options.nonblocking_input) fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
         if (options.ignored_signal != 0) signal(options.ignored_signal, SIG_IGN);
         struct rlimit no_core {};  // a signal that dumps core must not leave a file in the folder

@@ -37,6 +37,8 @@ struct launch_options {
     long file_size_limit = -1;     // bytes, as `ulimit -f` limits them; -1: none
     bool nonblocking_input = false;  // standard input with O_NONBLOCK, as an earlier program may leave it
     int ignored_signal = 0;          // a signal the tool starts with ignored, as under nohup; 0: none
+    std::string input_file;          // standard input from this file instead of a pipe, from byte
+    long input_offset = 0;           // input_offset on, as after `read line` in a shell
 };
 
 /// How a finished run ended.
