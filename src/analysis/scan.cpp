@@ -189,6 +189,14 @@ bool cut_at_data_end(const char* data, std::size_t& size) {
     return true;
 }
 
+// Applies the text-file rule to one block as read (escape sequences first when asked, then the
+// byte 26) and scans what is left; true when a byte 26 ended the data.
+bool scan_read_block(scan_context& context, ansi_state& escapes, bool strip, char* data, std::size_t size) {
+    if (strip) size = strip_ansi(escapes, data, size);
+    bool data_ended = cut_at_data_end(data, size);
+    scan_block(context, data, size);
+    return data_ended;
+}
 
 // Where a parallel scan reads: a read of up to `size` bytes at `offset`, -1 on an error.
 struct positional_source {
@@ -272,25 +280,17 @@ void scan_chunk(parallel_scan& scan, capture_storage& storage, std::uint64_t ind
             started = true;
         }
         bool at_border = false;
-        if (!last && at + static_cast<std::uint64_t>(data - storage.block.data()) + size > border) {
+        const std::uint64_t data_at = at + static_cast<std::uint64_t>(data - storage.block.data());  // in the file
+        if (!last && data_at + size > border) {
             // The chunk ends just after the first line feed at or after the border.
-            const std::size_t from_data = at + static_cast<std::uint64_t>(data - storage.block.data()) >= border
-                                              ? 0
-                                              : static_cast<std::size_t>(border - at) -
-                                                    static_cast<std::size_t>(data - storage.block.data());
-            const char* feed = static_cast<const char*>(std::memchr(data + from_data, line_feed, size - from_data));
+            const std::size_t from = data_at >= border ? 0 : static_cast<std::size_t>(border - data_at);
+            const char* feed = static_cast<const char*>(std::memchr(data + from, line_feed, size - from));
             if (feed != nullptr) {
                 size = static_cast<std::size_t>(feed + 1 - data);
                 at_border = true;
             }
         }
-        if (scan.options.strip_ansi) {
-            std::size_t kept = strip_ansi(escapes, data, size);
-            size = kept;
-        }
-        bool data_ended = cut_at_data_end(data, size);
-        scan_block(context, data, size);
-        if (data_ended) {
+        if (scan_read_block(context, escapes, scan.options.strip_ansi, data, size)) {
             result.data_ended = true;
             break;
         }
@@ -382,7 +382,7 @@ scan_status scan_in_parallel(const positional_source& source, std::uint64_t size
     parallel_scan scan{source, actions, *fresh, options, cut, chunk_count, {}, {}, {}, {}, {}, 0, results};
     std::vector<std::thread> threads;
     {
-        platform::signals_kept_from_new_threads quiet;  // a Ctrl-C is handled here, where the progress is shown
+        platform::signals_held quiet;  // workers start with signals blocked: a Ctrl-C is handled here, where progress is shown
         for (int worker = 0; worker < workers; ++worker) {
             try {
                 threads.emplace_back(run_worker, std::ref(scan), std::ref(*storages[static_cast<std::size_t>(worker)]));
@@ -465,10 +465,7 @@ scan_status scancapture(platform::file_handle capture_file, capture_storage& sto
         auto size = static_cast<std::size_t>(got);
         bytes_read += size;
         if (progress.report != nullptr) progress.report(bytes_read, progress.context);
-        if (options.strip_ansi) size = strip_ansi(escapes, storage.block.data(), size);
-        bool data_ended = cut_at_data_end(storage.block.data(), size);
-        scan_block(context, storage.block.data(), size);
-        if (data_ended) break;
+        if (scan_read_block(context, escapes, options.strip_ansi, storage.block.data(), size)) break;
     }
     finish_scan(context);
     return scan_status::complete;
@@ -483,10 +480,7 @@ void scanmemory(std::string_view capture, std::size_t slice_size, capture_storag
         std::size_t size = std::min(slice_size, capture.size());
         std::memcpy(storage.block.data(), capture.data(), size);
         capture.remove_prefix(size);
-        if (options.strip_ansi) size = strip_ansi(escapes, storage.block.data(), size);
-        bool data_ended = cut_at_data_end(storage.block.data(), size);
-        scan_block(context, storage.block.data(), size);
-        if (data_ended) break;
+        if (scan_read_block(context, escapes, options.strip_ansi, storage.block.data(), size)) break;
     }
     finish_scan(context);
 }

@@ -49,15 +49,6 @@ bool with_extension(path_name& path, const char* given, std::string_view extensi
     return true;
 }
 
-// Closes a file on every way out.
-struct file_guard {
-    platform::file_handle file;
-    bool owned = true;
-    ~file_guard() {
-        if (owned) platform::close_file(file);
-    }
-};
-
 // Opens a setup file that must exist; a message and false when it cannot be opened.
 bool open_setup_file(const path_name& path, std::string_view what, file_guard& guard) {
     switch (platform::open_for_reading(path.data(), guard.file)) {

@@ -13,12 +13,6 @@ namespace {
 
 constexpr console::answer_rule capture_file_rule{"\nCapture file: ", 14, true, true};
 
-// Closes a file on every way out of the scan step.
-struct file_guard {
-    platform::file_handle file;
-    ~file_guard() { platform::close_file(file); }
-};
-
 int abort_capture(std::string_view message, const file_name& capture_file_name) {
     say_about(message, capture_file_name, "]\n");
     output::say("Aborting....\n");

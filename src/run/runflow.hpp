@@ -9,6 +9,7 @@
 #include "analysis/tally.hpp"
 #include "setup/setupfile.hpp"
 #include "sys/linereader.hpp"
+#include "sys/platform.hpp"
 
 namespace braxmore {
 
@@ -38,6 +39,19 @@ struct run_state {
     capture_storage capture;
     path_name weapon_path{};
     path_name monster_path{};
+};
+
+/// Closes a file on every way out of a step, unless it is not the step's to close (standard input).
+struct file_guard {
+    platform::file_handle file;
+    bool owned = true;
+    ~file_guard() {
+        if (owned) platform::close_file(file);
+    }
+    file_guard() = default;
+    file_guard(platform::file_handle handle, bool close_it) : file(handle), owned(close_it) {}
+    file_guard(const file_guard&) = delete;
+    file_guard& operator=(const file_guard&) = delete;
 };
 
 /// Runs the whole dialogue, scan and report; returns the exit status.

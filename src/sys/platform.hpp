@@ -34,14 +34,15 @@ read_result read_bytes(file_handle file, char* destination, std::size_t capacity
 /// to call from several threads at once.
 read_result read_at(file_handle file, std::uint64_t offset, char* destination, std::size_t capacity);
 
-/// While it lives, the threads started get every signal blocked, so that a signal is handled
-/// on the thread that started them, the one that writes to the screen.
-struct signals_kept_from_new_threads {
-    signals_kept_from_new_threads();
-    ~signals_kept_from_new_threads();
-    signals_kept_from_new_threads(const signals_kept_from_new_threads&) = delete;
-    signals_kept_from_new_threads& operator=(const signals_kept_from_new_threads&) = delete;
-    alignas(8) unsigned char saved[256];  // the starting thread's own mask, put back at the end
+/// Keeps every signal blocked on this thread while it lives, so that nothing interrupts a step
+/// that must be whole; threads started meanwhile begin with every signal blocked, so signals are
+/// handled on the thread that started them.
+struct signals_held {
+    signals_held();
+    ~signals_held();
+    signals_held(const signals_held&) = delete;
+    signals_held& operator=(const signals_held&) = delete;
+    alignas(8) unsigned char saved[256];  // the thread's own mask, put back at the end
 };
 
 /// The processor cores this process may run on (its affinity), at least 1.

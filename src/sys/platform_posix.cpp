@@ -53,20 +53,6 @@ const int fatal_signals[] = {
 #endif
 };
 
-// Keeps every catchable signal blocked for as long as it lives, so that a handler never sees
-// the terminal modes and their flag disagree.
-struct signals_held {
-    sigset_t previous;
-    signals_held() {
-        sigset_t all;
-        sigfillset(&all);
-        sigprocmask(SIG_BLOCK, &all, &previous);
-    }
-    ~signals_held() { sigprocmask(SIG_SETMASK, &previous, nullptr); }
-    signals_held(const signals_held&) = delete;
-    signals_held& operator=(const signals_held&) = delete;
-};
-
 // The key modes: the saved ones without line input and echo; signals stay on (Ctrl-C).
 struct termios key_modes_of(const struct termios& modes) {
     struct termios key_modes = modes;
@@ -300,17 +286,15 @@ read_result read_at(file_handle file, std::uint64_t offset, char* destination, s
     }
 }
 
-static_assert(sizeof(sigset_t) <= sizeof(signals_kept_from_new_threads::saved));
+static_assert(sizeof(sigset_t) <= sizeof(signals_held::saved));
 
-signals_kept_from_new_threads::signals_kept_from_new_threads() : saved{} {
+signals_held::signals_held() : saved{} {
     sigset_t all;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, reinterpret_cast<sigset_t*>(saved));
 }
 
-signals_kept_from_new_threads::~signals_kept_from_new_threads() {
-    pthread_sigmask(SIG_SETMASK, reinterpret_cast<const sigset_t*>(saved), nullptr);
-}
+signals_held::~signals_held() { pthread_sigmask(SIG_SETMASK, reinterpret_cast<const sigset_t*>(saved), nullptr); }
 
 int available_cores() {
 #ifdef __linux__

@@ -147,10 +147,10 @@ read_result read_at(file_handle file, std::uint64_t offset, char* destination, s
     return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
 }
 
-// Console events come on a thread of the system's own: nothing to keep from ours.
-signals_kept_from_new_threads::signals_kept_from_new_threads() : saved{} {}
+// Console events come on a thread of the system's own: there is nothing to block.
+signals_held::signals_held() : saved{} {}
 
-signals_kept_from_new_threads::~signals_kept_from_new_threads() = default;
+signals_held::~signals_held() = default;
 
 int available_cores() {
     DWORD_PTR process_mask = 0;
