@@ -16,15 +16,20 @@ std::size_t find_damage_marker(std::string_view line);
 /// The number in the (at most) three characters before the marker at `ptr`; 0 for npos.
 inline std::int16_t damage_before(std::string_view string, std::size_t ptr) {
     if (ptr == std::string_view::npos) return 0;
-    // The window: the three characters before the marker, fewer at the start of the line.
-    std::string_view garbage = string.substr(ptr < 3 ? 0 : ptr - 3, ptr < 3 ? ptr : 3);
-    std::size_t count = 0;
-    while (count < garbage.size() && !(garbage[count] >= '0' && garbage[count] <= '9')) ++count;
-    std::int16_t damage = 0;
-    for (; count < garbage.size() && garbage[count] >= '0' && garbage[count] <= '9'; ++count) {
-        damage = static_cast<std::int16_t>(damage * 10 + (garbage[count] - '0'));
+    // The three characters before the marker; fewer at the start of the line, where a missing
+    // one counts as a non-digit in front.
+    unsigned value[3] = {10, 10, 10};
+    for (std::size_t back = 1; back <= 3 && back <= ptr; ++back) {
+        value[3 - back] = static_cast<unsigned>(static_cast<unsigned char>(string[ptr - back])) - '0';
     }
-    return damage;
+    // Non-digits in front are passed over, then digits are read up to the first non-digit:
+    // which characters are digits picks the weight of each (0 for those not read). No branch
+    // on the characters, as the number of digits varies from line to line.
+    static constexpr std::uint8_t weights[8][3] = {{0, 0, 0},  {0, 0, 1}, {0, 1, 0},  {0, 10, 1},
+                                                   {1, 0, 0},  {1, 0, 0}, {10, 1, 0}, {100, 10, 1}};
+    const unsigned digits = (unsigned{value[0] < 10} << 2) | (unsigned{value[1] < 10} << 1) | unsigned{value[2] < 10};
+    const std::uint8_t* weight = weights[digits];
+    return static_cast<std::int16_t>(weight[0] * value[0] + weight[1] * value[1] + weight[2] * value[2]);
 }
 
 /// The number in the (at most) three characters before the first " damage"; 0 without one.

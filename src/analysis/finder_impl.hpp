@@ -13,7 +13,8 @@
 namespace braxmore::finder_detail {
 
 // V supplies: type vector, width, load, store, splat, equal, both, either, but_not, bits,
-// heads_at (which of eight masked 64-bit heads equal a value) and has_table_lookup; where that
+// heads_at (which of eight masked 64-bit heads equal a value), trailing_zeros (64 for 0, without
+// a branch) and has_table_lookup; where that
 // is true also table (16 bytes in every lane), look_up (each byte below 16 picks a byte of the
 // table), low_nibbles and high_nibbles.
 
@@ -205,22 +206,99 @@ inline std::size_t first_marker(const padded_text& marker, const char* line, std
     return place < length ? place : ~std::size_t{0};
 }
 
+// Where " damage" first starts in a line of at most 64 bytes, or npos. Whether a line holds it
+// differs from line to line, so the common cases, one place or none, take no branch on it.
+template <class V>
+inline std::size_t marker_in_short_line(const padded_text& marker, const char* line, std::size_t length) {
+    if (marker.length > length) return ~std::size_t{0};
+    const std::size_t starts = length - marker.length + 1;  // places the marker can start at
+    std::uint64_t places = candidates<V>(line, starts, marker, 1, 5);
+    if (starts < 64) places &= (std::uint64_t{1} << starts) - 1;
+    const int place = V::trailing_zeros(places);  // 64 when there is none
+    std::uint64_t head;
+    __builtin_memcpy(&head, line + place, sizeof head);  // within the bytes a finder may read
+    const bool there = places != 0 && ((head ^ marker.head) & marker.head_mask) == 0;
+    if (!there && places != 0) return first_marker<V>(marker, line, length);  // its 'd' and 'g' alone
+    return there ? static_cast<std::size_t>(place) : ~std::size_t{0};
+}
+
+// The first listed name that occurs in the line, by one search for all names: a place is a
+// candidate for the names of the buckets whose first three bytes' nibbles it matches, and its
+// first eight bytes pick the names that can stand there.
+template <class V>
+inline int first_name_by_buckets(const finder_names& names, const char* text, std::size_t length) {
+    using vector = typename V::vector;
+    const name_buckets& buckets = names.buckets;
+    vector low[fingerprint_bytes];
+    vector high[fingerprint_bytes];
+    for (int at = 0; at < fingerprint_bytes; ++at) {
+        low[at] = V::table(buckets.low[at].data());
+        high[at] = V::table(buckets.high[at].data());
+    }
+    const vector none = V::splat(0);
+    const vector name_buckets_only = V::splat(static_cast<char>(~(1U << text_bucket)));
+    int best = names.count;  // the lowest name index found so far
+    unsigned char bucket_bits[64];
+    for (std::size_t base = 0; base < length; base += 64) {
+        std::uint64_t places = 0;
+        for (int part = 0; part < 64 / V::width && base + part * V::width < length; ++part) {
+            const char* from = text + base + part * V::width;
+            vector hit = name_buckets_only;
+            for (int at = 0; at < fingerprint_bytes; ++at) {
+                vector bytes = V::load(from + at);
+                hit = V::both(hit, V::both(V::look_up(low[at], V::low_nibbles(bytes)),
+                                           V::look_up(high[at], V::high_nibbles(bytes))));
+            }
+            V::store(reinterpret_cast<char*>(bucket_bits) + part * V::width, hit);
+            places |= std::uint64_t{~V::bits(V::equal(hit, none)) & V::bits(V::equal(none, none))} << (part * V::width);
+        }
+        std::size_t left = length - base;
+        if (left < 64) places &= (std::uint64_t{1} << left) - 1;
+        for (; places != 0; places &= places - 1) {
+            auto place = static_cast<std::size_t>(__builtin_ctzll(places));
+            const char* start = text + base + place;
+            const std::size_t room = left - place;
+            std::uint64_t head;
+            __builtin_memcpy(&head, start, sizeof head);
+            for (unsigned in = bucket_bits[place]; in != 0; in &= in - 1) {
+                const auto bucket = static_cast<std::size_t>(__builtin_ctz(in));
+                unsigned entries = V::heads_at(head, buckets.heads[bucket].data(), buckets.head_masks[bucket].data());
+                for (; entries != 0; entries &= entries - 1) {
+                    const int entry = buckets.entry[bucket][static_cast<std::size_t>(__builtin_ctz(entries))];
+                    if (entry >= best) break;  // names stand in list order
+                    if (rest_stands_at<V>(start, room, names.name[static_cast<std::size_t>(entry)])) {
+                        best = entry;
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    return best < names.count ? best : names.empty;
+}
+
 // Classifies a line without carriage return or zero byte in which the text of `slot` starts
-// at `stop`, no text starts before it and none of a lower kind at it.
+// at `stop`, no text starts before it and none of a lower kind at it. `lower_possible` is false
+// when the stop search saw no place after the stop where a text could start.
 template <class V>
 inline void classify_line(const finder_texts& texts, const finder_names& names, found_line& line, std::size_t stop,
-                          int slot) {
-    if constexpr (V::has_table_lookup) {
-        classify_by_buckets<V>(texts, names, line, stop, slot);
-        return;
-    }
-    int kind = texts.kind[slot];
+                          int slot, bool lower_possible) {
     const char* text = line.begin;
     const std::size_t length = line.length;
+    if constexpr (V::has_table_lookup) {
+        if (lower_possible) {
+            classify_by_buckets<V>(texts, names, line, stop, slot);
+            return;
+        }
+        line.monster = first_name_by_buckets<V>(names, text, length);
+    } else {
+        line.monster = first_name_each<V>(names, text, length);
+    }
+    int kind = texts.kind[slot];
     // A lower kind can only start after the stop.
     const char* rest = text + stop + 1;
     std::size_t rest_length = length - stop - 1;
-    for (int lower = 0; lower < slot; ++lower) {  // slots stand in kind order
+    for (int lower = 0; lower_possible && lower < slot; ++lower) {  // slots stand in kind order
         const padded_text& action = texts.text[lower];
         if (action.length <= rest_length && occurs_in<V>(rest, rest_length, action)) {
             kind = texts.kind[lower];
@@ -228,8 +306,7 @@ inline void classify_line(const finder_texts& texts, const finder_names& names, 
         }
     }
     line.kind = kind;
-    line.monster = first_name_each<V>(names, text, length);
-    line.marker = first_marker<V>(texts.marker, text, length);
+    line.marker = length <= 64 ? marker_in_short_line<V>(texts.marker, text, length) : first_marker<V>(texts.marker, text, length);
 }
 
 // The vectors the stop search compares every block with, made once per call. Count is the
@@ -262,56 +339,54 @@ inline stop_search<V, Count> make_stop_search(const finder_texts& texts) {
     return search;
 }
 
-// The first place in [at, end) where a whole text starts (`slot` set to its slot, the lowest
-// kind of those starting there), or a zero byte or a carriage return that no line feed follows
-// stands (`slot` -1); `end` when there is none.
+// What one 64-byte window holds, a bit a place: `stops` where a text may start (its pair of
+// bytes stands there), `lone` where a zero byte or a carriage return that no line feed follows
+// stands, and bit p of `feeds_after` when a line feed stands at place p + 1.
+struct window_bits {
+    std::uint64_t stops;
+    std::uint64_t lone;
+    std::uint64_t feeds_after;
+};
+
 template <class V, int Count>
-[[gnu::always_inline]] inline const char* find_stop(const stop_search<V, Count>& search, const finder_texts& texts,
-                                                      const char* at, const char* end, int& slot_found) {
+[[gnu::always_inline]] inline window_bits window_at(const stop_search<V, Count>& search, const char* at) {
     using vector = typename V::vector;
     const vector returns = V::splat(carriage_return);
     const vector feeds = V::splat(line_feed);
     const vector zeros = V::splat(0);
-    for (; at < end; at += 64) {  // 64 bytes a round, one branch for them
-        std::uint64_t stops = 0;
-        std::uint64_t lone_stops = 0;
-        for (int part = 0; part < 64 / V::width; ++part) {
-            const char* from = at + part * V::width;
-            vector bytes = V::load(from);
-            vector lone = V::either(V::but_not(V::equal(bytes, returns), V::equal(V::load(from + 1), feeds)),
-                                    V::equal(bytes, zeros));
-            vector any = lone;
-            for (int slot = 0; slot < Count; ++slot) {
-                any = V::either(any, V::both(V::equal(bytes, search.firsts[slot]),
-                                             V::equal(V::load(from + search.last_offset[slot]), search.lasts[slot])));
-            }
-            stops |= std::uint64_t{V::bits(any)} << (part * V::width);
-            lone_stops |= std::uint64_t{V::bits(lone)} << (part * V::width);
+    window_bits window{0, 0, 0};
+    for (int part = 0; part < 64 / V::width; ++part) {
+        const char* from = at + part * V::width;
+        const vector bytes = V::load(from);
+        const vector feed_after = V::equal(V::load(from + 1), feeds);
+        const vector lone = V::either(V::but_not(V::equal(bytes, returns), feed_after), V::equal(bytes, zeros));
+        vector any = V::splat(0);
+        for (int slot = 0; slot < Count; ++slot) {
+            any = V::either(any, V::both(V::equal(bytes, search.firsts[slot]),
+                                         V::equal(V::load(from + search.last_offset[slot]), search.lasts[slot])));
         }
-        if (stops == 0) continue;  // the common case: nothing here
-        for (; stops != 0; stops &= stops - 1) {
-            const auto place = static_cast<std::size_t>(__builtin_ctzll(stops));
-            const char* stop = at + place;
-            if (stop >= end) return end;
-            if (((lone_stops >> place) & 1U) != 0) {
-                slot_found = -1;
-                return stop;
-            }
-            // The texts whose first eight bytes (or fewer) stand here, tried in kind order.
-            std::uint64_t head;
-            __builtin_memcpy(&head, stop, sizeof head);
-            unsigned slots = V::heads_at(head, search.heads, search.head_masks);
-            for (; slots != 0; slots &= slots - 1) {
-                const int slot = __builtin_ctz(slots);
-                const padded_text& text = texts.text[slot];
-                if (stop + text.length <= end && (text.length <= sizeof head || same_bytes<V>(stop, text))) {
-                    slot_found = slot;
-                    return stop;
-                }
-            }
-        }
+        window.stops |= std::uint64_t{V::bits(any)} << (part * V::width);
+        window.lone |= std::uint64_t{V::bits(lone)} << (part * V::width);
+        window.feeds_after |= std::uint64_t{V::bits(feed_after)} << (part * V::width);
     }
-    return end;
+    return window;
+}
+
+// The bits of places 0 to `place`.
+inline std::uint64_t through(int place) { return ~std::uint64_t{0} >> (63 - place); }
+
+// The slot of the lowest kind whose whole text starts at `stop`, ending by `end`, or -1.
+template <class V, int Count>
+[[gnu::always_inline]] inline int text_slot_at(const stop_search<V, Count>& search, const finder_texts& texts,
+                                               const char* stop, const char* end) {
+    std::uint64_t head;
+    __builtin_memcpy(&head, stop, sizeof head);
+    for (unsigned slots = V::heads_at(head, search.heads, search.head_masks); slots != 0; slots &= slots - 1) {
+        const int slot = __builtin_ctz(slots);
+        const padded_text& text = texts.text[slot];
+        if (stop + text.length <= end && (text.length <= sizeof head || same_bytes<V>(stop, text))) return slot;
+    }
+    return -1;
 }
 
 // The line feed that ends the line holding `at`; `clean` tells whether no zero byte and no
@@ -355,44 +430,144 @@ inline const char* find_line_end(const char* at, const char* end, bool& clean) {
     }
 }
 
+// Sets the length and whether the line can be classified, once its line feed is known.
+inline void close_line(found_line& line, const char* feed, bool clean, std::size_t longest) {
+    auto raw_length = static_cast<std::size_t>(feed - line.begin);
+    line.end = feed;
+    line.length = raw_length > 0 && feed[-1] == carriage_return ? raw_length - 1 : raw_length;
+    line.classified = clean && raw_length <= longest;
+}
+
+// Windows the finder looks at before it turns to the stops in them.
+inline constexpr int group_windows = 16;
+
+// What a group of windows holds. Entry w + 1 of the bit arrays is window w of the group;
+// entry 0 is the window before the group, the entry after the last the window after it.
+struct group_bits {
+    std::uint64_t feeds_after[group_windows + 2];
+    std::uint64_t lone[group_windows + 2];
+    std::uint16_t places[group_windows * 64 + 2];  // the places that may be stops, from the group's start
+    int count;                                     // how many
+    int windows;                                   // windows of the group before the end of the range
+};
+
+// Looks at the windows of the group from `group`, up to group_windows of them and none from
+// `end` on, and lists the places that may be stops. No branch depends on how many stops a
+// window holds when it is two or fewer, the common case: their places are written either way.
+template <class V, int Count>
+inline void look_at_group(const stop_search<V, Count>& search, const char* group, const char* end, group_bits& bits) {
+    int count = 0;
+    int window = 0;
+    for (; window < group_windows && group + 64 * window < end; ++window) {
+        const window_bits seen = window_at<V, Count>(search, group + 64 * window);
+        bits.feeds_after[window + 1] = seen.feeds_after;
+        bits.lone[window + 1] = seen.lone;
+        const auto base = static_cast<std::uint16_t>(64 * window);
+        const std::uint64_t first = seen.stops | seen.lone;
+        const std::uint64_t second = first & (first - 1);
+        std::uint64_t more = second & (second - 1);
+        bits.places[count] = static_cast<std::uint16_t>(base + V::trailing_zeros(first));
+        bits.places[count + 1] = static_cast<std::uint16_t>(base + V::trailing_zeros(second));
+        count += static_cast<int>(first != 0) + static_cast<int>(second != 0);
+        for (; more != 0; more &= more - 1) bits.places[count++] = static_cast<std::uint16_t>(base + __builtin_ctzll(more));
+    }
+    bits.windows = window;
+    bits.count = count;
+    if (group + 64 * window < end) {
+        const window_bits after = window_at<V, Count>(search, group + 64 * window);
+        bits.feeds_after[window + 1] = after.feeds_after;
+        bits.lone[window + 1] = after.lone;
+    } else {
+        bits.feeds_after[window + 1] = 0;
+        bits.lone[window + 1] = 0;
+    }
+}
+
 template <class V, int Count>
 inline const char* find_lines_of(const finder_texts& texts, const finder_names& names, const char* at, const char* end,
                                  std::size_t longest, found_line* lines, int& found) {
-    // Two passes, so that each keeps its own vectors in registers: first the marked lines of
-    // a batch are found, then they are classified.
-    const char* first_line = at;
+    // Two passes, so that each keeps its own vectors in registers: first the lines of a batch
+    // are found, then they are classified. The first pass looks at each 64-byte window once;
+    // the line-feed bits of a stop's window and its neighbours give the bounds of its line, so
+    // that a line is found without a branch on where it ends, as long as it ends in the next
+    // window and starts in the one before.
     const stop_search<V, Count> search = make_stop_search<V, Count>(texts);
     const char* stops[found_batch];
     int slots[found_batch];
+    bool lower_possible[found_batch];
+    group_bits bits;
     found = 0;
-    while (found < found_batch) {
-        int slot = -1;
-        const char* stop = find_stop<V, Count>(search, texts, at, end, slot);
-        if (stop >= end) {
-            at = end;
-            break;
+    const char* next_line = at;  // the start of the first line not yet found or passed over
+    // The range starts a line: as if a line feed stood right before it.
+    std::uint64_t feeds_before_group = std::uint64_t{1} << 62;
+    for (const char* group = at; group < end; group += 64 * group_windows) {
+        look_at_group<V, Count>(search, group, end, bits);
+        bits.feeds_after[0] = feeds_before_group;
+        bits.lone[0] = 0;
+        for (int index = 0; index < bits.count; ++index) {
+            const int place = bits.places[index];
+            const char* stop = group + place;
+            if (stop >= end) break;  // read past the range
+            if (stop < next_line) continue;  // in a line already found
+            const int entry = (place >> 6) + 1;
+            const int bit = place & 63;
+            int slot = -1;
+            if (((bits.lone[entry] >> bit) & 1U) == 0) {
+                slot = text_slot_at<V, Count>(search, texts, stop, end);
+                if (slot < 0) continue;  // only the pair of bytes stood there
+            }
+            const char* window = group + 64 * (entry - 1);
+            // The line starts after the last line feed before the stop, in its window or the
+            // one before, and ends at the first after it, in its window or the next; no zero
+            // byte or stray carriage return may stand between the stop and that line feed.
+            // Both choices are made with masks: which one holds differs from line to line.
+            constexpr std::uint64_t top = std::uint64_t{1} << 63;
+            const std::uint64_t feeds_here = bits.feeds_after[entry] & ((std::uint64_t{1} << bit) - 1);
+            const std::uint64_t feeds_before = bits.feeds_after[entry - 1];
+            const std::uint64_t feeds_on = bits.feeds_after[entry] & (~std::uint64_t{0} << bit);
+            const std::uint64_t feeds_next = bits.feeds_after[entry + 1];
+            const char* begin;
+            const char* feed;
+            bool clean;
+            if ((feeds_here | feeds_before) != 0 && (feeds_on | feeds_next) != 0) {
+                const std::uint64_t starts_here = 0 - std::uint64_t{feeds_here != 0};
+                const std::uint64_t ends_here = 0 - std::uint64_t{feeds_on != 0};
+                const auto start_here = static_cast<std::uint64_t>(65 - __builtin_clzll(feeds_here | 1));
+                const auto start_before = static_cast<std::uint64_t>(1 - __builtin_clzll(feeds_before | 1));
+                begin = window + static_cast<std::ptrdiff_t>((start_here & starts_here) | (start_before & ~starts_here)) ;
+                const auto last_here = static_cast<std::uint64_t>(__builtin_ctzll(feeds_on | top));
+                const auto last_next = static_cast<std::uint64_t>(__builtin_ctzll(feeds_next | top));
+                feed = window + static_cast<std::ptrdiff_t>(((last_here & ends_here) | ((64 + last_next) & ~ends_here)) + 1);
+                const std::uint64_t lone_here = bits.lone[entry] & ~through(bit) & (through(static_cast<int>(last_here)) | ~ends_here);
+                const std::uint64_t lone_next = bits.lone[entry + 1] & through(static_cast<int>(last_next)) & ~ends_here;
+                clean = (lone_here | lone_next) == 0;
+            } else {  // a long line
+                begin = stop;
+                while (begin > next_line && begin[-1] != line_feed) --begin;
+                feed = find_line_end<V>(stop, end, clean);
+            }
+            lines[found].begin = begin;
+            stops[found] = stop;
+            slots[found] = slot;
+            // Another place where a text may start, before the line feed or in a window not
+            // looked at yet: a text of a lower kind may stand after the stop.
+            lower_possible[found] = (index + 1 < bits.count && group + bits.places[index + 1] < feed) ||
+                                    feed >= group + 64 * bits.windows;
+            close_line(lines[found++], feed, clean && slot >= 0, longest);
+            next_line = feed + 1;
+            if (found == found_batch) {
+                at = next_line;
+                goto classify;
+            }
         }
-        // The search passed over the line's bytes before the stop: no zero byte or stray
-        // carriage return there, else it had stopped on them.
-        bool clean = false;
-        const char* feed = find_line_end<V>(stop, end, clean);
-        stops[found] = stop;
-        slots[found] = clean ? slot : -1;
-        lines[found++].end = feed;
-        at = feed + 1;
+        feeds_before_group = bits.feeds_after[bits.windows];
     }
+    at = end;
+classify:
     for (int index = 0; index < found; ++index) {
         found_line& line = lines[index];
-        const char* stop = stops[index];
-        const char* earliest = index == 0 ? first_line : lines[index - 1].end + 1;
-        const char* begin = stop;
-        while (begin > earliest && begin[-1] != line_feed) --begin;
-        const char* feed = line.end;
-        auto raw_length = static_cast<std::size_t>(feed - begin);
-        line.begin = begin;
-        line.length = raw_length > 0 && feed[-1] == carriage_return ? raw_length - 1 : raw_length;
-        line.classified = slots[index] >= 0 && raw_length <= longest;
-        if (line.classified) classify_line<V>(texts, names, line, static_cast<std::size_t>(stop - begin), slots[index]);
+        if (line.classified) classify_line<V>(texts, names, line, static_cast<std::size_t>(stops[index] - line.begin), slots[index],
+                                                lower_possible[index]);
     }
     return at;
 }

@@ -22,6 +22,8 @@ struct neon {
                (static_cast<unsigned>(vaddv_u8(vget_high_u8(masked))) << 8);
     }
     static void store(char* at, vector a) { vst1q_u8(reinterpret_cast<std::uint8_t*>(at), a); }
+    // Compiled to a bit reversal and a count of leading zeros, which gives 64 for 0.
+    static int trailing_zeros(std::uint64_t bits) { return bits != 0 ? __builtin_ctzll(bits) : 64; }
     static constexpr bool has_table_lookup = true;
     static vector table(const std::uint8_t* bytes) { return vld1q_u8(bytes); }
     static vector look_up(vector table, vector indices) { return vqtbl1q_u8(table, indices); }

@@ -16,6 +16,7 @@ struct sse2 {
     static vector but_not(vector a, vector b) { return _mm_andnot_si128(b, a); }
     static unsigned bits(vector a) { return static_cast<unsigned>(_mm_movemask_epi8(a)); }
     static void store(char* at, vector a) { _mm_storeu_si128(reinterpret_cast<__m128i*>(at), a); }
+    static int trailing_zeros(std::uint64_t bits) { return bits != 0 ? __builtin_ctzll(bits) : 64; }
     static constexpr bool has_table_lookup = false;  // byte shuffles came after SSE2
     static unsigned heads_at(std::uint64_t head, const std::uint64_t* heads, const std::uint64_t* masks) {
         return heads_at_each<sse2>(head, heads, masks);

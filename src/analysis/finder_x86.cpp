@@ -10,9 +10,11 @@ const char* find_lines_avx2(const finder_texts& texts, const finder_names& names
 }  // namespace finder_detail
 
 namespace {
+// The AVX2 finder is also built for the bit instructions that came with it.
 bool has_avx2() {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+           __builtin_cpu_supports("popcnt");
 }
 }  // namespace
 
