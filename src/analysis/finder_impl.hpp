@@ -61,6 +61,23 @@ inline std::uint64_t candidates(const char* at, std::size_t wanted, const padded
     return found;
 }
 
+// Bits of the 64 places from `at` where the text's bytes at `first` and at `second` both stand,
+// looked at whole, with no branch on how many of them the line holds.
+template <class V>
+inline std::uint64_t candidates_in_window(const char* at, const padded_text& text, std::size_t first, std::size_t second) {
+    using vector = typename V::vector;
+    const vector first_byte = V::splat(text.bytes[first]);
+    const vector second_byte = V::splat(text.bytes[second]);
+    std::uint64_t found = 0;
+    for (int part = 0; part < 64 / V::width; ++part) {
+        const char* from = at + part * V::width;
+        std::uint64_t bits =
+            V::bits(V::both(V::equal(V::load(from + first), first_byte), V::equal(V::load(from + second), second_byte)));
+        found |= bits << (part * V::width);
+    }
+    return found;
+}
+
 // Where a non-empty text no longer than the line first occurs in it, or `length`. Candidates
 // are the places where its bytes at `first` and `second` both stand.
 template <class V>
@@ -212,12 +229,12 @@ template <class V>
 inline std::size_t marker_in_short_line(const padded_text& marker, const char* line, std::size_t length) {
     if (marker.length > length) return ~std::size_t{0};
     const std::size_t starts = length - marker.length + 1;  // places the marker can start at
-    std::uint64_t places = candidates<V>(line, starts, marker, 1, 5);
+    std::uint64_t places = candidates_in_window<V>(line, marker, 1, 5);
     if (starts < 64) places &= (std::uint64_t{1} << starts) - 1;
     const int place = V::trailing_zeros(places);  // 64 when there is none
     std::uint64_t head;
     __builtin_memcpy(&head, line + place, sizeof head);  // within the bytes a finder may read
-    const bool there = places != 0 && ((head ^ marker.head) & marker.head_mask) == 0;
+    const bool there = static_cast<bool>(static_cast<int>(places != 0) & static_cast<int>(((head ^ marker.head) & marker.head_mask) == 0));
     if (!there && places != 0) return first_marker<V>(marker, line, length);  // its 'd' and 'g' alone
     return there ? static_cast<std::size_t>(place) : ~std::size_t{0};
 }
@@ -225,16 +242,41 @@ inline std::size_t marker_in_short_line(const padded_text& marker, const char* l
 // The first listed name that occurs in the line, by one search for all names: a place is a
 // candidate for the names of the buckets whose first three bytes' nibbles it matches, and its
 // first eight bytes pick the names that can stand there.
+// The lowest of `best` and the names after the first of `entries` in the bucket that stand
+// at `start` whole, where `room` bytes of the line are left.
 template <class V>
-inline int first_name_by_buckets(const finder_names& names, const char* text, std::size_t length) {
+inline int later_name_at(const finder_names& names, std::size_t bucket, unsigned entries, const char* start,
+                         std::size_t room, int best) {
+    for (entries &= entries - 1; entries != 0; entries &= entries - 1) {
+        const int entry = names.buckets.entry[bucket][static_cast<std::size_t>(__builtin_ctz(entries))];
+        if (entry >= best) break;  // names stand in list order
+        if (rest_stands_at<V>(start, room, names.name[static_cast<std::size_t>(entry)])) return entry;
+    }
+    return best;
+}
+
+template <class V>
+struct name_tables {
+    typename V::vector low[fingerprint_bytes];
+    typename V::vector high[fingerprint_bytes];
+};
+
+// The buckets' tables in vectors, made once for a batch of lines.
+template <class V>
+inline name_tables<V> make_name_tables(const finder_names& names) {
+    name_tables<V> tables;
+    for (int at = 0; at < fingerprint_bytes; ++at) {
+        tables.low[at] = V::table(names.buckets.low[at].data());
+        tables.high[at] = V::table(names.buckets.high[at].data());
+    }
+    return tables;
+}
+
+template <class V>
+[[gnu::always_inline]] inline int first_name_by_buckets(const finder_names& names, const name_tables<V>& tables,
+                                                        const char* text, std::size_t length) {
     using vector = typename V::vector;
     const name_buckets& buckets = names.buckets;
-    vector low[fingerprint_bytes];
-    vector high[fingerprint_bytes];
-    for (int at = 0; at < fingerprint_bytes; ++at) {
-        low[at] = V::table(buckets.low[at].data());
-        high[at] = V::table(buckets.high[at].data());
-    }
     const vector none = V::splat(0);
     const vector name_buckets_only = V::splat(static_cast<char>(~(1U << text_bucket)));
     int best = names.count;  // the lowest name index found so far
@@ -246,8 +288,8 @@ inline int first_name_by_buckets(const finder_names& names, const char* text, st
             vector hit = name_buckets_only;
             for (int at = 0; at < fingerprint_bytes; ++at) {
                 vector bytes = V::load(from + at);
-                hit = V::both(hit, V::both(V::look_up(low[at], V::low_nibbles(bytes)),
-                                           V::look_up(high[at], V::high_nibbles(bytes))));
+                hit = V::both(hit, V::both(V::look_up(tables.low[at], V::low_nibbles(bytes)),
+                                           V::look_up(tables.high[at], V::high_nibbles(bytes))));
             }
             V::store(reinterpret_cast<char*>(bucket_bits) + part * V::width, hit);
             places |= std::uint64_t{~V::bits(V::equal(hit, none)) & V::bits(V::equal(none, none))} << (part * V::width);
@@ -262,15 +304,20 @@ inline int first_name_by_buckets(const finder_names& names, const char* text, st
             __builtin_memcpy(&head, start, sizeof head);
             for (unsigned in = bucket_bits[place]; in != 0; in &= in - 1) {
                 const auto bucket = static_cast<std::size_t>(__builtin_ctz(in));
-                unsigned entries = V::heads_at(head, buckets.heads[bucket].data(), buckets.head_masks[bucket].data());
-                for (; entries != 0; entries &= entries - 1) {
-                    const int entry = buckets.entry[bucket][static_cast<std::size_t>(__builtin_ctz(entries))];
-                    if (entry >= best) break;  // names stand in list order
-                    if (rest_stands_at<V>(start, room, names.name[static_cast<std::size_t>(entry)])) {
-                        best = entry;
-                        break;
-                    }
-                }
+                const unsigned entries =
+                    V::heads_at(head, buckets.heads[bucket].data(), buckets.head_masks[bucket].data());
+                // The first name whose head stands here is nearly always there whole: it is
+                // compared, and taken if it stands, with no branch on whether one was found
+                // (any entry is compared when none was; the result is then not taken).
+                const auto first = static_cast<std::size_t>(V::trailing_zeros(entries) & (bucket_size - 1));
+                const int entry = buckets.entry[bucket][first];
+                const padded_text& name = names.name[static_cast<std::size_t>(entry)];
+                const bool stands = static_cast<bool>(static_cast<int>(entries != 0) &
+                                                      static_cast<int>(name.length <= room) &
+                                                      static_cast<int>(same_bytes<V>(start, name)));
+                const int taken = stands ? entry : best;
+                best = taken < best ? taken : best;
+                if (!stands && (entries & (entries - 1)) != 0) best = later_name_at<V>(names, bucket, entries, start, room, best);
             }
         }
     }
@@ -280,9 +327,10 @@ inline int first_name_by_buckets(const finder_names& names, const char* text, st
 // Classifies a line without carriage return or zero byte in which the text of `slot` starts
 // at `stop`, no text starts before it and none of a lower kind at it. `lower_possible` is false
 // when the stop search saw no place after the stop where a text could start.
-template <class V>
-inline void classify_line(const finder_texts& texts, const finder_names& names, found_line& line, std::size_t stop,
-                          int slot, bool lower_possible) {
+template <class V, class Tables>
+[[gnu::always_inline]] inline void classify_line(const finder_texts& texts, const finder_names& names,
+                                                 const Tables& tables, found_line& line, std::size_t stop, int slot,
+                                                 bool lower_possible) {
     const char* text = line.begin;
     const std::size_t length = line.length;
     if constexpr (V::has_table_lookup) {
@@ -290,7 +338,7 @@ inline void classify_line(const finder_texts& texts, const finder_names& names, 
             classify_by_buckets<V>(texts, names, line, stop, slot);
             return;
         }
-        line.monster = first_name_by_buckets<V>(names, text, length);
+        line.monster = first_name_by_buckets<V>(names, tables, text, length);
     } else {
         line.monster = first_name_each<V>(names, text, length);
     }
@@ -473,6 +521,7 @@ inline void look_at_group(const stop_search<V, Count>& search, const char* group
     }
     bits.windows = window;
     bits.count = count;
+    bits.places[count] = 0xffff;  // read, but not used, for the last place
     if (group + 64 * window < end) {
         const window_bits after = window_at<V, Count>(search, group + 64 * window);
         bits.feeds_after[window + 1] = after.feeds_after;
@@ -551,8 +600,9 @@ inline const char* find_lines_of(const finder_texts& texts, const finder_names& 
             slots[found] = slot;
             // Another place where a text may start, before the line feed or in a window not
             // looked at yet: a text of a lower kind may stand after the stop.
-            lower_possible[found] = (index + 1 < bits.count && group + bits.places[index + 1] < feed) ||
-                                    feed >= group + 64 * bits.windows;
+            lower_possible[found] = static_cast<bool>((static_cast<int>(index + 1 < bits.count) &
+                                                       static_cast<int>(group + bits.places[index + 1] < feed)) |
+                                                      static_cast<int>(feed >= group + 64 * bits.windows));
             close_line(lines[found++], feed, clean && slot >= 0, longest);
             next_line = feed + 1;
             if (found == found_batch) {
@@ -564,10 +614,14 @@ inline const char* find_lines_of(const finder_texts& texts, const finder_names& 
     }
     at = end;
 classify:
+    name_tables<V> tables{};  // the vectors for the name search, made once per batch
+    if constexpr (V::has_table_lookup) tables = make_name_tables<V>(names);
     for (int index = 0; index < found; ++index) {
         found_line& line = lines[index];
-        if (line.classified) classify_line<V>(texts, names, line, static_cast<std::size_t>(stops[index] - line.begin), slots[index],
-                                                lower_possible[index]);
+        if (line.classified) {
+            classify_line<V>(texts, names, tables, line, static_cast<std::size_t>(stops[index] - line.begin),
+                             slots[index], lower_possible[index]);
+        }
     }
     return at;
 }
