@@ -1,5 +1,7 @@
 #include "analysis/classify.hpp"
 
+#include <array>
+
 #include "analysis/damage.hpp"
 #include "analysis/search.hpp"
 
@@ -108,11 +110,44 @@ void countevent(std::string_view line, int kind, mystruct* record, run_totals& t
 }  // namespace
 
 void count_found_lines(const found_line* lines, int count, monster_list& list, run_totals& totals) {
-    for (const found_line* line = lines; line < lines + count; ++line) {
-        if (!line->classified) continue;
-        mystruct* record = line->monster < 0 ? nullptr : &list.monsters[static_cast<std::size_t>(line->monster)];
-        count_event(std::string_view(line->begin, line->length), line->kind, record, line->marker, totals);
+    // The lines are first sorted by the kind they count as, then each kind is counted in a loop
+    // of its own: the kind differs from line to line, and a branch on it would often be
+    // mispredicted. Counting in another order gives the same tallies.
+    std::array<std::array<std::uint8_t, found_batch>, action_kinds> of_kind;
+    std::array<int, action_kinds> in_kind{};
+    for (int index = 0; index < count; ++index) {
+        const found_line& line = lines[index];
+        if (!line.classified) continue;
+        ++totals.text_lines;
+        if (line.monster < 0) continue;
+        int kind = line.kind;
+        // A miss line holding " damage!" is a hit; its first " damage!" cannot stand before the
+        // first " damage". One test, on a value that is rarely anything but npos.
+        const std::size_t miss_marker = kind == miss ? line.marker : std::string_view::npos;
+        if (miss_marker != std::string_view::npos &&
+            find_text(std::string_view(line.begin, line.length).substr(miss_marker), " damage!") !=
+                std::string_view::npos) {
+            kind = hit;
+        }
+        of_kind[static_cast<std::size_t>(kind)][static_cast<std::size_t>(in_kind[static_cast<std::size_t>(kind)]++)] =
+            static_cast<std::uint8_t>(index);
     }
+    const auto each_of = [&](int kind, auto count_one) {
+        const auto& indices = of_kind[static_cast<std::size_t>(kind)];
+        for (int at = 0; at < in_kind[static_cast<std::size_t>(kind)]; ++at) {
+            const found_line& line = lines[indices[static_cast<std::size_t>(at)]];
+            count_one(list.monsters[static_cast<std::size_t>(line.monster)], damage_before(std::string_view(line.begin, line.length), line.marker));
+        }
+    };
+    each_of(miss, [&](mystruct& record, extreme) { apply_miss(record, totals); });
+    each_of(hit, [&](mystruct& record, extreme damage) {
+        if (damage > 0) apply_hit(record, totals, damage);
+    });
+    each_of(crit, [&](mystruct& record, extreme damage) {
+        if (damage > 0) apply_crit(record, totals, damage);
+    });
+    each_of(backstab, [&](mystruct& record, extreme damage) { apply_backstab(record, totals, damage); });
+    each_of(missed_backstab, [&](mystruct& record, extreme) { apply_missed_backstab(record, totals); });
 }
 
 void countline(std::string_view line, const action_table& actions, monster_list& list, run_totals& totals) {

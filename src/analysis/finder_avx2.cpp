@@ -18,6 +18,7 @@ struct avx2 {
     static unsigned bits(vector a) { return static_cast<unsigned>(_mm256_movemask_epi8(a)); }
     static void store(char* at, vector a) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), a); }
     static int trailing_zeros(std::uint64_t bits) { return static_cast<int>(_tzcnt_u64(bits)); }
+    static int count_bits(std::uint64_t bits) { return static_cast<int>(_mm_popcnt_u64(bits)); }
     static constexpr bool has_table_lookup = true;
     static vector table(const std::uint8_t* bytes) {
         return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));

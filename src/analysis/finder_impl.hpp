@@ -14,7 +14,7 @@ namespace braxmore::finder_detail {
 
 // V supplies: type vector, width, load, store, splat, equal, both, either, but_not, bits,
 // heads_at (which of eight masked 64-bit heads equal a value), trailing_zeros (64 for 0, without
-// a branch) and has_table_lookup; where that
+// a branch), count_bits and has_table_lookup; where that
 // is true also table (16 bytes in every lane), look_up (each byte below 16 picks a byte of the
 // table), low_nibbles and high_nibbles.
 
@@ -505,19 +505,26 @@ struct group_bits {
 template <class V, int Count>
 inline void look_at_group(const stop_search<V, Count>& search, const char* group, const char* end, group_bits& bits) {
     int count = 0;
+    const std::ptrdiff_t windows_left = (end - group + 63) / 64;
+    const int windows = windows_left < group_windows ? static_cast<int>(windows_left) : group_windows;
     int window = 0;
-    for (; window < group_windows && group + 64 * window < end; ++window) {
+    for (; window < windows; ++window) {
         const window_bits seen = window_at<V, Count>(search, group + 64 * window);
         bits.feeds_after[window + 1] = seen.feeds_after;
         bits.lone[window + 1] = seen.lone;
         const auto base = static_cast<std::uint16_t>(64 * window);
         const std::uint64_t first = seen.stops | seen.lone;
         const std::uint64_t second = first & (first - 1);
-        std::uint64_t more = second & (second - 1);
         bits.places[count] = static_cast<std::uint16_t>(base + V::trailing_zeros(first));
         bits.places[count + 1] = static_cast<std::uint16_t>(base + V::trailing_zeros(second));
-        count += static_cast<int>(first != 0) + static_cast<int>(second != 0);
-        for (; more != 0; more &= more - 1) bits.places[count++] = static_cast<std::uint16_t>(base + __builtin_ctzll(more));
+        const int here = V::count_bits(first);
+        if (here > 2) {  // rare: a window of more than two
+            int at = count + 2;
+            for (std::uint64_t more = second & (second - 1); more != 0; more &= more - 1) {
+                bits.places[at++] = static_cast<std::uint16_t>(base + __builtin_ctzll(more));
+            }
+        }
+        count += here;
     }
     bits.windows = window;
     bits.count = count;

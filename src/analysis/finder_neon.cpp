@@ -24,6 +24,7 @@ struct neon {
     static void store(char* at, vector a) { vst1q_u8(reinterpret_cast<std::uint8_t*>(at), a); }
     // Compiled to a bit reversal and a count of leading zeros, which gives 64 for 0.
     static int trailing_zeros(std::uint64_t bits) { return bits != 0 ? __builtin_ctzll(bits) : 64; }
+    static int count_bits(std::uint64_t bits) { return __builtin_popcountll(bits); }  // one CNT instruction
     static constexpr bool has_table_lookup = true;
     static vector table(const std::uint8_t* bytes) { return vld1q_u8(bytes); }
     static vector look_up(vector table, vector indices) { return vqtbl1q_u8(table, indices); }

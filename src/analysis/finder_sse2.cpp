@@ -17,6 +17,13 @@ struct sse2 {
     static unsigned bits(vector a) { return static_cast<unsigned>(_mm_movemask_epi8(a)); }
     static void store(char* at, vector a) { _mm_storeu_si128(reinterpret_cast<__m128i*>(at), a); }
     static int trailing_zeros(std::uint64_t bits) { return bits != 0 ? __builtin_ctzll(bits) : 64; }
+    // Without the POPCNT instruction: the bits summed in parallel, no call and no loop.
+    static int count_bits(std::uint64_t bits) {
+        bits -= (bits >> 1) & 0x5555555555555555ULL;
+        bits = (bits & 0x3333333333333333ULL) + ((bits >> 2) & 0x3333333333333333ULL);
+        bits = (bits + (bits >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+        return static_cast<int>((bits * 0x0101010101010101ULL) >> 56);
+    }
     static constexpr bool has_table_lookup = false;  // byte shuffles came after SSE2
     static unsigned heads_at(std::uint64_t head, const std::uint64_t* heads, const std::uint64_t* masks) {
         return heads_at_each<sse2>(head, heads, masks);
