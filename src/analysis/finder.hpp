@@ -96,7 +96,8 @@ inline constexpr int found_batch = 64;
 /// Finds, in [at, end), which ends with a line feed, the lines that hold an action text, a zero
 /// byte, or a carriage return that no line feed follows, up to found_batch of them (`found`
 /// tells how many), and classifies those it can. Returns where it stopped: `end` when no line
-/// is left. Reads up to finder_overread bytes past `end`.
+/// is left; at the first byte 26, the end of the data, when one stands in a line after those
+/// found. Reads up to finder_overread bytes past `end`.
 using line_finder = const char* (*)(const finder_texts& texts, const finder_names& names, const char* at,
                                     const char* end, std::size_t longest, found_line* lines, int& found);
 

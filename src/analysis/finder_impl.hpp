@@ -388,8 +388,8 @@ inline stop_search<V, Count> make_stop_search(const finder_texts& texts) {
 }
 
 // What one 64-byte window holds, a bit a place: `stops` where a text may start (its pair of
-// bytes stands there), `lone` where a zero byte or a carriage return that no line feed follows
-// stands, and bit p of `feeds_after` when a line feed stands at place p + 1.
+// bytes stands there), `lone` where a zero byte, a byte 26 or a carriage return that no line
+// feed follows stands, and bit p of `feeds_after` when a line feed stands at place p + 1.
 struct window_bits {
     std::uint64_t stops;
     std::uint64_t lone;
@@ -402,12 +402,14 @@ template <class V, int Count>
     const vector returns = V::splat(carriage_return);
     const vector feeds = V::splat(line_feed);
     const vector zeros = V::splat(0);
+    const vector data_ends = V::splat(data_end_byte);
     window_bits window{0, 0, 0};
     for (int part = 0; part < 64 / V::width; ++part) {
         const char* from = at + part * V::width;
         const vector bytes = V::load(from);
         const vector feed_after = V::equal(V::load(from + 1), feeds);
-        const vector lone = V::either(V::but_not(V::equal(bytes, returns), feed_after), V::equal(bytes, zeros));
+        const vector lone = V::either(V::but_not(V::equal(bytes, returns), feed_after),
+                                      V::either(V::equal(bytes, zeros), V::equal(bytes, data_ends)));
         vector any = V::splat(0);
         for (int slot = 0; slot < Count; ++slot) {
             any = V::either(any, V::both(V::equal(bytes, search.firsts[slot]),
@@ -437,8 +439,8 @@ template <class V, int Count>
     return -1;
 }
 
-// The line feed that ends the line holding `at`; `clean` tells whether no zero byte and no
-// carriage return but one right before it stands in the line. The range ends with a line feed
+// The line feed that ends the line holding `at`; `clean` tells whether no zero byte, no byte 26
+// and no carriage return but one right before it stands in the line. The range ends with a line feed
 // (find_lines makes sure), so the one found is never past `end`.
 template <class V>
 inline const char* find_line_end(const char* at, const char* end, bool& clean) {
@@ -447,13 +449,16 @@ inline const char* find_line_end(const char* at, const char* end, bool& clean) {
     const vector feeds = V::splat(line_feed);
     const vector returns = V::splat(carriage_return);
     const vector zeros = V::splat(0);
+    const vector data_ends = V::splat(data_end_byte);
     // Most lines end within 64 bytes: those are settled without a loop.
     std::uint64_t feed_bits = 0;
     std::uint64_t odd_bits = 0;
     for (int part = 0; part < 64 / V::width; ++part) {
         vector bytes = V::load(at + part * V::width);
         feed_bits |= std::uint64_t{V::bits(V::equal(bytes, feeds))} << (part * V::width);
-        odd_bits |= std::uint64_t{V::bits(V::either(V::equal(bytes, returns), V::equal(bytes, zeros)))} << (part * V::width);
+        odd_bits |= std::uint64_t{V::bits(V::either(V::equal(bytes, returns), V::either(V::equal(bytes, zeros),
+                                                                                        V::equal(bytes, data_ends))))}
+                    << (part * V::width);
     }
     if (feed_bits != 0) {
         const char* feed = at + __builtin_ctzll(feed_bits);
@@ -466,7 +471,8 @@ inline const char* find_line_end(const char* at, const char* end, bool& clean) {
     for (at += 64;; at += V::width) {
         vector bytes = V::load(at);
         unsigned feed_bits = V::bits(V::equal(bytes, feeds));
-        unsigned odd_bits = V::bits(V::either(V::equal(bytes, returns), V::equal(bytes, zeros)));
+        unsigned odd_bits =
+            V::bits(V::either(V::equal(bytes, returns), V::either(V::equal(bytes, zeros), V::equal(bytes, data_ends))));
         if (feed_bits != 0) {
             const char* feed = at + __builtin_ctz(feed_bits);
             unsigned before_feed = (feed_bits & (0U - feed_bits)) - 1;
@@ -476,6 +482,14 @@ inline const char* find_line_end(const char* at, const char* end, bool& clean) {
         }
         if (first_odd == nullptr && odd_bits != 0) first_odd = at + __builtin_ctz(odd_bits);
     }
+}
+
+// The first byte 26 in [at, end), or null; for the rare lines that hold something odd.
+inline const char* first_data_end(const char* at, const char* end) {
+    for (; at < end; ++at) {
+        if (*at == data_end_byte) return at;
+    }
+    return nullptr;
 }
 
 // Sets the length and whether the line can be classified, once its line feed is known.
@@ -568,7 +582,12 @@ inline const char* find_lines_of(const finder_texts& texts, const finder_names& 
             const int entry = (place >> 6) + 1;
             const int bit = place & 63;
             int slot = -1;
-            if (((bits.lone[entry] >> bit) & 1U) == 0) {
+            if (((bits.lone[entry] >> bit) & 1U) != 0) {
+                if (*stop == data_end_byte) {  // the end of the data: no line counts from here on
+                    at = stop;
+                    goto classify;
+                }
+            } else {
                 slot = text_slot_at<V, Count>(search, texts, stop, end);
                 if (slot < 0) continue;  // only the pair of bytes stood there
             }
@@ -601,6 +620,12 @@ inline const char* find_lines_of(const finder_texts& texts, const finder_names& 
                 begin = stop;
                 while (begin > next_line && begin[-1] != line_feed) --begin;
                 feed = find_line_end<V>(stop, end, clean);
+            }
+            if (!clean) {
+                if (const char* data_end = first_data_end(stop, feed)) {
+                    at = data_end;
+                    goto classify;
+                }
             }
             lines[found].begin = begin;
             stops[found] = stop;

@@ -128,8 +128,9 @@ void scan_lines_each(scan_context& context, const char* begin, const char* end) 
 
 // Only lines that hold an action text, or a carriage return inside the line (which could join
 // a text), can count; the finder skips every other line without looking at it line by line,
-// and classifies the lines it stops in that can be counted in place.
-void scan_lines_found(scan_context& context, const char* begin, const char* end) {
+// and classifies the lines it stops in that can be counted in place. Returns where a byte 26
+// ended the data, or null.
+const char* scan_lines_found(scan_context& context, const char* begin, const char* end) {
     for (const char* at = begin; at < end;) {
         int found = 0;
         at = context.finder(context.texts, context.storage.names, at, end, longest_whole_line,
@@ -140,16 +141,17 @@ void scan_lines_found(scan_context& context, const char* begin, const char* end)
             const found_line& line = context.storage.found_lines[static_cast<std::size_t>(index)];
             if (!line.classified) feed_all(context, line.begin, line.end + 1);
         }
+        if (at < end && *at == data_end_byte) return at;
     }
+    return nullptr;
 }
 
-// Counts the complete lines in [begin, end), which ends with a line feed.
-void scan_lines(scan_context& context, const char* begin, const char* end) {
-    if (context.finder != nullptr) {
-        scan_lines_found(context, begin, end);
-    } else {
-        scan_lines_each(context, begin, end);
-    }
+// Counts the complete lines in [begin, end), which ends with a line feed; returns where a
+// byte 26 ended the data, or null. The line-by-line path meets none: its blocks are cut first.
+const char* scan_lines(scan_context& context, const char* begin, const char* end) {
+    if (context.finder != nullptr) return scan_lines_found(context, begin, end);
+    scan_lines_each(context, begin, end);
+    return nullptr;
 }
 
 const char* last_line_end(const char* begin, const char* end) {
@@ -159,20 +161,43 @@ const char* last_line_end(const char* begin, const char* end) {
     return nullptr;
 }
 
-// Scans one block of capture; a line may run on into the next block.
-void scan_block(scan_context& context, const char* data, std::size_t size) {
+// Where the first byte 26 in [begin, end) stands, or null.
+const char* data_end_in(const char* begin, const char* end) {
+    if (begin >= end) return nullptr;
+    return static_cast<const char*>(std::memchr(begin, data_end_byte, static_cast<std::size_t>(end - begin)));
+}
+
+// Scans one block of capture; a line may run on into the next block. True when a byte 26
+// ended the data: the bytes before it count as a last piece, nothing from it on. The finder
+// stops at a byte 26 itself; only the bytes around its range are searched for one here.
+bool scan_block(scan_context& context, const char* data, std::size_t size) {
     const char* at = data;
     const char* end = data + size;
     if (context.storage.piece.taken > 0) {
+        // The piece in progress takes bytes up to the first line feed at most.
+        const char* feed = static_cast<const char*>(std::memchr(at, line_feed, size));
+        if (const char* data_end = data_end_in(at, feed != nullptr ? feed + 1 : end)) {
+            feed_all(context, at, data_end);
+            return true;
+        }
         at = feed_one_piece(context, at, end);
-        if (context.storage.piece.taken > 0) return;  // the whole block went into one unfinished piece
+        if (context.storage.piece.taken > 0) return false;  // the whole block went into one unfinished piece
     }
     // After a completed piece the next read starts afresh, exactly as at a line start.
     if (const char* last = last_line_end(at, end)) {
-        scan_lines(context, at, last + 1);
+        if (const char* data_end = scan_lines(context, at, last + 1)) {
+            const char* line_end = last_line_end(at, data_end);
+            feed_all(context, line_end != nullptr ? line_end + 1 : at, data_end);
+            return true;
+        }
         at = last + 1;
     }
+    if (const char* data_end = data_end_in(at, end)) {
+        feed_all(context, at, data_end);
+        return true;
+    }
     feed_all(context, at, end);
+    return false;
 }
 
 void finish_scan(scan_context& context) {
@@ -193,6 +218,8 @@ bool cut_at_data_end(const char* data, std::size_t& size) {
 // byte 26) and scans what is left; true when a byte 26 ended the data.
 bool scan_read_block(scan_context& context, ansi_state& escapes, bool strip, char* data, std::size_t size) {
     if (strip) size = strip_ansi(escapes, data, size);
+    if (context.finder != nullptr) return scan_block(context, data, size);
+    // The line-by-line path looks at every line anyway: its block is cut at a byte 26 first.
     bool data_ended = cut_at_data_end(data, size);
     scan_block(context, data, size);
     return data_ended;
