@@ -114,7 +114,11 @@ void count_found_lines(const found_line* lines, int count, monster_list& list, r
     // of its own: the kind differs from line to line, and a branch on it would often be
     // mispredicted. Counting in another order gives the same tallies.
     std::array<std::array<std::uint8_t, found_batch>, action_kinds> of_kind;
-    std::array<int, action_kinds> in_kind{};
+    // How many lines each kind has so far, eight bits a kind in one register: counts kept in
+    // memory, each read right after another kind's count was written, would often make the
+    // processor undo a read it had made too early.
+    static_assert(found_batch < 256 && action_kinds * 8 <= 64);
+    std::uint64_t in_kind = 0;
     for (int index = 0; index < count; ++index) {
         const found_line& line = lines[index];
         if (!line.classified) continue;
@@ -123,18 +127,20 @@ void count_found_lines(const found_line* lines, int count, monster_list& list, r
         int kind = line.kind;
         // A miss line holding " damage!" is a hit; its first " damage!" cannot stand before the
         // first " damage". One test, on a value that is rarely anything but npos.
-        const std::size_t miss_marker = kind == miss ? line.marker : std::string_view::npos;
+        const std::size_t miss_marker = line.marker | (std::size_t{0} - static_cast<std::size_t>(kind != miss));
         if (miss_marker != std::string_view::npos &&
             find_text(std::string_view(line.begin, line.length).substr(miss_marker), " damage!") !=
                 std::string_view::npos) {
             kind = hit;
         }
-        of_kind[static_cast<std::size_t>(kind)][static_cast<std::size_t>(in_kind[static_cast<std::size_t>(kind)]++)] =
-            static_cast<std::uint8_t>(index);
+        const auto shift = static_cast<unsigned>(8 * kind);
+        of_kind[static_cast<std::size_t>(kind)][(in_kind >> shift) & 0xffU] = static_cast<std::uint8_t>(index);
+        in_kind += std::uint64_t{1} << shift;
     }
     const auto each_of = [&](int kind, auto count_one) {
         const auto& indices = of_kind[static_cast<std::size_t>(kind)];
-        for (int at = 0; at < in_kind[static_cast<std::size_t>(kind)]; ++at) {
+        const auto lines_of_kind = static_cast<int>((in_kind >> (8 * kind)) & 0xffU);
+        for (int at = 0; at < lines_of_kind; ++at) {
             const found_line& line = lines[indices[static_cast<std::size_t>(at)]];
             count_one(list.monsters[static_cast<std::size_t>(line.monster)], damage_before(std::string_view(line.begin, line.length), line.marker));
         }
