@@ -91,7 +91,7 @@ struct found_line {
 inline constexpr std::size_t finder_overread = 64 + text_size;
 
 /// Most lines one call of a line finder returns.
-inline constexpr int found_batch = 64;
+inline constexpr int found_batch = 128;
 
 /// Finds, in [at, end), which ends with a line feed, the lines that hold an action text, a zero
 /// byte, or a carriage return that no line feed follows, up to found_batch of them (`found`

@@ -501,7 +501,7 @@ inline void close_line(found_line& line, const char* feed, bool clean, std::size
 }
 
 // Windows the finder looks at before it turns to the stops in them.
-inline constexpr int group_windows = 16;
+inline constexpr int group_windows = 32;
 
 // What a group of windows holds. Entry w + 1 of the bit arrays is window w of the group;
 // entry 0 is the window before the group, the entry after the last the window after it.
