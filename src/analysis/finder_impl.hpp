@@ -388,13 +388,18 @@ inline stop_search<V, Count> make_stop_search(const finder_texts& texts) {
 }
 
 // What one 64-byte window holds, a bit a place: `stops` where a text may start (its pair of
-// bytes stands there), `lone` where a zero byte, a byte 26 or a carriage return that no line
-// feed follows stands, and bit p of `feeds_after` when a line feed stands at place p + 1.
+// bytes stands there) or an odd byte stands (see odd_at), and bit p of `feeds_after` when a
+// line feed stands at place p + 1.
 struct window_bits {
     std::uint64_t stops;
-    std::uint64_t lone;
     std::uint64_t feeds_after;
 };
+
+// Whether a zero byte, a byte 26 or a carriage return that no line feed follows stands at `at`.
+inline bool odd_at(const char* at) {
+    return static_cast<bool>(static_cast<int>(at[0] == 0) | static_cast<int>(at[0] == data_end_byte) |
+                             (static_cast<int>(at[0] == carriage_return) & static_cast<int>(at[1] != line_feed)));
+}
 
 template <class V, int Count>
 [[gnu::always_inline]] inline window_bits window_at(const stop_search<V, Count>& search, const char* at) {
@@ -403,20 +408,19 @@ template <class V, int Count>
     const vector feeds = V::splat(line_feed);
     const vector zeros = V::splat(0);
     const vector data_ends = V::splat(data_end_byte);
-    window_bits window{0, 0, 0};
+    window_bits window{0, 0};
     for (int part = 0; part < 64 / V::width; ++part) {
         const char* from = at + part * V::width;
         const vector bytes = V::load(from);
         const vector feed_after = V::equal(V::load(from + 1), feeds);
         const vector lone = V::either(V::but_not(V::equal(bytes, returns), feed_after),
                                       V::either(V::equal(bytes, zeros), V::equal(bytes, data_ends)));
-        vector any = V::splat(0);
+        vector any = lone;
         for (int slot = 0; slot < Count; ++slot) {
             any = V::either(any, V::both(V::equal(bytes, search.firsts[slot]),
                                          V::equal(V::load(from + search.last_offset[slot]), search.lasts[slot])));
         }
         window.stops |= std::uint64_t{V::bits(any)} << (part * V::width);
-        window.lone |= std::uint64_t{V::bits(lone)} << (part * V::width);
         window.feeds_after |= std::uint64_t{V::bits(feed_after)} << (part * V::width);
     }
     return window;
@@ -484,6 +488,14 @@ inline const char* find_line_end(const char* at, const char* end, bool& clean) {
     }
 }
 
+// Whether no odd byte (see odd_at) stands in [at, end), which ends at a line feed.
+inline bool no_odd_byte(const char* at, const char* end) {
+    for (; at < end; ++at) {
+        if (odd_at(at)) return false;
+    }
+    return true;
+}
+
 // The first byte 26 in [at, end), or null; for the rare lines that hold something odd.
 inline const char* first_data_end(const char* at, const char* end) {
     for (; at < end; ++at) {
@@ -507,7 +519,7 @@ inline constexpr int group_windows = 32;
 // entry 0 is the window before the group, the entry after the last the window after it.
 struct group_bits {
     std::uint64_t feeds_after[group_windows + 2];
-    std::uint64_t lone[group_windows + 2];
+    std::uint64_t stops[group_windows + 2];
     std::uint16_t places[group_windows * 64 + 2];  // the places that may be stops, from the group's start
     int count;                                     // how many
     int windows;                                   // windows of the group before the end of the range
@@ -525,9 +537,9 @@ inline void look_at_group(const stop_search<V, Count>& search, const char* group
     for (; window < windows; ++window) {
         const window_bits seen = window_at<V, Count>(search, group + 64 * window);
         bits.feeds_after[window + 1] = seen.feeds_after;
-        bits.lone[window + 1] = seen.lone;
+        bits.stops[window + 1] = seen.stops;
         const auto base = static_cast<std::uint16_t>(64 * window);
-        const std::uint64_t first = seen.stops | seen.lone;
+        const std::uint64_t first = seen.stops;
         const std::uint64_t second = first & (first - 1);
         bits.places[count] = static_cast<std::uint16_t>(base + V::trailing_zeros(first));
         bits.places[count + 1] = static_cast<std::uint16_t>(base + V::trailing_zeros(second));
@@ -542,14 +554,13 @@ inline void look_at_group(const stop_search<V, Count>& search, const char* group
     }
     bits.windows = window;
     bits.count = count;
-    bits.places[count] = 0xffff;  // read, but not used, for the last place
     if (group + 64 * window < end) {
         const window_bits after = window_at<V, Count>(search, group + 64 * window);
         bits.feeds_after[window + 1] = after.feeds_after;
-        bits.lone[window + 1] = after.lone;
+        bits.stops[window + 1] = after.stops;
     } else {
         bits.feeds_after[window + 1] = 0;
-        bits.lone[window + 1] = 0;
+        bits.stops[window + 1] = 0;
     }
 }
 
@@ -573,7 +584,6 @@ inline const char* find_lines_of(const finder_texts& texts, const finder_names& 
     for (const char* group = at; group < end; group += 64 * group_windows) {
         look_at_group<V, Count>(search, group, end, bits);
         bits.feeds_after[0] = feeds_before_group;
-        bits.lone[0] = 0;
         for (int index = 0; index < bits.count; ++index) {
             const int place = bits.places[index];
             const char* stop = group + place;
@@ -582,7 +592,7 @@ inline const char* find_lines_of(const finder_texts& texts, const finder_names& 
             const int entry = (place >> 6) + 1;
             const int bit = place & 63;
             int slot = -1;
-            if (((bits.lone[entry] >> bit) & 1U) != 0) {
+            if (odd_at(stop)) {
                 if (*stop == data_end_byte) {  // the end of the data: no line counts from here on
                     at = stop;
                     goto classify;
@@ -593,9 +603,10 @@ inline const char* find_lines_of(const finder_texts& texts, const finder_names& 
             }
             const char* window = group + 64 * (entry - 1);
             // The line starts after the last line feed before the stop, in its window or the
-            // one before, and ends at the first after it, in its window or the next; no zero
-            // byte or stray carriage return may stand between the stop and that line feed.
-            // Both choices are made with masks: which one holds differs from line to line.
+            // one before, and ends at the first after it, in its window or the next. Both
+            // choices are made with masks: which one holds differs from line to line. Any
+            // other stop before that line feed may be an odd byte (then the line is looked at
+            // byte by byte) or a text of a lower kind.
             constexpr std::uint64_t top = std::uint64_t{1} << 63;
             const std::uint64_t feeds_here = bits.feeds_after[entry] & ((std::uint64_t{1} << bit) - 1);
             const std::uint64_t feeds_before = bits.feeds_after[entry - 1];
@@ -604,6 +615,7 @@ inline const char* find_lines_of(const finder_texts& texts, const finder_names& 
             const char* begin;
             const char* feed;
             bool clean;
+            bool more_stops = true;  // another stop in the line after this one
             if ((feeds_here | feeds_before) != 0 && (feeds_on | feeds_next) != 0) {
                 const std::uint64_t starts_here = 0 - std::uint64_t{feeds_here != 0};
                 const std::uint64_t ends_here = 0 - std::uint64_t{feeds_on != 0};
@@ -613,9 +625,11 @@ inline const char* find_lines_of(const finder_texts& texts, const finder_names& 
                 const auto last_here = static_cast<std::uint64_t>(__builtin_ctzll(feeds_on | top));
                 const auto last_next = static_cast<std::uint64_t>(__builtin_ctzll(feeds_next | top));
                 feed = window + static_cast<std::ptrdiff_t>(((last_here & ends_here) | ((64 + last_next) & ~ends_here)) + 1);
-                const std::uint64_t lone_here = bits.lone[entry] & ~through(bit) & (through(static_cast<int>(last_here)) | ~ends_here);
-                const std::uint64_t lone_next = bits.lone[entry + 1] & through(static_cast<int>(last_next)) & ~ends_here;
-                clean = (lone_here | lone_next) == 0;
+                const std::uint64_t stops_here =
+                    bits.stops[entry] & ~through(bit) & (through(static_cast<int>(last_here)) | ~ends_here);
+                const std::uint64_t stops_next = bits.stops[entry + 1] & through(static_cast<int>(last_next)) & ~ends_here;
+                more_stops = (stops_here | stops_next) != 0;
+                clean = !more_stops || no_odd_byte(stop + 1, feed);
             } else {  // a long line
                 begin = stop;
                 while (begin > next_line && begin[-1] != line_feed) --begin;
@@ -630,11 +644,7 @@ inline const char* find_lines_of(const finder_texts& texts, const finder_names& 
             lines[found].begin = begin;
             stops[found] = stop;
             slots[found] = slot;
-            // Another place where a text may start, before the line feed or in a window not
-            // looked at yet: a text of a lower kind may stand after the stop.
-            lower_possible[found] = static_cast<bool>((static_cast<int>(index + 1 < bits.count) &
-                                                       static_cast<int>(group + bits.places[index + 1] < feed)) |
-                                                      static_cast<int>(feed >= group + 64 * bits.windows));
+            lower_possible[found] = more_stops;
             close_line(lines[found++], feed, clean && slot >= 0, longest);
             next_line = feed + 1;
             if (found == found_batch) {
