@@ -13,6 +13,7 @@ void pad_text(padded_text& padded, std::string_view text) {
     std::array<unsigned char, sizeof padded.head> mask{};
     std::fill_n(mask.begin(), std::min(padded.length, mask.size()), 0xFF);
     std::memcpy(&padded.head_mask, mask.data(), sizeof padded.head_mask);
+    padded.length_bits = padded.length >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << padded.length) - 1;
 }
 
 namespace {

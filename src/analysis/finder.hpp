@@ -20,6 +20,7 @@ struct padded_text {
     std::size_t length = 0;
     std::uint64_t head = 0;       // the first eight bytes, as a load from memory gives them
     std::uint64_t head_mask = 0;  // which bits of `head` belong to the text
+    std::uint64_t length_bits = 0;  // one bit for each of its first 64 bytes
 };
 
 /// Copies `text` (at most text_size - 1 bytes) into `padded`.

@@ -32,6 +32,10 @@ inline unsigned heads_at_each(std::uint64_t head, const std::uint64_t* heads, co
 template <class V>
 inline bool same_bytes(const char* at, const padded_text& text) {
     constexpr unsigned all = V::width == 32 ? ~0U : (1U << V::width) - 1;
+    if (text.length <= V::width) {  // most texts and names: one compare, under a mask made once
+        const auto wanted = static_cast<unsigned>(text.length_bits) & all;
+        return (V::bits(V::equal(V::load(at), V::load(text.bytes.data()))) & wanted) == wanted;
+    }
     for (std::size_t offset = 0;; offset += V::width) {
         unsigned equal = V::bits(V::equal(V::load(at + offset), V::load(text.bytes.data() + offset)));
         std::size_t left = text.length - offset;
@@ -533,8 +537,7 @@ inline void look_at_group(const stop_search<V, Count>& search, const char* group
     int count = 0;
     const std::ptrdiff_t windows_left = (end - group + 63) / 64;
     const int windows = windows_left < group_windows ? static_cast<int>(windows_left) : group_windows;
-    int window = 0;
-    for (; window < windows; ++window) {
+    for (int window = 0; window < windows; ++window) {
         const window_bits seen = window_at<V, Count>(search, group + 64 * window);
         bits.feeds_after[window + 1] = seen.feeds_after;
         bits.stops[window + 1] = seen.stops;
@@ -552,16 +555,12 @@ inline void look_at_group(const stop_search<V, Count>& search, const char* group
         }
         count += here;
     }
-    bits.windows = window;
+    bits.windows = windows;
     bits.count = count;
-    if (group + 64 * window < end) {
-        const window_bits after = window_at<V, Count>(search, group + 64 * window);
-        bits.feeds_after[window + 1] = after.feeds_after;
-        bits.stops[window + 1] = after.stops;
-    } else {
-        bits.feeds_after[window + 1] = 0;
-        bits.stops[window + 1] = 0;
-    }
+    window_bits after{0, 0};  // none past the range
+    if (group + 64 * windows < end) after = window_at<V, Count>(search, group + 64 * windows);
+    bits.feeds_after[windows + 1] = after.feeds_after;
+    bits.stops[windows + 1] = after.stops;
 }
 
 template <class V, int Count>
