@@ -31,9 +31,15 @@ int new_bits(const name_buckets& buckets, int bucket, std::string_view text) {
     return added;
 }
 
-// The bucket for the next name: an empty one while there is one, else the one with room that
-// it widens least.
+// The bucket for the next name: one with room that it does not widen at all (a name that
+// begins like one already there: then a place where both may stand is a candidate for one
+// bucket, not two), else an empty one while there is one, else the one with room that it
+// widens least.
 int bucket_for(const name_buckets& buckets, std::string_view name) {
+    for (int bucket = 0; bucket < text_bucket; ++bucket) {
+        const int count = buckets.count[static_cast<std::size_t>(bucket)];
+        if (count > 0 && count < bucket_size && new_bits(buckets, bucket, name) == 0) return bucket;
+    }
     int best = -1;
     int best_bits = 0;
     for (int bucket = 0; bucket < text_bucket; ++bucket) {
