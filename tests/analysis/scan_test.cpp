@@ -346,6 +346,29 @@ TEST(ScanAgreement, FastScanEqualsBaselineWithManyNamesAndLongTexts) {
     }
 }
 
+// The finder stops at a byte 26 itself. One inserted before every byte of a capture lands on a
+// stop, inside a found line after its text, in a line the finder passes over, in a piece a
+// block continues and in the tail after a block's last line feed (the slices make borders
+// everywhere); the data must end there as the baseline ends it.
+TEST(ScanAgreement, ByteTwentySixEndsTheDataWhereverItStands) {
+    const std::string capture = std::string("You swing at the orc\r\n") + "Obvious exits: north.\n" +
+                                "You smash the orc for 12 damage!\r\n" + "You sw\ring at the orc\n" +
+                                "You smash the orc\0 for 3 damage!\n" + "You smash the dark avenger for 7 damage!" +
+                                std::string(60, ' ') + "\n" + "orc You swing\nYou swing at the orc";
+    const std::vector<std::string> names = {"orc", "dark avenger"};
+    for (std::size_t at = 0; at <= capture.size(); ++at) {
+        const std::string ended = capture.substr(0, at) + "\x1a" + capture.substr(at);
+        const tallies expected = scan_baseline(ended, sword, names);
+        for (scan_finder finder : {scan_finder::narrow, scan_finder::wide}) {
+            for (std::size_t slice : {capture_block_size, std::size_t{7}, std::size_t{64}}) {
+                expect_same(scan(ended, sword, names, finder, slice), expected,
+                            "byte 26 at " + std::to_string(at) + ", slices of " + std::to_string(slice));
+            }
+        }
+        if (HasFailure()) break;
+    }
+}
+
 // A read error counts where one thread reading from the start would meet it: at the block that
 // holds the failing byte, unless a byte 26 ended the data in an earlier block.
 TEST(ParallelScan, ReadErrorCountsWhereTheSequentialScanMeetsIt) {
