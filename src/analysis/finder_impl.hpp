@@ -124,25 +124,58 @@ template <class V>
     return text.length <= room && (text.length <= sizeof text.head || same_bytes<V>(at, text));
 }
 
+template <class V>
+struct name_tables {
+    typename V::vector low[fingerprint_bytes];
+    typename V::vector high[fingerprint_bytes];
+};
+
+// The buckets' tables in vectors, made once for a batch of lines.
+template <class V>
+inline name_tables<V> make_name_tables(const finder_names& names) {
+    name_tables<V> tables;
+    for (int at = 0; at < fingerprint_bytes; ++at) {
+        tables.low[at] = V::table(names.buckets.low[at].data());
+        tables.high[at] = V::table(names.buckets.high[at].data());
+    }
+    return tables;
+}
+
+// The places among the 64 of the line from `base` (before `length`) whose first three bytes'
+// nibbles match a bucket of `wanted_buckets`, and in `bucket_bits` the buckets of each place.
+template <class V>
+[[gnu::always_inline]] inline std::uint64_t bucket_places(const name_tables<V>& tables, const char* text,
+                                                          std::size_t base, std::size_t length,
+                                                          unsigned char* bucket_bits, unsigned wanted_buckets) {
+    using vector = typename V::vector;
+    const vector none = V::splat(0);
+    std::uint64_t places = 0;
+    for (int part = 0; part < 64 / V::width && base + part * V::width < length; ++part) {
+        const char* from = text + base + part * V::width;
+        vector hit = V::splat(static_cast<char>(wanted_buckets));
+        for (int at = 0; at < fingerprint_bytes; ++at) {
+            vector bytes = V::load(from + at);
+            hit = V::both(hit, V::both(V::look_up(tables.low[at], V::low_nibbles(bytes)),
+                                       V::look_up(tables.high[at], V::high_nibbles(bytes))));
+        }
+        V::store(reinterpret_cast<char*>(bucket_bits) + part * V::width, hit);
+        places |= std::uint64_t{~V::bits(V::equal(hit, none)) & V::bits(V::equal(none, none))} << (part * V::width);
+    }
+    const std::size_t left = length - base;
+    if (left < 64) places &= (std::uint64_t{1} << left) - 1;
+    return places;
+}
+
 // Classifies the line, in which the text of `slot` starts, by one search for all names, the
 // texts of lower kinds and the damage marker at once: a place is a candidate for the texts of
 // the buckets whose first three bytes' nibbles it matches, and its first eight bytes pick the
 // entries that can stand there.
 template <class V>
-inline void classify_by_buckets(const finder_texts& texts, const finder_names& names, found_line& line,
-                                std::size_t stop, int slot) {
-    using vector = typename V::vector;
+inline void classify_by_buckets(const finder_texts& texts, const finder_names& names, const name_tables<V>& tables,
+                                found_line& line, std::size_t stop, int slot) {
     const char* text = line.begin;
     const std::size_t length = line.length;
     const name_buckets& buckets = names.buckets;
-    vector low[fingerprint_bytes];
-    vector high[fingerprint_bytes];
-    for (int at = 0; at < fingerprint_bytes; ++at) {
-        low[at] = V::table(buckets.low[at].data());
-        high[at] = V::table(buckets.high[at].data());
-    }
-    const vector none = V::splat(0);
-    const vector all = V::equal(none, none);
     int best = names.count;  // the lowest name index found so far
     std::size_t marker = ~std::size_t{0};
     int kind = texts.kind[slot];
@@ -151,20 +184,8 @@ inline void classify_by_buckets(const finder_texts& texts, const finder_names& n
     unsigned wanted = ((1U << slot) - 1) | (1U << marker_entry);
     unsigned char bucket_bits[64];
     for (std::size_t base = 0; base < length; base += 64) {  // 64 places at a time: most lines in one
-        std::uint64_t places = 0;
-        for (int part = 0; part < 64 / V::width && base + part * V::width < length; ++part) {
-            const char* from = text + base + part * V::width;
-            vector hit = all;
-            for (int at = 0; at < fingerprint_bytes; ++at) {
-                vector bytes = V::load(from + at);
-                hit = V::both(hit, V::both(V::look_up(low[at], V::low_nibbles(bytes)),
-                                           V::look_up(high[at], V::high_nibbles(bytes))));
-            }
-            V::store(reinterpret_cast<char*>(bucket_bits) + part * V::width, hit);
-            places |= std::uint64_t{~V::bits(V::equal(hit, none)) & V::bits(all)} << (part * V::width);
-        }
-        std::size_t left = length - base;
-        if (left < 64) places &= (std::uint64_t{1} << left) - 1;
+        std::uint64_t places = bucket_places<V>(tables, text, base, length, bucket_bits, 0xffU);
+        const std::size_t left = length - base;
         if (stop - base < 64) {
             // At the stop stands the line's own text: no text of a lower kind, and the marker
             // only if the text begins like it; so the text bucket is passed over there.
@@ -260,46 +281,15 @@ inline int later_name_at(const finder_names& names, std::size_t bucket, unsigned
 }
 
 template <class V>
-struct name_tables {
-    typename V::vector low[fingerprint_bytes];
-    typename V::vector high[fingerprint_bytes];
-};
-
-// The buckets' tables in vectors, made once for a batch of lines.
-template <class V>
-inline name_tables<V> make_name_tables(const finder_names& names) {
-    name_tables<V> tables;
-    for (int at = 0; at < fingerprint_bytes; ++at) {
-        tables.low[at] = V::table(names.buckets.low[at].data());
-        tables.high[at] = V::table(names.buckets.high[at].data());
-    }
-    return tables;
-}
-
-template <class V>
 [[gnu::always_inline]] inline int first_name_by_buckets(const finder_names& names, const name_tables<V>& tables,
                                                         const char* text, std::size_t length) {
-    using vector = typename V::vector;
     const name_buckets& buckets = names.buckets;
-    const vector none = V::splat(0);
-    const vector name_buckets_only = V::splat(static_cast<char>(~(1U << text_bucket)));
     int best = names.count;  // the lowest name index found so far
     unsigned char bucket_bits[64];
     for (std::size_t base = 0; base < length; base += 64) {
-        std::uint64_t places = 0;
-        for (int part = 0; part < 64 / V::width && base + part * V::width < length; ++part) {
-            const char* from = text + base + part * V::width;
-            vector hit = name_buckets_only;
-            for (int at = 0; at < fingerprint_bytes; ++at) {
-                vector bytes = V::load(from + at);
-                hit = V::both(hit, V::both(V::look_up(tables.low[at], V::low_nibbles(bytes)),
-                                           V::look_up(tables.high[at], V::high_nibbles(bytes))));
-            }
-            V::store(reinterpret_cast<char*>(bucket_bits) + part * V::width, hit);
-            places |= std::uint64_t{~V::bits(V::equal(hit, none)) & V::bits(V::equal(none, none))} << (part * V::width);
-        }
-        std::size_t left = length - base;
-        if (left < 64) places &= (std::uint64_t{1} << left) - 1;
+        std::uint64_t places =
+            bucket_places<V>(tables, text, base, length, bucket_bits, ~(1U << text_bucket) & 0xffU);
+        const std::size_t left = length - base;
         for (; places != 0; places &= places - 1) {
             auto place = static_cast<std::size_t>(__builtin_ctzll(places));
             const char* start = text + base + place;
@@ -339,7 +329,7 @@ template <class V, class Tables>
     const std::size_t length = line.length;
     if constexpr (V::has_table_lookup) {
         if (lower_possible) {
-            classify_by_buckets<V>(texts, names, line, stop, slot);
+            classify_by_buckets<V>(texts, names, tables, line, stop, slot);
             return;
         }
         line.monster = first_name_by_buckets<V>(names, tables, text, length);
