@@ -65,23 +65,6 @@ inline std::uint64_t candidates(const char* at, std::size_t wanted, const padded
     return found;
 }
 
-// Bits of the 64 places from `at` where the text's bytes at `first` and at `second` both stand,
-// looked at whole, with no branch on how many of them the line holds.
-template <class V>
-inline std::uint64_t candidates_in_window(const char* at, const padded_text& text, std::size_t first, std::size_t second) {
-    using vector = typename V::vector;
-    const vector first_byte = V::splat(text.bytes[first]);
-    const vector second_byte = V::splat(text.bytes[second]);
-    std::uint64_t found = 0;
-    for (int part = 0; part < 64 / V::width; ++part) {
-        const char* from = at + part * V::width;
-        std::uint64_t bits =
-            V::bits(V::both(V::equal(V::load(from + first), first_byte), V::equal(V::load(from + second), second_byte)));
-        found |= bits << (part * V::width);
-    }
-    return found;
-}
-
 // Where a non-empty text no longer than the line first occurs in it, or `length`. Candidates
 // are the places where its bytes at `first` and `second` both stand.
 template <class V>
@@ -254,7 +237,8 @@ template <class V>
 inline std::size_t marker_in_short_line(const padded_text& marker, const char* line, std::size_t length) {
     if (marker.length > length) return ~std::size_t{0};
     const std::size_t starts = length - marker.length + 1;  // places the marker can start at
-    std::uint64_t places = candidates_in_window<V>(line, marker, 1, 5);
+    // All 64 places: no branch on how many of them the line holds.
+    std::uint64_t places = candidates<V>(line, 64, marker, 1, 5);
     if (starts < 64) places &= (std::uint64_t{1} << starts) - 1;
     const int place = V::trailing_zeros(places);  // 64 when there is none
     std::uint64_t head;
@@ -671,7 +655,7 @@ inline const char* find_lines(const finder_texts& texts, const finder_names& nam
         case 3: return find_lines_of<V, 3>(texts, names, at, end, longest, lines, found);
         case 4: return find_lines_of<V, 4>(texts, names, at, end, longest, lines, found);
         case 5: return find_lines_of<V, 5>(texts, names, at, end, longest, lines, found);
-        default: return find_lines_of<V, 0>(texts, names, at, end, longest, lines, found);  // lone carriage returns only
+        default: return find_lines_of<V, 0>(texts, names, at, end, longest, lines, found);  // odd bytes only
     }
 }
 
