@@ -142,18 +142,21 @@ void count_found_lines(const found_line* lines, int count, monster_list& list, r
         const auto lines_of_kind = static_cast<int>((in_kind >> (8 * kind)) & 0xffU);
         for (int at = 0; at < lines_of_kind; ++at) {
             const found_line& line = lines[indices[static_cast<std::size_t>(at)]];
-            count_one(list.monsters[static_cast<std::size_t>(line.monster)], damage_before(std::string_view(line.begin, line.length), line.marker));
+            count_one(list.monsters[static_cast<std::size_t>(line.monster)], line);
         }
     };
-    each_of(miss, [&](mystruct& record, extreme) { apply_miss(record, totals); });
-    each_of(hit, [&](mystruct& record, extreme damage) {
-        if (damage > 0) apply_hit(record, totals, damage);
+    const auto damage_of = [](const found_line& line) {
+        return damage_before(std::string_view(line.begin, line.length), line.marker);
+    };
+    each_of(miss, [&](mystruct& record, const found_line&) { apply_miss(record, totals); });
+    each_of(hit, [&](mystruct& record, const found_line& line) {
+        if (const extreme damage = damage_of(line); damage > 0) apply_hit(record, totals, damage);
     });
-    each_of(crit, [&](mystruct& record, extreme damage) {
-        if (damage > 0) apply_crit(record, totals, damage);
+    each_of(crit, [&](mystruct& record, const found_line& line) {
+        if (const extreme damage = damage_of(line); damage > 0) apply_crit(record, totals, damage);
     });
-    each_of(backstab, [&](mystruct& record, extreme damage) { apply_backstab(record, totals, damage); });
-    each_of(missed_backstab, [&](mystruct& record, extreme) { apply_missed_backstab(record, totals); });
+    each_of(backstab, [&](mystruct& record, const found_line& line) { apply_backstab(record, totals, damage_of(line)); });
+    each_of(missed_backstab, [&](mystruct& record, const found_line&) { apply_missed_backstab(record, totals); });
 }
 
 void countline(std::string_view line, const action_table& actions, monster_list& list, run_totals& totals) {

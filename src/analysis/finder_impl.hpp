@@ -243,7 +243,8 @@ inline std::size_t marker_in_short_line(const padded_text& marker, const char* l
     const int place = V::trailing_zeros(places);  // 64 when there is none
     std::uint64_t head;
     __builtin_memcpy(&head, line + place, sizeof head);  // within the bytes a finder may read
-    const bool there = static_cast<bool>(static_cast<int>(places != 0) & static_cast<int>(((head ^ marker.head) & marker.head_mask) == 0));
+    const bool there = static_cast<bool>(static_cast<int>(places != 0) &
+                                         static_cast<int>(((head ^ marker.head) & marker.head_mask) == 0));
     if (!there && places != 0) return first_marker<V>(marker, line, length);  // its 'd' and 'g' alone
     return there ? static_cast<std::size_t>(place) : ~std::size_t{0};
 }
@@ -295,7 +296,9 @@ template <class V>
                                                       static_cast<int>(same_bytes<V>(start, name)));
                 const int taken = stands ? entry : best;
                 best = taken < best ? taken : best;
-                if (!stands && (entries & (entries - 1)) != 0) best = later_name_at<V>(names, bucket, entries, start, room, best);
+                if (!stands && (entries & (entries - 1)) != 0) {
+                    best = later_name_at<V>(names, bucket, entries, start, room, best);
+                }
             }
         }
     }
@@ -332,7 +335,8 @@ template <class V, class Tables>
         }
     }
     line.kind = kind;
-    line.marker = length <= 64 ? marker_in_short_line<V>(texts.marker, text, length) : first_marker<V>(texts.marker, text, length);
+    line.marker = length <= 64 ? marker_in_short_line<V>(texts.marker, text, length)
+                               : first_marker<V>(texts.marker, text, length);
 }
 
 // The vectors the stop search compares every block with, made once per call. Count is the
@@ -594,7 +598,7 @@ inline const char* find_lines_of(const finder_texts& texts, const finder_names& 
                 const std::uint64_t ends_here = 0 - std::uint64_t{feeds_on != 0};
                 const auto start_here = static_cast<std::uint64_t>(65 - __builtin_clzll(feeds_here | 1));
                 const auto start_before = static_cast<std::uint64_t>(1 - __builtin_clzll(feeds_before | 1));
-                begin = window + static_cast<std::ptrdiff_t>((start_here & starts_here) | (start_before & ~starts_here)) ;
+                begin = window + static_cast<std::ptrdiff_t>((start_here & starts_here) | (start_before & ~starts_here));
                 const auto last_here = static_cast<std::uint64_t>(__builtin_ctzll(feeds_on | top));
                 const auto last_next = static_cast<std::uint64_t>(__builtin_ctzll(feeds_next | top));
                 feed = window + static_cast<std::ptrdiff_t>(((last_here & ends_here) | ((64 + last_next) & ~ends_here)) + 1);
