@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "analysis/scan.hpp"
+#include "analysis/scan_testing.hpp"
 #include "sys/linereader.hpp"
 #include "sys/platform.hpp"
 
@@ -131,14 +132,14 @@ void scan_once(const std::string& path, which mode, bool checksum = true, int jo
     line_buffer buffer{};
     action_table actions = sword_actions();
     monster_list list;
-    run_totals totals;
-    starttotals(list, totals);
+    line_tally lines;
+    starttotals(list, lines);
     load_monsters(list);
     platform::file_handle file;
     if (platform::open_for_reading(path.c_str(), file) != platform::open_status::found) std::exit(1);
     if (mode == which::baseline) {
         attach_source(*source, file);
-        scancapture_baseline(*source, buffer, actions, list, totals);
+        scancapture_baseline(*source, buffer, actions, list, lines);
     } else {
         scan_finder finder = mode == which::fast ? scan_finder::automatic
                              : mode == which::sse2 ? scan_finder::narrow
@@ -146,13 +147,13 @@ void scan_once(const std::string& path, which mode, bool checksum = true, int jo
         scan_options options;
         options.finder = finder;
         options.jobs = mode == which::fast ? jobs : 1;
-        scancapture(file, *storage, actions, list, totals, options);
+        scancapture(file, *storage, actions, list, lines, options);
     }
     if (!checksum) return;
-    std::printf("  swings %llu hits %llu crits %llu backstabs %llu\n",
-                static_cast<unsigned long long>(totals.total_swings), static_cast<unsigned long long>(totals.total_hits),
-                static_cast<unsigned long long>(totals.total_crits),
-                static_cast<unsigned long long>(totals.total_backstabs));
+    const event_tally totals = totals_of(list);
+    std::printf("  swings %llu hits %llu crits %llu backstabs %llu\n", static_cast<unsigned long long>(swings(totals)),
+                static_cast<unsigned long long>(totals.hits.count), static_cast<unsigned long long>(totals.crits.count),
+                static_cast<unsigned long long>(totals.backstabs.count));
     std::fflush(stdout);
 }
 

@@ -1,6 +1,7 @@
 #include "analysis/classify.hpp"
 
 #include <array>
+#include <cstdint>
 
 #include "analysis/damage.hpp"
 #include "analysis/search.hpp"
@@ -8,60 +9,55 @@
 namespace braxmore {
 namespace {
 
-bool contains(std::string_view line, std::string_view text) { return line.find(text) != std::string_view::npos; }
-
-// The tallies of one kind of damage event, in a record or in the run totals.
-struct damage_tallies {
-    tally& count;
-    tally& sum;
-    extreme& minimum;
-    extreme& maximum;
-};
-
-void add_damage(damage_tallies tallies, extreme damage) {
-    ++tallies.count;
-    tallies.sum += static_cast<tally>(damage);
-    if (damage < tallies.minimum) tallies.minimum = damage;
-    if (damage > tallies.maximum) tallies.maximum = damage;
+// The counting rule, in two steps that every scan path takes.
+//
+// 1. The kind a line counts as: the first kind whose text occurs in it, except that a miss line
+//    holding " damage!" is a hit. Its first " damage!" cannot stand before its first " damage"
+//    (at `marker`; npos: none), so only the rest of the line from there is searched.
+[[gnu::always_inline]] inline int counted_kind(std::string_view line, int kind, std::size_t marker) {
+    // One test, on a value that is rarely anything but npos: the marker of a miss line.
+    const std::size_t miss_marker = marker | (std::size_t{0} - static_cast<std::size_t>(kind != miss));
+    if (miss_marker != std::string_view::npos &&
+        find_text(line.substr(miss_marker), " damage!") != std::string_view::npos) {
+        return hit;
+    }
+    return kind;
 }
 
-void apply_miss(mystruct& record, run_totals& totals) {
-    ++record.swing_cnt;
-    ++record.miss_cnt;
-    ++totals.total_swings;
-    ++totals.total_miss;
+// 2. What a line of kind `Kind` adds to its monster's record: a miss or a missed backstab one
+//    count; a backstab its damage, whatever it is; a hit or a crit its damage when that is above
+//    0, and nothing otherwise.
+template <int Kind>
+[[gnu::always_inline]] inline void add_event(event_tally& record, std::string_view line, std::size_t marker) {
+    if constexpr (Kind == miss) {
+        ++record.misses;
+    } else if constexpr (Kind == missed_backstab) {
+        ++record.missed_backstabs;
+    } else if constexpr (Kind == backstab) {
+        add_damage(record.backstabs, damage_before(line, marker));
+    } else {
+        static_assert(Kind == hit || Kind == crit);
+        if (const extreme damage = damage_before(line, marker); damage > 0) {
+            add_damage(Kind == hit ? record.hits : record.crits, damage);
+        }
+    }
 }
 
-void apply_hit(mystruct& record, run_totals& totals, extreme damage) {
-    ++record.swing_cnt;
-    ++totals.total_swings;
-    add_damage({record.hit_cnt, record.tot_hit_damage, record.min_hit, record.max_hit}, damage);
-    add_damage({totals.total_hits, totals.total_hit_damage, totals.min_hit, totals.max_hit}, damage);
-}
-
-void apply_crit(mystruct& record, run_totals& totals, extreme damage) {
-    ++record.swing_cnt;
-    ++totals.total_swings;
-    add_damage({record.crit_cnt, record.tot_crit_damage, record.min_crit, record.max_crit}, damage);
-    add_damage({totals.total_crits, totals.total_crit_damage, totals.min_crit, totals.max_crit}, damage);
-}
-
-void apply_backstab(mystruct& record, run_totals& totals, extreme damage) {
-    add_damage({record.backstab_cnt, record.tot_backstab_damage, record.min_backstab, record.max_backstab}, damage);
-    add_damage({totals.total_backstabs, totals.total_backstab_damage, totals.min_backstab, totals.max_backstab},
-               damage);
-}
-
-void apply_missed_backstab(mystruct& record, run_totals& totals) {
-    ++totals.total_miss_bs;
-    ++record.miss_bs_cnt;
+void add_event_of_kind(int kind, event_tally& record, std::string_view line, std::size_t marker) {
+    switch (kind) {
+        case miss: add_event<miss>(record, line, marker); break;
+        case hit: add_event<hit>(record, line, marker); break;
+        case crit: add_event<crit>(record, line, marker); break;
+        case backstab: add_event<backstab>(record, line, marker); break;
+        default: add_event<missed_backstab>(record, line, marker); break;
+    }
 }
 
 // The first monster of the list whose name occurs in the line, or null.
-mystruct* first_candidate(std::string_view line, monster_list& list) {
-    for (int count = 0; count < list.monster_count; ++count) {
-        mystruct& record = list.monsters[static_cast<std::size_t>(count)];
-        if (contains(line, name_of(record))) return &record;
+monster_tally* first_candidate(std::string_view line, monster_list& list) {
+    for (int index = 0; index < list.monster_count; ++index) {
+        monster_tally& record = list.monsters[static_cast<std::size_t>(index)];
+        if (find_text(line, name_of(record)) != std::string_view::npos) return &record;
     }
     return nullptr;
 }
@@ -69,47 +65,19 @@ mystruct* first_candidate(std::string_view line, monster_list& list) {
 // The action kind of a line: the first whose text occurs in it, or -1.
 int actionkind(std::string_view line, const action_table& actions) {
     for (int kind = 0; kind < action_kinds; ++kind) {
-        if (actions.present[static_cast<std::size_t>(kind)] && contains(line, action_text(actions, kind))) return kind;
+        if (actions.present[static_cast<std::size_t>(kind)] &&
+            find_text(line, action_text(actions, kind)) != std::string_view::npos) {
+            return kind;
+        }
     }
     return -1;
 }
 
-// countevent for a line whose first " damage" starts at `marker` (npos: it has none); built
-// into each caller, as the scan calls it once per found line.
-[[gnu::always_inline]] inline void count_event(std::string_view line, int kind, mystruct* record, std::size_t marker,
-                                               run_totals& totals) {
-    ++totals.text_lines;
-    if (record == nullptr) return;
-    // A miss line holding " damage!" is a hit; its first " damage!" cannot stand before the
-    // first " damage". The damage depends on the line alone, so a hit or crit whose damage is
-    // not above 0 would be passed over by every later candidate as well.
-    bool counts_as_hit = kind == hit || (kind == miss && marker != std::string_view::npos &&
-                                         find_text(line.substr(marker), " damage!") != std::string_view::npos);
-    if (counts_as_hit || kind == crit) {
-        extreme damage = damage_before(line, marker);
-        if (damage <= 0) return;
-        if (counts_as_hit) {
-            apply_hit(*record, totals, damage);
-        } else {
-            apply_crit(*record, totals, damage);
-        }
-    } else if (kind == miss) {
-        apply_miss(*record, totals);
-    } else if (kind == backstab) {
-        apply_backstab(*record, totals, damage_before(line, marker));
-    } else {
-        apply_missed_backstab(*record, totals);
-    }
-}
-
-// Adds the line's event of kind `kind` to `record`, the first listed monster in the line (null: none).
-void countevent(std::string_view line, int kind, mystruct* record, run_totals& totals) {
-    count_event(line, kind, record, find_damage_marker(line), totals);
-}
+std::string_view text_of(const found_line& line) { return std::string_view(line.begin, line.length); }
 
 }  // namespace
 
-void count_found_lines(const found_line* lines, int count, monster_list& list, run_totals& totals) {
+void count_found_lines(const found_line* found, int count, monster_list& list, line_tally& lines) {
     // The lines are first sorted by the kind they count as, then each kind is counted in a loop
     // of its own: the kind differs from line to line, and a branch on it would often be
     // mispredicted. Counting in another order gives the same tallies.
@@ -120,48 +88,38 @@ void count_found_lines(const found_line* lines, int count, monster_list& list, r
     static_assert(found_batch < 256 && action_kinds * 8 <= 64);
     std::uint64_t in_kind = 0;
     for (int index = 0; index < count; ++index) {
-        const found_line& line = lines[index];
+        const found_line& line = found[index];
         if (!line.classified) continue;
-        ++totals.text_lines;
+        ++lines.text_lines;
         if (line.monster < 0) continue;
-        int kind = line.kind;
-        // A miss line holding " damage!" is a hit; its first " damage!" cannot stand before the
-        // first " damage". One test, on a value that is rarely anything but npos.
-        const std::size_t miss_marker = line.marker | (std::size_t{0} - static_cast<std::size_t>(kind != miss));
-        if (miss_marker != std::string_view::npos &&
-            find_text(std::string_view(line.begin, line.length).substr(miss_marker), " damage!") !=
-                std::string_view::npos) {
-            kind = hit;
-        }
+        const int kind = counted_kind(text_of(line), line.kind, line.marker);
         const auto shift = static_cast<unsigned>(8 * kind);
         of_kind[static_cast<std::size_t>(kind)][(in_kind >> shift) & 0xffU] = static_cast<std::uint8_t>(index);
         in_kind += std::uint64_t{1} << shift;
     }
-    const auto each_of = [&](int kind, auto count_one) {
-        const auto& indices = of_kind[static_cast<std::size_t>(kind)];
-        const auto lines_of_kind = static_cast<int>((in_kind >> (8 * kind)) & 0xffU);
+    const auto count_kind = [&]<int Kind>() {
+        const auto& indices = of_kind[static_cast<std::size_t>(Kind)];
+        const auto lines_of_kind = static_cast<int>((in_kind >> (8 * Kind)) & 0xffU);
         for (int at = 0; at < lines_of_kind; ++at) {
-            const found_line& line = lines[indices[static_cast<std::size_t>(at)]];
-            count_one(list.monsters[static_cast<std::size_t>(line.monster)], line);
+            const found_line& line = found[indices[static_cast<std::size_t>(at)]];
+            add_event<Kind>(list.monsters[static_cast<std::size_t>(line.monster)].events, text_of(line), line.marker);
         }
     };
-    const auto damage_of = [](const found_line& line) {
-        return damage_before(std::string_view(line.begin, line.length), line.marker);
-    };
-    each_of(miss, [&](mystruct& record, const found_line&) { apply_miss(record, totals); });
-    each_of(hit, [&](mystruct& record, const found_line& line) {
-        if (const extreme damage = damage_of(line); damage > 0) apply_hit(record, totals, damage);
-    });
-    each_of(crit, [&](mystruct& record, const found_line& line) {
-        if (const extreme damage = damage_of(line); damage > 0) apply_crit(record, totals, damage);
-    });
-    each_of(backstab, [&](mystruct& record, const found_line& line) { apply_backstab(record, totals, damage_of(line)); });
-    each_of(missed_backstab, [&](mystruct& record, const found_line&) { apply_missed_backstab(record, totals); });
+    count_kind.template operator()<miss>();
+    count_kind.template operator()<hit>();
+    count_kind.template operator()<crit>();
+    count_kind.template operator()<backstab>();
+    count_kind.template operator()<missed_backstab>();
 }
 
-void countline(std::string_view line, const action_table& actions, monster_list& list, run_totals& totals) {
-    int kind = actionkind(line, actions);
-    if (kind >= 0) countevent(line, kind, first_candidate(line, list), totals);
+void countline(std::string_view line, const action_table& actions, monster_list& list, line_tally& lines) {
+    const int kind = actionkind(line, actions);
+    if (kind < 0) return;
+    ++lines.text_lines;
+    monster_tally* record = first_candidate(line, list);
+    if (record == nullptr) return;
+    const std::size_t marker = find_damage_marker(line);
+    add_event_of_kind(counted_kind(line, kind, marker), record->events, line, marker);
 }
 
 }  // namespace braxmore

@@ -1,8 +1,7 @@
-// Counting one capture line: its action kind, its monster, its damage.
+// Counting capture lines: the one rule that turns a line's action kind, monster and damage into
+// what it adds to the tallies, for every scan path.
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <string_view>
 
 #include "analysis/actions.hpp"
@@ -12,9 +11,9 @@
 namespace braxmore {
 
 /// Counts one line, testing texts and names with plain substring searches.
-void countline(std::string_view line, const action_table& actions, monster_list& list, run_totals& totals);
+void countline(std::string_view line, const action_table& actions, monster_list& list, line_tally& lines);
 
 /// Counts the classified lines among `count` lines a vector finder found.
-void count_found_lines(const found_line* lines, int count, monster_list& list, run_totals& totals);
+void count_found_lines(const found_line* found, int count, monster_list& list, line_tally& lines);
 
 }  // namespace braxmore

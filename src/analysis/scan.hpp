@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "analysis/actions.hpp"
-#include "analysis/classify.hpp"
 #include "analysis/finder.hpp"
 #include "analysis/tally.hpp"
 #include "sys/linereader.hpp"
@@ -54,32 +53,12 @@ struct scan_options {
     int jobs = 0;             // threads at most; 0: one for every core this process may use
 };
 
-/// How a parallel scan cuts its capture (chosen by the scan; set by tests to reach every border).
-struct chunking {
-    std::size_t chunk_size = 0;  // bytes a chunk holds before its border moves to the next line feed
-    std::size_t block_size = 0;  // bytes read at a time, on a grid of this size from the start
-};
-
 /// How a scan ended.
 enum class scan_status { complete, read_failed };
 
-/// Scans the open capture file to its end, filling the records and the run totals; `progress` is
-/// told the bytes read after every block.
+/// Scans the open capture file to its end, adding to the records and the line counts; `progress`
+/// is told the bytes read after every block.
 scan_status scancapture(platform::file_handle capture_file, capture_storage& storage, const action_table& actions,
-                        monster_list& list, run_totals& totals, scan_options options = {}, progress_sink progress = {});
-
-/// Scans bytes held in memory as if read from a file `slice_size` bytes at a time.
-void scanmemory(std::string_view capture, std::size_t slice_size, capture_storage& storage,
-                const action_table& actions, monster_list& list, run_totals& totals, scan_options options = {});
-
-/// Scans bytes held in memory with `workers` threads in chunks, as the parallel scan of a file
-/// does; a read whose bytes include `failing_offset` fails (faults::no_offset: none).
-scan_status scanmemory_parallel(std::string_view capture, int workers, chunking cut, const action_table& actions,
-                                monster_list& list, run_totals& totals, scan_options options = {},
-                                std::uint64_t failing_offset = ~std::uint64_t{0});
-
-/// The plain scan, one line read at a time: the reference the fast scan must equal.
-scan_status scancapture_baseline(byte_source& capture, line_buffer& buffer, const action_table& actions,
-                                 monster_list& list, run_totals& totals);
+                        monster_list& list, line_tally& lines, scan_options options = {}, progress_sink progress = {});
 
 }  // namespace braxmore

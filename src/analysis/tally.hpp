@@ -1,7 +1,9 @@
-// Tally records of the monsters and the run totals.
+// Tally records: what was counted for each monster of the list, and the lines behind the counts.
 //
 // Counts and damage sums are exact 64-bit integers (a 32-bit float count would stop
-// rising at 16,777,216); extremes are whole damages from 0 to 999.
+// rising at 16,777,216); extremes are whole damages from 0 to 999. The run totals are an
+// `event_tally` too: the records added up (see `totals_of`), since every counted event belongs
+// to exactly one monster.
 #pragma once
 
 #include <array>
@@ -16,7 +18,7 @@ inline constexpr int max_monsters = 50;
 /// Characters of a monster name or action text, terminator included.
 inline constexpr std::size_t text_size = 80;
 
-/// Starting value of every minimum: above any damage a line can carry.
+/// Starting value of every least damage: above any damage a line can carry.
 inline constexpr std::int32_t no_minimum = 999;
 
 /// A count or damage sum.
@@ -25,65 +27,72 @@ using tally = std::uint64_t;
 /// A damage extreme.
 using extreme = std::int32_t;
 
-/// The tallies of one monster.
-struct mystruct {
+/// The events of one damaging kind: hits, crits or backstabs.
+struct damage_tally {
+    tally count = 0;        // every event of the kind
+    tally with_damage = 0;  // those that carried a damage number: the sum and extremes are theirs
+    tally sum = 0;
+    extreme least = no_minimum;
+    extreme greatest = 0;
+};
+
+/// Everything counted against one monster, or against all of them.
+struct event_tally {
+    tally misses = 0;
+    damage_tally hits;
+    damage_tally crits;
+    damage_tally backstabs;
+    tally missed_backstabs = 0;
+};
+
+/// A monster of the list and what was counted against it.
+struct monster_tally {
     std::array<char, text_size> monster_name{};
-    tally swing_cnt = 0;
-    tally miss_cnt = 0;
-    tally hit_cnt = 0;
-    tally crit_cnt = 0;
-    tally miss_bs_cnt = 0;
-    tally backstab_cnt = 0;
-    extreme max_backstab = 0;
-    extreme max_crit = 0;
-    extreme max_hit = 0;
-    extreme min_backstab = no_minimum;
-    extreme min_crit = no_minimum;
-    extreme min_hit = no_minimum;
-    tally tot_hit_damage = 0;
-    tally tot_crit_damage = 0;
-    tally tot_backstab_damage = 0;
+    event_tally events;
 };
 
 /// The monster list: the first `monster_count` records are in use, in list order.
 struct monster_list {
-    std::array<mystruct, max_monsters> monsters{};
+    std::array<monster_tally, max_monsters> monsters{};
     std::int16_t monster_count = 0;
 };
 
-/// The tallies over every monster of the run.
-struct run_totals {
-    tally total_swings = 0;
-    tally total_hits = 0;
-    tally total_crits = 0;
-    tally total_miss_bs = 0;
-    tally total_backstabs = 0;
-    tally total_miss = 0;
-    extreme max_backstab = 0;
-    extreme min_backstab = no_minimum;
-    extreme max_crit = 0;
-    extreme min_crit = no_minimum;
-    extreme max_hit = 0;
-    extreme min_hit = no_minimum;
-    tally total_hit_damage = 0;
-    tally total_crit_damage = 0;
-    tally total_backstab_damage = 0;
+/// The capture lines a scan looked at closely, whether or not they added to a record.
+struct line_tally {
     // Lines that held an action text, whether or not a listed monster was in them: none at all
     // usually means a message typed in the wrong letter case.
     tally text_lines = 0;
 };
 
-/// Run-total start: an empty list and every run total at its starting value.
-void starttotals(monster_list& list, run_totals& totals);
+/// Swings: misses, hits and crits.
+inline tally swings(const event_tally& events) { return events.misses + events.hits.count + events.crits.count; }
+
+/// Adds one event of a damaging kind that carried `damage`.
+inline void add_damage(damage_tally& into, extreme damage) {
+    ++into.count;
+    ++into.with_damage;
+    into.sum += static_cast<tally>(damage);
+    if (damage < into.least) into.least = damage;
+    if (damage > into.greatest) into.greatest = damage;
+}
+
+/// Adds the events of `from` to `into`: counts and sums add up, extremes take the more extreme.
+void addtallies(event_tally& into, const event_tally& from);
+
+/// Adds the records of `from` (the same monsters, scanned over another part of the capture) and
+/// its line counts to `into` and `into_lines`.
+void addtallies(monster_list& into, line_tally& into_lines, const monster_list& from, const line_tally& from_lines);
+
+/// The run totals: the records in use added up.
+event_tally totals_of(const monster_list& list);
+
+/// Run-total start: an empty list and no lines counted.
+void starttotals(monster_list& list, line_tally& lines);
 
 /// Record reset: every record in use takes its starting tallies; names stay.
 void resetrecords(monster_list& list);
 
-/// Adds the tallies of `from` (the same monsters, scanned over another part of the capture) to
-/// `into`: counts and sums add up, extremes take the more extreme.
-void addtallies(monster_list& into, run_totals& into_totals, const monster_list& from, const run_totals& from_totals);
-
 /// The name of a record as text, up to its terminator.
-std::string_view name_of(const mystruct& record);
+std::string_view name_of(const monster_tally& record);
 
 }  // namespace braxmore

@@ -19,51 +19,40 @@ struct figure {
 
 figure whole_figure(std::uint64_t value) { return {figure::kind::whole, value, 0.0F}; }
 figure real_figure(float value) { return {figure::kind::real, 0, value}; }
-figure extreme_figure(extreme value, tally count) { return count == 0 ? figure{} : whole_figure(static_cast<std::uint64_t>(value)); }
-figure average_figure(float value, tally count) { return count == 0 ? figure{} : real_figure(value); }
+figure greatest_figure(const damage_tally& kind) {
+    return kind.with_damage == 0 ? figure{} : whole_figure(static_cast<std::uint64_t>(kind.greatest));
+}
+figure least_figure(const damage_tally& kind) {
+    return kind.with_damage == 0 ? figure{} : whole_figure(static_cast<std::uint64_t>(kind.least));
+}
+figure average_figure(float value, const damage_tally& kind) { return kind.with_damage == 0 ? figure{} : real_figure(value); }
 
 constexpr std::array<std::string_view, 17> figure_names = {
     "swings",   "hits",    "crits",    "whiffs",  "max_bs",   "min_bs",    "max_crit",      "min_crit",  "max_hit",
     "min_hit",  "avg_bs",  "avg_crit", "avg_hit", "crit_rate", "accuracy_rate", "backstabs", "missed_backstabs"};
 
-using row_figures = std::array<figure, figure_names.size()>;
+using row_of_figures = std::array<figure, figure_names.size()>;
 
-// The row of one kind of tallies: a monster's record or the run totals.
-struct row_source {
-    tally swings, hits, crits, whiffs, backstabs, missed_backstabs;
-    extreme max_bs, min_bs, max_crit, min_crit, max_hit, min_hit;
-};
-
-row_figures figures_of(const row_source& row, const derived_figures& derived) {
-    return {whole_figure(row.swings),
-            whole_figure(row.hits),
-            whole_figure(row.crits),
-            whole_figure(row.whiffs),
-            extreme_figure(row.max_bs, row.backstabs),
-            extreme_figure(row.min_bs, row.backstabs),
-            extreme_figure(row.max_crit, row.crits),
-            extreme_figure(row.min_crit, row.crits),
-            extreme_figure(row.max_hit, row.hits),
-            extreme_figure(row.min_hit, row.hits),
-            average_figure(derived.bs_avg, row.backstabs),
-            average_figure(derived.crit_avg, row.crits),
-            average_figure(derived.hit_avg, row.hits),
-            real_figure(derived.crit_accy_avg),
-            real_figure(derived.hit_accy_avg),
-            whole_figure(row.backstabs),
-            whole_figure(row.missed_backstabs)};
-}
-
-row_figures monster_row(const mystruct& r) {
-    return figures_of({r.swing_cnt, r.hit_cnt, r.crit_cnt, r.miss_cnt, r.backstab_cnt, r.miss_bs_cnt, r.max_backstab,
-                       r.min_backstab, r.max_crit, r.min_crit, r.max_hit, r.min_hit},
-                      monster_figures(r));
-}
-
-row_figures totals_row(const run_totals& t) {
-    return figures_of({t.total_swings, t.total_hits, t.total_crits, t.total_miss, t.total_backstabs, t.total_miss_bs,
-                       t.max_backstab, t.min_backstab, t.max_crit, t.min_crit, t.max_hit, t.min_hit},
-                      totals_figures(t));
+// The figures of one row: a monster's record or the run totals.
+row_of_figures figures_of(const event_tally& events) {
+    const derived_figures derived = row_figures(events);
+    return {whole_figure(swings(events)),
+            whole_figure(events.hits.count),
+            whole_figure(events.crits.count),
+            whole_figure(events.misses),
+            greatest_figure(events.backstabs),
+            least_figure(events.backstabs),
+            greatest_figure(events.crits),
+            least_figure(events.crits),
+            greatest_figure(events.hits),
+            least_figure(events.hits),
+            average_figure(derived.bs_avg, events.backstabs),
+            average_figure(derived.crit_avg, events.crits),
+            average_figure(derived.hit_avg, events.hits),
+            real_figure(derived.crit_rate),
+            real_figure(derived.accuracy_rate),
+            whole_figure(events.backstabs.count),
+            whole_figure(events.missed_backstabs)};
 }
 
 // Writes a figure; `missing` stands for one that never happened.
@@ -99,7 +88,7 @@ void say_csv_field(std::string_view text) {
     output::say("\"");
 }
 
-void say_csv_row(std::string_view name, const row_figures& figures) {
+void say_csv_row(std::string_view name, const row_of_figures& figures) {
     say_csv_field(name);
     for (const figure& value : figures) {
         output::say(",");
@@ -129,7 +118,7 @@ std::size_t utf8_sequence(std::string_view text) {
     return 0;
 }
 
-void say_json_row(const row_figures& figures) {
+void say_json_row(const row_of_figures& figures) {
     for (std::size_t index = 0; index < figures.size(); ++index) {
         output::say(index == 0 ? "\"" : ", \"");
         output::say(figure_names[index]);
@@ -169,7 +158,7 @@ void say_json_string(std::string_view text) {
     output::say("\"");
 }
 
-void printcsv(const monster_list& list, const run_totals& totals) {
+void printcsv(const monster_list& list) {
     output::say("monster");
     for (std::string_view name : figure_names) {
         output::say(",");
@@ -177,13 +166,13 @@ void printcsv(const monster_list& list, const run_totals& totals) {
     }
     output::say("\r\n");
     for (int index = 0; index < list.monster_count; ++index) {
-        const mystruct& record = list.monsters[static_cast<std::size_t>(index)];
-        if (record.swing_cnt != 0) say_csv_row(name_of(record), monster_row(record));
+        const monster_tally& record = list.monsters[static_cast<std::size_t>(index)];
+        if (swings(record.events) != 0) say_csv_row(name_of(record), figures_of(record.events));
     }
-    say_csv_row("Totals", totals_row(totals));
+    say_csv_row("Totals", figures_of(totals_of(list)));
 }
 
-void printjson(const monster_list& list, const run_totals& totals, const action_table& actions,
+void printjson(const monster_list& list, const action_table& actions,
                const report_sources& sources) {
     output::say("{\n  \"weapon\": {");
     for (int kind = 0; kind < action_kinds; ++kind) {
@@ -208,17 +197,17 @@ void printjson(const monster_list& list, const run_totals& totals, const action_
     output::say("]},\n  \"monsters\": [");
     bool first = true;
     for (int index = 0; index < list.monster_count; ++index) {
-        const mystruct& record = list.monsters[static_cast<std::size_t>(index)];
-        if (record.swing_cnt == 0) continue;
+        const monster_tally& record = list.monsters[static_cast<std::size_t>(index)];
+        if (swings(record.events) == 0) continue;
         output::say(first ? "\n    {\"monster\": " : ",\n    {\"monster\": ");
         first = false;
         say_json_string(name_of(record));
         output::say(", ");
-        say_json_row(monster_row(record));
+        say_json_row(figures_of(record.events));
         output::say("}");
     }
     output::say(first ? "],\n  \"totals\": {" : "\n  ],\n  \"totals\": {");
-    say_json_row(totals_row(totals));
+    say_json_row(figures_of(totals_of(list)));
     output::say("}\n}\n");
 }
 

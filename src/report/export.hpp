@@ -22,11 +22,10 @@ struct report_sources {
 };
 
 /// Prints a header row, a row per monster swung at, and a totals row, with CR LF line ends.
-void printcsv(const monster_list& list, const run_totals& totals);
+void printcsv(const monster_list& list);
 
 /// Prints one JSON object: the weapon's texts, the files read, the monsters and the totals.
-void printjson(const monster_list& list, const run_totals& totals, const action_table& actions,
-               const report_sources& sources);
+void printjson(const monster_list& list, const action_table& actions, const report_sources& sources);
 
 /// Writes `text` as a JSON string: valid UTF-8 is kept, any other byte is read as Latin-1.
 void say_json_string(std::string_view text);

@@ -11,20 +11,18 @@ struct derived_figures {
     float bs_avg = 0.0F;
     float crit_avg = 0.0F;
     float hit_avg = 0.0F;
-    float crit_accy_avg = 0.0F;
-    float hit_accy_avg = 0.0F;
+    float crit_rate = 0.0F;      // crits per cent of swings
+    float accuracy_rate = 0.0F;  // hits and crits per cent of swings
 };
 
-/// The figures of a monster's row of the main table (its swings > 0).
-derived_figures monster_figures(const mystruct& record);
+/// The figures of one row, a monster's or the totals'; averages of a kind that never carried
+/// damage and rates without a swing stay 0.
+derived_figures row_figures(const event_tally& events);
 
-/// The figures of the totals row; the rates stay 0 without a swing.
-derived_figures totals_figures(const run_totals& totals);
-
-/// Prints the report; a minimum of a kind that never occurred becomes 0.
-void printtable(monster_list& list, run_totals& totals);
+/// Prints the report.
+void printtable(const monster_list& list);
 
 /// Clears the screen and prints the report.
-void printreport(monster_list& list, run_totals& totals);
+void printreport(const monster_list& list);
 
 }  // namespace braxmore

@@ -6,7 +6,6 @@
 
 #include "report/export.hpp"
 #include "report/report.hpp"
-#include "run/progress.hpp"
 #include "setup/monsters.hpp"
 #include "setup/weapon.hpp"
 #include "sys/output.hpp"
@@ -55,10 +54,8 @@ bool open_setup_file(const path_name& path, std::string_view what, file_guard& g
         case platform::open_status::found:
             return true;
         case platform::open_status::absent:
-            say_error({"cannot open ", what, " '", path.data(), "': no such file"});
-            break;
         case platform::open_status::failed:
-            say_error({"cannot open ", what, " '", path.data(), "'"});
+            say_error({"cannot open ", what, " '", path.data(), "': ", platform::failure_reason()});
             break;
     }
     guard.owned = false;
@@ -71,7 +68,7 @@ int read_weapon(run_state& state, const command_line& line) {
     if (!open_setup_file(state.weapon_path, "weapon file", weapon)) return status_aborted;
     attach_source(state.setup_file, weapon.file);
     if (!readweaponfile(state.setup_file, state.buffer, state.actions)) {
-        return failed({"cannot read weapon file '", state.weapon_path.data(), "'"});
+        return failed({"cannot read weapon file '", state.weapon_path.data(), "': ", platform::failure_reason()});
     }
     return status_complete;
 }
@@ -89,37 +86,34 @@ int read_monsters(run_state& state, const command_line& line) {
         case list_status::read_failed:
             break;
     }
-    return failed({"cannot read monster file '", state.monster_path.data(), "'"});
+    return failed({"cannot read monster file '", state.monster_path.data(), "': ", platform::failure_reason()});
 }
 
 int scan_capture(run_state& state, const command_line& line, const char* name) {
-    const bool from_input = std::strcmp(name, "-") == 0;
-    file_guard capture{platform::standard_input(), !from_input};
-    if (!from_input && platform::open_for_reading(name, capture.file) != platform::open_status::found) {
-        capture.owned = false;
-        return failed({"cannot open capture file '", name, "'"});
-    }
-    progress_state progress;
-    progress_sink reporter = startprogress(progress, platform::file_size(capture.file), progress_target::standard_error);
     scan_options options;
     options.strip_ansi = line.strip_ansi;
     options.jobs = line.jobs;
-    scan_status scanned = scancapture(capture.file, state.capture, state.actions, state.list, state.totals, options, reporter);
-    endprogress(progress);
-    if (scanned == scan_status::read_failed) return failed({"cannot read capture file '", name, "'"});
-    return status_complete;
+    switch (capturestep(state, name, std::strcmp(name, "-") == 0, options, progress_target::standard_error)) {
+        case capture_status::scanned:
+            return status_complete;
+        case capture_status::open_failed:
+            return failed({"cannot open capture file '", name, "': ", platform::failure_reason()});
+        case capture_status::read_failed:
+            break;
+    }
+    return failed({"cannot read capture file '", name, "': ", platform::failure_reason()});
 }
 
 void print_report(run_state& state, const command_line& line) {
     switch (line.format) {
         case report_format::table:
-            printtable(state.list, state.totals);
+            printtable(state.list);
             break;
         case report_format::csv:
-            printcsv(state.list, state.totals);
+            printcsv(state.list);
             break;
         case report_format::json:
-            printjson(state.list, state.totals, state.actions,
+            printjson(state.list, state.actions,
                       {state.weapon_path.data(), state.monster_path.data(), line.capture_files, line.capture_count});
             break;
     }
@@ -128,7 +122,7 @@ void print_report(run_state& state, const command_line& line) {
 }  // namespace
 
 int runreport(run_state& state, const command_line& line) {
-    starttotals(state.list, state.totals);
+    starttotals(state.list, state.lines);
     if (int status = read_weapon(state, line); status != status_complete) return status;
     if (int status = read_monsters(state, line); status != status_complete) return status;
     resetrecords(state.list);
@@ -136,7 +130,7 @@ int runreport(run_state& state, const command_line& line) {
         if (int status = scan_capture(state, line, line.capture_files[index]); status != status_complete) return status;
     }
     // The commonest mistake: a message typed in another letter case than the game's.
-    if (state.totals.text_lines == 0) {
+    if (state.lines.text_lines == 0) {
         say_error({"warning: no line of the capture held any of the five texts of '", state.weapon_path.data(),
                    "' (letter case counts)"});
     }

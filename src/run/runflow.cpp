@@ -1,7 +1,6 @@
 #include "run/runflow.hpp"
 
 #include "report/report.hpp"
-#include "run/progress.hpp"
 #include "setup/monsters.hpp"
 #include "setup/weapon.hpp"
 #include "sys/console.hpp"
@@ -21,9 +20,23 @@ int abort_capture(std::string_view message, const file_name& capture_file_name) 
 
 }  // namespace
 
+capture_status capturestep(run_state& state, const char* name, bool from_standard_input, scan_options options,
+                           progress_target target) {
+    file_guard capture{platform::standard_input(), !from_standard_input};
+    if (!from_standard_input && platform::open_for_reading(name, capture.file) != platform::open_status::found) {
+        capture.owned = false;
+        return capture_status::open_failed;
+    }
+    progress_state progress;
+    progress_sink reporter = startprogress(progress, platform::file_size(capture.file), target);
+    scan_status scanned = scancapture(capture.file, state.capture, state.actions, state.list, state.lines, options, reporter);
+    endprogress(progress);
+    return scanned == scan_status::read_failed ? capture_status::read_failed : capture_status::scanned;
+}
+
 int runbraxmore(run_state& state) {
     attach_source(state.console_input, platform::standard_input());
-    starttotals(state.list, state.totals);
+    starttotals(state.list, state.lines);
     // The prompt table is a constant (action_string_desc): nothing to fill at run time.
     if (weaponphase(state.console_input, state.setup_file, state.buffer, state.actions, state.config_file_name) ==
         phase_status::aborted) {
@@ -44,26 +57,19 @@ int runbraxmore(run_state& state) {
         return status_aborted;
     }
     make_file_name(state.capture_file_name, std::string_view(state.buffer.data(), length), "");
-    {
-        file_guard capture_file;
-        if (platform::open_for_reading(state.capture_file_name.data(), capture_file.file) !=
-            platform::open_status::found) {
+    switch (capturestep(state, state.capture_file_name.data(), false, scan_options{}, progress_target::standard_output)) {
+        case capture_status::scanned:
+            break;
+        case capture_status::open_failed:
             return abort_capture("Unable to open capture file [", state.capture_file_name);
-        }
-        progress_state progress;
-        progress_sink reporter = startprogress(progress, platform::file_size(capture_file.file));
-        scan_status scanned = scancapture(capture_file.file, state.capture, state.actions, state.list, state.totals,
-                                          scan_options{}, reporter);
-        endprogress(progress);
-        if (scanned == scan_status::read_failed) {
+        case capture_status::read_failed:
             return abort_capture("Unable to read capture file [", state.capture_file_name);
-        }
     }
 
     output::say("Processing complete... strike any key\n");
     // Standard output failed: nobody is there to strike the key or read the report.
     if (!console::waitkey(state.console_input)) return status_aborted;
-    printreport(state.list, state.totals);
+    printreport(state.list);
     return status_complete;
 }
 

@@ -7,6 +7,7 @@
 #include "analysis/actions.hpp"
 #include "analysis/scan.hpp"
 #include "analysis/tally.hpp"
+#include "run/progress.hpp"
 #include "setup/setupfile.hpp"
 #include "sys/linereader.hpp"
 #include "sys/platform.hpp"
@@ -32,7 +33,7 @@ struct run_state {
     byte_source setup_file;
     action_table actions;
     monster_list list;
-    run_totals totals;
+    line_tally lines;
     file_name config_file_name{};
     file_name monster_file_name{};
     file_name capture_file_name{};
@@ -53,6 +54,15 @@ struct file_guard {
     file_guard(const file_guard&) = delete;
     file_guard& operator=(const file_guard&) = delete;
 };
+
+/// How the capture step ended.
+enum class capture_status { scanned, open_failed, read_failed };
+
+/// The capture step of the dialogue and of the command line alike: opens the capture `name`
+/// (or takes standard input), scans it into the run's records with progress shown on `target`,
+/// and closes it. platform::failure_reason says why it failed.
+capture_status capturestep(run_state& state, const char* name, bool from_standard_input, scan_options options,
+                           progress_target target);
 
 /// Runs the whole dialogue, scan and report; returns the exit status.
 int runbraxmore(run_state& state);

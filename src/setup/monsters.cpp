@@ -20,7 +20,7 @@ void say_number(int number) {
     output::say(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
 }
 
-mystruct& record_at(monster_list& list, int index) { return list.monsters[static_cast<std::size_t>(index)]; }
+monster_tally& record_at(monster_list& list, int index) { return list.monsters[static_cast<std::size_t>(index)]; }
 
 phase_status read_monster_file(byte_source& monster_file, line_buffer& buffer, monster_list& list,
                                const file_name& monster_file_name) {

@@ -27,6 +27,10 @@ void startup();
 /// Opens `name` for reading as bytes; a name absent as typed is looked up ignoring ASCII letter case.
 open_status open_for_reading(const char* name, file_handle& file);
 
+/// The system's words for why the last open_for_reading, read_bytes or read_at that failed, on
+/// any thread, failed ("No such file or directory", "Is a directory").
+const char* failure_reason();
+
 /// Reads up to `capacity` bytes; retries interrupted reads.
 read_result read_bytes(file_handle file, char* destination, std::size_t capacity);
 

@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -218,12 +219,26 @@ bool resolve_ignoring_case(const char* name, char* resolved) {
     return true;
 }
 
+// The error number of the last failed open or read, of any thread: the workers of a scan read
+// for the thread that reports.
+std::atomic<int> last_failure{0};
+
+// Keeps `code` as the reason of a failure; returns the failed read's result.
+read_result failed_with(int code) {
+    last_failure.store(code, std::memory_order_relaxed);
+    return -1;
+}
+
 // Opens one exact path for reading; a directory is not a file.
 open_status open_exact(const char* path, file_handle& file) {
     int descriptor = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (descriptor < 0) return (errno == ENOENT || errno == ENOTDIR) ? open_status::absent : open_status::failed;
+    if (descriptor < 0) {
+        failed_with(errno);
+        return (errno == ENOENT || errno == ENOTDIR) ? open_status::absent : open_status::failed;
+    }
     struct stat status {};
     if (fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
+        failed_with(S_ISDIR(status.st_mode) ? EISDIR : errno);
         close(descriptor);
         return open_status::failed;
     }
@@ -256,11 +271,13 @@ open_status open_for_reading(const char* name, file_handle& file) {
     return open_exact(resolved, file);
 }
 
+const char* failure_reason() { return std::strerror(last_failure.load(std::memory_order_relaxed)); }
+
 read_result read_bytes(file_handle file, char* destination, std::size_t capacity) {
-    if (planned_failure(fault_point::read)) return -1;
+    if (planned_failure(fault_point::read)) return failed_with(EIO);
     if (faults::positions_watched()) {
         off_t at = lseek(static_cast<int>(file.id), 0, SEEK_CUR);
-        if (at >= 0 && faults::read_fails_at(static_cast<std::uint64_t>(at), capacity)) return -1;
+        if (at >= 0 && faults::read_fails_at(static_cast<std::uint64_t>(at), capacity)) return failed_with(EIO);
     }
     for (;;) {
         ssize_t got = read(static_cast<int>(file.id), destination, capacity);
@@ -272,17 +289,17 @@ read_result read_bytes(file_handle file, char* destination, std::size_t capacity
             poll(&ready, 1, -1);
             continue;
         }
-        if (errno != EINTR) return -1;
+        if (errno != EINTR) return failed_with(errno);
     }
 }
 
 read_result read_at(file_handle file, std::uint64_t offset, char* destination, std::size_t capacity) {
-    if (planned_failure(fault_point::read)) return -1;
-    if (faults::positions_watched() && faults::read_fails_at(offset, capacity)) return -1;
+    if (planned_failure(fault_point::read)) return failed_with(EIO);
+    if (faults::positions_watched() && faults::read_fails_at(offset, capacity)) return failed_with(EIO);
     for (;;) {
         ssize_t got = pread(static_cast<int>(file.id), destination, capacity, static_cast<off_t>(offset));
         if (got >= 0) return got;
-        if (errno != EINTR) return -1;
+        if (errno != EINTR) return failed_with(errno);
     }
 }
 

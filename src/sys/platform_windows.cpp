@@ -61,6 +61,41 @@ BOOL WINAPI on_console_event(DWORD) {
     return FALSE;
 }
 
+// The system's error code of the last failed open or read, of any thread: the workers of a scan
+// read for the thread that reports. A directory opened as a file has a code of its own here.
+constexpr DWORD failure_is_directory = 0xFFFFFFFFU;
+volatile LONG last_failure = 0;
+
+// Keeps `code` as the reason of a failure; returns the failed read's result.
+read_result failed_with(DWORD code) {
+    InterlockedExchange(&last_failure, static_cast<LONG>(code));
+    return -1;
+}
+
+// The texts of the common failures are the POSIX ones, so that a message reads the same on
+// every system; any other is the system's own message.
+const char* reason_for(DWORD code) {
+    switch (code) {
+        case failure_is_directory: return "Is a directory";
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND: return "No such file or directory";
+        case ERROR_ACCESS_DENIED: return "Permission denied";
+        case ERROR_SHARING_VIOLATION: return "Device or resource busy";
+        case ERROR_READ_FAULT:
+        case ERROR_CRC: return "Input/output error";
+        default: break;
+    }
+    static char message[256];
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                                  message, sizeof message, nullptr);
+    while (length > 0 && (message[length - 1] == '\r' || message[length - 1] == '\n' || message[length - 1] == '.')) {
+        --length;
+    }
+    if (length == 0) std::snprintf(message, sizeof message, "error %lu", static_cast<unsigned long>(code));
+    else message[length] = 0;
+    return message;
+}
+
 bool is_console(HANDLE handle) {
     DWORD mode = 0;
     return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
@@ -101,14 +136,19 @@ open_status open_for_reading(const char* name, file_handle& file) {
     DWORD attributes = GetFileAttributesA(name);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         DWORD error = GetLastError();
+        failed_with(error);
         return (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) ? open_status::absent
                                                                                 : open_status::failed;
     }
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return open_status::failed;  // a directory is not a file
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {  // a directory is not a file
+        failed_with(failure_is_directory);
+        return open_status::failed;
+    }
     HANDLE handle = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
+        failed_with(error);
         return (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) ? open_status::absent
                                                                                 : open_status::failed;
     }
@@ -116,14 +156,18 @@ open_status open_for_reading(const char* name, file_handle& file) {
     return open_status::found;
 }
 
+const char* failure_reason() {
+    return reason_for(static_cast<DWORD>(InterlockedCompareExchange(&last_failure, 0, 0)));
+}
+
 read_result read_bytes(file_handle file, char* destination, std::size_t capacity) {
-    if (planned_failure(fault_point::read)) return -1;
+    if (planned_failure(fault_point::read)) return failed_with(ERROR_READ_FAULT);
     if (faults::positions_watched()) {
         LARGE_INTEGER at{};
         LARGE_INTEGER none{};
         if (SetFilePointerEx(as_handle(file), none, &at, FILE_CURRENT) &&
             faults::read_fails_at(static_cast<std::uint64_t>(at.QuadPart), capacity)) {
-            return -1;
+            return failed_with(ERROR_READ_FAULT);
         }
     }
     DWORD chunk = capacity > 0x40000000 ? 0x40000000 : static_cast<DWORD>(capacity);
@@ -132,19 +176,20 @@ read_result read_bytes(file_handle file, char* destination, std::size_t capacity
     DWORD error = GetLastError();
     // The writer of a pipe has gone, or a console read was cut by Ctrl-C: the end of the input.
     if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF || error == ERROR_OPERATION_ABORTED) return 0;
-    return -1;
+    return failed_with(error);
 }
 
 read_result read_at(file_handle file, std::uint64_t offset, char* destination, std::size_t capacity) {
-    if (planned_failure(fault_point::read)) return -1;
-    if (faults::positions_watched() && faults::read_fails_at(offset, capacity)) return -1;
+    if (planned_failure(fault_point::read)) return failed_with(ERROR_READ_FAULT);
+    if (faults::positions_watched() && faults::read_fails_at(offset, capacity)) return failed_with(ERROR_READ_FAULT);
     OVERLAPPED place{};
     place.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFU);
     place.OffsetHigh = static_cast<DWORD>(offset >> 32);
     DWORD chunk = capacity > 0x40000000 ? 0x40000000 : static_cast<DWORD>(capacity);
     DWORD got = 0;
     if (ReadFile(as_handle(file), destination, chunk, &got, &place)) return static_cast<read_result>(got);
-    return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+    const DWORD error = GetLastError();
+    return error == ERROR_HANDLE_EOF ? 0 : failed_with(error);
 }
 
 // Console events come on a thread of the system's own: there is nothing to block.

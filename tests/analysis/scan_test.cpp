@@ -1,4 +1,5 @@
 #include "analysis/scan.hpp"
+#include "analysis/scan_testing.hpp"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ void set_names(monster_list& list, const std::vector<std::string>& names) {
 
 struct tallies {
     monster_list list;
-    run_totals totals;
+    line_tally lines;
 };
 
 std::unique_ptr<capture_storage> storage = std::make_unique<capture_storage>();
@@ -49,41 +50,41 @@ std::unique_ptr<capture_storage> storage = std::make_unique<capture_storage>();
 tallies scan(const std::string& capture, const action_table& actions, const std::vector<std::string>& names,
              scan_finder finder = scan_finder::automatic, std::size_t slice = capture_block_size) {
     tallies result;
-    starttotals(result.list, result.totals);
+    starttotals(result.list, result.lines);
     set_names(result.list, names);
-    scanmemory(capture, slice, *storage, actions, result.list, result.totals, scan_options{finder});
+    scanmemory(capture, slice, *storage, actions, result.list, result.lines, scan_options{finder});
     return result;
 }
 
 tallies scan_baseline(const std::string& capture, const action_table& actions, const std::vector<std::string>& names) {
     tallies result;
-    starttotals(result.list, result.totals);
+    starttotals(result.list, result.lines);
     set_names(result.list, names);
     byte_source source;
     attach_memory(source, capture.data(), capture.size());
     line_buffer buffer{};
-    EXPECT_EQ(scancapture_baseline(source, buffer, actions, result.list, result.totals), scan_status::complete);
+    EXPECT_EQ(scancapture_baseline(source, buffer, actions, result.list, result.lines), scan_status::complete);
     return result;
 }
 
 void expect_invariants(const tallies& t) {
     std::string why;
-    EXPECT_TRUE(testing_support::tallies_consistent(t.list, t.totals, why)) << why;
+    EXPECT_TRUE(testing_support::tallies_consistent(t.list, t.lines, why)) << why;
 }
 
 void expect_same(const tallies& a, const tallies& b, const std::string& context) {
-    EXPECT_TRUE(testing_support::same_tallies(a.list, a.totals, b.list, b.totals)) << context;
+    EXPECT_TRUE(testing_support::same_tallies(a.list, a.lines, b.list, b.lines)) << context;
 }
 
 tallies scan_parallel(const std::string& capture, const action_table& actions, const std::vector<std::string>& names,
                       int workers, std::size_t chunk, std::size_t block, scan_status expected_status = scan_status::complete,
                       std::uint64_t failing_offset = ~std::uint64_t{0}, scan_finder finder = scan_finder::automatic) {
     tallies result;
-    starttotals(result.list, result.totals);
+    starttotals(result.list, result.lines);
     set_names(result.list, names);
     scan_options options;
     options.finder = finder;
-    EXPECT_EQ(scanmemory_parallel(capture, workers, chunking{chunk, block}, actions, result.list, result.totals, options,
+    EXPECT_EQ(scanmemory_parallel(capture, workers, chunking{chunk, block}, actions, result.list, result.lines, options,
                                   failing_offset),
               expected_status)
         << workers << " workers, chunk " << chunk << ", block " << block;
@@ -122,10 +123,11 @@ struct counts {
     bool operator==(const counts&) const = default;
 };
 
-counts counts_of(const mystruct& r) {
-    return {r.swing_cnt,      r.miss_cnt,        r.hit_cnt,  r.crit_cnt, r.backstab_cnt, r.miss_bs_cnt,
-            r.tot_hit_damage, r.tot_crit_damage, r.tot_backstab_damage, r.min_hit, r.max_hit, r.min_crit,
-            r.max_crit,       r.min_backstab,    r.max_backstab};
+counts counts_of(const monster_tally& record) {
+    const event_tally& e = record.events;
+    return {swings(e),         e.misses,          e.hits.count,       e.crits.count,      e.backstabs.count,
+            e.missed_backstabs, e.hits.sum,        e.crits.sum,        e.backstabs.sum,    e.hits.least,
+            e.hits.greatest,   e.crits.least,     e.crits.greatest,   e.backstabs.least,  e.backstabs.greatest};
 }
 
 void PrintTo(const counts& c, std::ostream* os) {
@@ -412,17 +414,17 @@ TEST(ParallelScan, StripsEscapeSequencesAsOneThreadDoes) {
                                  : "\x1b[33mYou swing at the orc\x1b[\n";
     }
     tallies expected;
-    starttotals(expected.list, expected.totals);
+    starttotals(expected.list, expected.lines);
     set_names(expected.list, {"orc"});
     scan_options options;
     options.strip_ansi = true;
-    scanmemory(capture, capture_block_size, *storage, sword, expected.list, expected.totals, options);
-    EXPECT_EQ(expected.totals.total_hits, 59u);  // the 0 damage of line 0 counts for nothing
+    scanmemory(capture, capture_block_size, *storage, sword, expected.list, expected.lines, options);
+    EXPECT_EQ(totals_of(expected.list).hits.count, 59u);  // the 0 damage of line 0 counts for nothing
     for (const cut_case& cut : cuts) {
         tallies t;
-        starttotals(t.list, t.totals);
+        starttotals(t.list, t.lines);
         set_names(t.list, {"orc"});
-        EXPECT_EQ(scanmemory_parallel(capture, cut.workers, chunking{cut.chunk, cut.block}, sword, t.list, t.totals, options),
+        EXPECT_EQ(scanmemory_parallel(capture, cut.workers, chunking{cut.chunk, cut.block}, sword, t.list, t.lines, options),
                   scan_status::complete);
         expect_same(t, expected, std::to_string(cut.workers) + " threads, chunks of " + std::to_string(cut.chunk));
     }
@@ -449,13 +451,13 @@ std::string large_capture() {
 
 tallies scan_file(const std::string& path, int jobs, scan_status expected) {
     tallies result;
-    starttotals(result.list, result.totals);
+    starttotals(result.list, result.lines);
     set_names(result.list, {"orc"});
     platform::file_handle file;
     EXPECT_EQ(platform::open_for_reading(path.c_str(), file), platform::open_status::found);
     scan_options options;
     options.jobs = jobs;
-    EXPECT_EQ(scancapture(file, *storage, sword, result.list, result.totals, options), expected) << jobs << " jobs";
+    EXPECT_EQ(scancapture(file, *storage, sword, result.list, result.lines, options), expected) << jobs << " jobs";
     platform::close_file(file);
     return result;
 }
@@ -463,7 +465,7 @@ tallies scan_file(const std::string& path, int jobs, scan_status expected) {
 TEST(ParallelScan, FileGivesWhatOneThreadGives) {
     capture_file file(large_capture());
     tallies one = scan_file(file.path, 1, scan_status::complete);
-    EXPECT_GT(one.totals.total_hits, 0u);
+    EXPECT_GT(totals_of(one.list).hits.count, 0u);
     for (int jobs : {2, 3, 7, 16, 0}) expect_same(scan_file(file.path, jobs, scan_status::complete), one, std::to_string(jobs) + " jobs");
 }
 
@@ -500,8 +502,8 @@ TEST(ParallelScan, GrowingFileIsReadToItsRealEnd) {
         faults::set_read_probe(grow_once);
         tallies t = scan_file(file.path, jobs, scan_status::complete);
         faults::set_read_probe(nullptr);
-        EXPECT_EQ(t.totals.total_crits, 1u) << jobs << " jobs: the line written during the scan";
-        EXPECT_EQ(t.totals.max_crit, 77) << jobs << " jobs";
+        EXPECT_EQ(totals_of(t.list).crits.count, 1u) << jobs << " jobs: the line written during the scan";
+        EXPECT_EQ(totals_of(t.list).crits.greatest, 77) << jobs << " jobs";
     }
 }
 

@@ -550,3 +550,39 @@ TEST(CommandLine, OptionsEndAtTheDoubleDashAndTakeSeparateValues) {
 
 }  // namespace
 }  // namespace braxmore::e2e
+
+namespace braxmore::e2e {
+namespace {
+
+struct reason_case {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string error_output;
+};
+
+TEST(CommandLine, FailureMessagesNameTheFileAndTheSystemsReason) {
+    const reason_case cases[] = {
+        {"a folder given as the capture", {"sword", "orcs", "sub"},
+         "braxmore: cannot open capture file 'sub': Is a directory\n"},
+        {"an absent capture", {"sword", "orcs", "none.txt"},
+         "braxmore: cannot open capture file 'none.txt': No such file or directory\n"},
+        {"an absent weapon file", {"axe", "orcs", "log.txt"},
+         "braxmore: cannot open weapon file 'axe.CFG': No such file or directory\n"},
+        {"a folder given as the monster file", {"sword", "sub.d", "log.txt"},
+         "braxmore: cannot open monster file 'sub.d': Is a directory\n"},
+    };
+    for (const reason_case& c : cases) {
+        temp_folder folder;
+        folder.write("SWORD.CFG", sword_file);
+        folder.write("ORCS.DAT", orcs_file);
+        folder.write("LOG.TXT", "You smash the orc for 3 damage!\n");
+        std::filesystem::create_directory(folder.path + "/sub");
+        std::filesystem::create_directory(folder.path + "/sub.d");
+        run_result result = run_command(folder, c.arguments);
+        EXPECT_EQ(result.status, 99) << c.what;
+        EXPECT_EQ(result.error_output, c.error_output) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace braxmore::e2e

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "analysis/scan.hpp"
+#include "analysis/scan_testing.hpp"
 #include "support/tally_check.hpp"
 
 namespace {
@@ -40,7 +41,7 @@ void parse_header(std::string_view header, setup& into) {
             std::memcpy(into.actions.action_string[static_cast<std::size_t>(field)].data(), text.data(), text.size());
             into.actions.present[static_cast<std::size_t>(field)] = true;
         } else {
-            mystruct& record = into.list.monsters[static_cast<std::size_t>(into.list.monster_count++)];
+            monster_tally& record = into.list.monsters[static_cast<std::size_t>(into.list.monster_count++)];
             std::memcpy(record.monster_name.data(), text.data(), text.size());
         }
         ++field;
@@ -60,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view capture = input.substr(header_end + 2);
 
     setup expected = base;
-    run_totals expected_totals;
+    line_tally expected_totals;
     starttotals(expected.list, expected_totals);
     expected.list.monster_count = base.list.monster_count;
     resetrecords(expected.list);
@@ -76,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (scan_finder finder : {scan_finder::automatic, scan_finder::narrow, scan_finder::wide, scan_finder::per_line}) {
         for (std::size_t slice_size : {slice, capture_block_size}) {
             setup fast = base;
-            run_totals totals;
+            line_tally totals;
             starttotals(fast.list, totals);
             fast.list.monster_count = base.list.monster_count;
             resetrecords(fast.list);
@@ -87,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The parallel scan, with chunk borders wherever the slice byte puts them.
     for (int workers : {2, 5}) {
         setup parallel = base;
-        run_totals totals;
+        line_tally totals;
         starttotals(parallel.list, totals);
         parallel.list.monster_count = base.list.monster_count;
         resetrecords(parallel.list);

@@ -21,41 +21,23 @@ struct monster_events {
     tally missed_backstabs = 0;
 };
 
-void add(tally& count, tally& total) { ++count; ++total; }
-
-void add_damage(extreme d, tally& count, tally& total_count, tally& sum, tally& total_sum, extreme& low,
-                extreme& total_low, extreme& high, extreme& total_high) {
-    add(count, total_count);
-    sum += static_cast<tally>(d);
-    total_sum += static_cast<tally>(d);
-    low = std::min(low, d);
-    total_low = std::min(total_low, d);
-    high = std::max(high, d);
-    total_high = std::max(total_high, d);
-}
-
 struct tallies {
     monster_list list;
-    run_totals totals;
+    line_tally lines;
 };
 
 tallies build(const std::vector<monster_events>& monsters) {
     tallies t;
-    starttotals(t.list, t.totals);
+    starttotals(t.list, t.lines);
     for (const monster_events& m : monsters) {
-        mystruct& r = t.list.monsters[static_cast<std::size_t>(t.list.monster_count++)];
+        monster_tally& r = t.list.monsters[static_cast<std::size_t>(t.list.monster_count++)];
         std::memcpy(r.monster_name.data(), m.name.c_str(), m.name.size() + 1);
-        run_totals& s = t.totals;
-        r.miss_cnt += m.misses;
-        s.total_miss += m.misses;
-        for (extreme d : m.hits) add_damage(d, r.hit_cnt, s.total_hits, r.tot_hit_damage, s.total_hit_damage, r.min_hit, s.min_hit, r.max_hit, s.max_hit);
-        for (extreme d : m.crits) add_damage(d, r.crit_cnt, s.total_crits, r.tot_crit_damage, s.total_crit_damage, r.min_crit, s.min_crit, r.max_crit, s.max_crit);
-        for (extreme d : m.backstabs) add_damage(d, r.backstab_cnt, s.total_backstabs, r.tot_backstab_damage, s.total_backstab_damage, r.min_backstab, s.min_backstab, r.max_backstab, s.max_backstab);
-        r.miss_bs_cnt += m.missed_backstabs;
-        s.total_miss_bs += m.missed_backstabs;
-        r.swing_cnt = r.miss_cnt + r.hit_cnt + r.crit_cnt;
+        r.events.misses = m.misses;
+        for (extreme d : m.hits) add_damage(r.events.hits, d);
+        for (extreme d : m.crits) add_damage(r.events.crits, d);
+        for (extreme d : m.backstabs) add_damage(r.events.backstabs, d);
+        r.events.missed_backstabs = m.missed_backstabs;
     }
-    for (int i = 0; i < t.list.monster_count; ++i) t.totals.total_swings += t.list.monsters[static_cast<std::size_t>(i)].swing_cnt;
     return t;
 }
 
@@ -67,7 +49,7 @@ bool append_to_string(const char* data, std::size_t size, void* context) {
 std::vector<std::string> report_lines(tallies& t) {
     std::string text;
     output::redirect(append_to_string, &text);
-    printreport(t.list, t.totals);
+    printreport(t.list);
     output::flush();
     output::redirect(nullptr, nullptr);
     EXPECT_FALSE(text.empty());
@@ -176,20 +158,22 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Report, CountAbove2To24PrintsExactly) {
     tallies t = build({{.name = "big"}});
-    t.list.monsters[0].swing_cnt = t.list.monsters[0].miss_cnt = 16777217;
-    t.totals.total_swings = t.totals.total_miss = 16777217;
+    t.list.monsters[0].events.misses = 16777217;
     std::vector<std::string> lines = report_lines(t);
     ASSERT_GE(lines.size(), 7U);
     EXPECT_EQ(lines[5], "big       16777217     0     0 16777217   0   0   0   0   0   0   0   0   0  0.0  0.0");
 }
 
-TEST(Report, MinimaOfKindsThatNeverHappenedBecomeZero) {
-    tallies t = build({{.name = "orc", .misses = 1}});
-    report_lines(t);
-    EXPECT_EQ(t.list.monsters[0].min_hit, 0);
-    EXPECT_EQ(t.list.monsters[0].min_crit, 0);
-    EXPECT_EQ(t.list.monsters[0].min_backstab, 0);
-    EXPECT_EQ(t.totals.min_hit, 0);
+TEST(Report, MinimaOfKindsThatNeverHappenedShowAsZeroAndStayInTheRecords) {
+    tallies t = build({{.name = "orc", .misses = 1}, {.name = "rat", .hits = {7}}});
+    std::vector<std::string> lines = report_lines(t);
+    ASSERT_GE(lines.size(), 8U);
+    EXPECT_EQ(lines[5], "orc           1     0     0     1   0   0   0   0   0   0   0   0   0  0.0  0.0");
+    EXPECT_EQ(lines[7], "Totals        2     1     0     1   0   0   0   0   7   7   0   0   7  0.0 50.0");
+    // Printing the report leaves the records as they were: it can be printed again.
+    EXPECT_EQ(t.list.monsters[0].events.hits.least, no_minimum);
+    EXPECT_EQ(t.list.monsters[0].events.backstabs.least, no_minimum);
+    EXPECT_EQ(report_lines(t), lines);
 }
 
 // Each figure: computed with a 64-bit significand, stored as a float, printed from that float.

@@ -1,0 +1,38 @@
+// What every path of the capture scan shares: the set-up of one scan and the scanning of one
+// block as read. Used by the single-threaded scan, each worker of the parallel scan, and the
+// test entry points.
+#pragma once
+
+#include <cstddef>
+
+#include "analysis/actions.hpp"
+#include "analysis/ansi.hpp"
+#include "analysis/finder.hpp"
+#include "analysis/scan.hpp"
+#include "analysis/tally.hpp"
+
+namespace braxmore {
+
+/// Everything one scan works with.
+struct scan_context {
+    capture_storage& storage;
+    const action_table& actions;
+    monster_list& list;
+    line_tally& lines;
+    finder_texts texts;            // the present action texts, all non-empty when a finder is set
+    line_finder finder = nullptr;  // null: every line is looked at
+};
+
+/// A scan from the start of a line, with the finder `choice` asks for where it may be used.
+scan_context make_context(capture_storage& storage, const action_table& actions, monster_list& list,
+                          line_tally& lines, scan_finder choice);
+
+/// Applies the text-file rule to one block as read (escape sequences first when `strip`, then the
+/// byte 26) and counts what is left; a line may run on into the next block. True when a byte 26
+/// ended the data.
+bool scan_read_block(scan_context& context, ansi_state& escapes, bool strip, char* data, std::size_t size);
+
+/// Counts the line in progress, if any: a last line without a line end counts with every character.
+void finish_scan(scan_context& context);
+
+}  // namespace braxmore

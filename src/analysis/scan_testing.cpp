@@ -1,0 +1,73 @@
+#include "analysis/scan_testing.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "analysis/ansi.hpp"
+#include "analysis/classify.hpp"
+#include "analysis/scan_context.hpp"
+
+namespace braxmore {
+namespace {
+
+// Bytes in memory as a positional source, failing the reads that include one offset.
+struct memory_source {
+    std::string_view bytes;
+    std::uint64_t failing_offset;
+};
+
+platform::read_result read_memory_at(const void* context, std::uint64_t offset, char* destination, std::size_t size) {
+    const auto& memory = *static_cast<const memory_source*>(context);
+    if (memory.failing_offset >= offset && memory.failing_offset - offset < size) return -1;
+    if (offset >= memory.bytes.size()) return 0;
+    std::size_t taken = std::min<std::size_t>(size, memory.bytes.size() - static_cast<std::size_t>(offset));
+    std::memcpy(destination, memory.bytes.data() + offset, taken);
+    return static_cast<platform::read_result>(taken);
+}
+
+capture_storage& storage_for_fallback() {
+    static capture_storage storage;
+    return storage;
+}
+
+}  // namespace
+
+void scanmemory(std::string_view capture, std::size_t slice_size, capture_storage& storage,
+                const action_table& actions, monster_list& list, line_tally& lines, scan_options options) {
+    scan_context context = make_context(storage, actions, list, lines, options.finder);
+    ansi_state escapes = ansi_state::text;
+    slice_size = std::clamp<std::size_t>(slice_size, 1, capture_block_size);
+    while (!capture.empty()) {
+        std::size_t size = std::min(slice_size, capture.size());
+        std::memcpy(storage.block.data(), capture.data(), size);
+        capture.remove_prefix(size);
+        if (scan_read_block(context, escapes, options.strip_ansi, storage.block.data(), size)) break;
+    }
+    finish_scan(context);
+}
+
+scan_status scanmemory_parallel(std::string_view capture, int workers, chunking cut, const action_table& actions,
+                                monster_list& list, line_tally& lines, scan_options options,
+                                std::uint64_t failing_offset) {
+    const memory_source memory{capture, failing_offset};
+    const positional_source source{read_memory_at, &memory};
+    cut.block_size = std::clamp<std::size_t>(cut.block_size, 1, capture_block_size);
+    cut.chunk_size = std::max(cut.block_size, cut.chunk_size / cut.block_size * cut.block_size);
+    bool started = false;
+    scan_status status = scan_in_parallel(source, capture.size(), std::clamp(workers, 1, max_scan_workers), cut,
+                                          actions, list, lines, options, {}, started);
+    if (!started) scanmemory(capture, cut.block_size, storage_for_fallback(), actions, list, lines, options);
+    return status;
+}
+
+scan_status scancapture_baseline(byte_source& capture, line_buffer& buffer, const action_table& actions,
+                                 monster_list& list, line_tally& lines) {
+    for (;;) {
+        line_read read = read_line(capture, buffer, line_buffer_size);
+        if (read.status == read_status::none) return scan_status::complete;
+        if (read.status == read_status::failed) return scan_status::read_failed;
+        countline(std::string_view(buffer.data(), read.length), actions, list, lines);
+    }
+}
+
+}  // namespace braxmore
