@@ -4,7 +4,8 @@
 #                  AddressSanitizer and UndefinedBehaviorSanitizer and runs the suite on that,
 #                  then cross-builds for Windows and runs the unit and end-to-end tests under wine,
 #                  cross-builds for aarch64 and runs them under qemu, and builds and runs the
-#                  unit tests with clang and libc++; the scan's tests also run under ThreadSanitizer
+#                  unit tests with clang and libc++; the unit tests also run in a Debug build, and the
+#                  scan's tests under ThreadSanitizer
 # Either first installs, with apt-get, whatever a fresh Debian or Ubuntu machine lacks.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -63,6 +64,14 @@ libcxx_tests() {
     ctest --test-dir build-libcxx --output-on-failure -j "$jobs" -L unit
 }
 
+# A Debug build (-O0, assertions on): the unit tests, and the check that no two finder objects
+# share a symbol, which matters most here, where nothing is inlined.
+debug_tests() {
+    cmake -S . -B build-debug -DCMAKE_BUILD_TYPE=Debug
+    cmake --build build-debug -j "$jobs"
+    ctest --test-dir build-debug --output-on-failure -j "$jobs" -L unit
+}
+
 # ThreadSanitizer (clang) on the scan's tests, which run the parallel scan on many threads.
 thread_sanitizer_tests() {
     CXX=clang++ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -90,6 +99,7 @@ case "${1:-}" in
         cmake --build build-sanitize -j "$jobs"
         ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
             ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+        debug_tests
         thread_sanitizer_tests
         windows_tests
         aarch64_tests

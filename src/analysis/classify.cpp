@@ -53,11 +53,13 @@ void add_event_of_kind(int kind, event_tally& record, std::string_view line, std
     }
 }
 
+bool contains(std::string_view line, std::string_view text) { return line.find(text) != std::string_view::npos; }
+
 // The first monster of the list whose name occurs in the line, or null.
 monster_tally* first_candidate(std::string_view line, monster_list& list) {
     for (int index = 0; index < list.monster_count; ++index) {
         monster_tally& record = list.monsters[static_cast<std::size_t>(index)];
-        if (find_text(line, name_of(record)) != std::string_view::npos) return &record;
+        if (contains(line, name_of(record))) return &record;
     }
     return nullptr;
 }
@@ -65,10 +67,7 @@ monster_tally* first_candidate(std::string_view line, monster_list& list) {
 // The action kind of a line: the first whose text occurs in it, or -1.
 int actionkind(std::string_view line, const action_table& actions) {
     for (int kind = 0; kind < action_kinds; ++kind) {
-        if (actions.present[static_cast<std::size_t>(kind)] &&
-            find_text(line, action_text(actions, kind)) != std::string_view::npos) {
-            return kind;
-        }
+        if (actions.present[static_cast<std::size_t>(kind)] && contains(line, action_text(actions, kind))) return kind;
     }
     return -1;
 }

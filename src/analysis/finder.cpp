@@ -8,8 +8,8 @@ namespace braxmore {
 void pad_text(padded_text& padded, std::string_view text) {
     padded = padded_text{};
     padded.length = std::min(text.size(), text_size - 1);
-    std::copy_n(text.data(), padded.length, padded.bytes.data());
-    std::memcpy(&padded.head, padded.bytes.data(), sizeof padded.head);
+    std::copy_n(text.data(), padded.length, padded.bytes);
+    std::memcpy(&padded.head, padded.bytes, sizeof padded.head);
     std::array<unsigned char, sizeof padded.head> mask{};
     std::fill_n(mask.begin(), std::min(padded.length, mask.size()), 0xFF);
     std::memcpy(&padded.head_mask, mask.data(), sizeof padded.head_mask);
@@ -63,7 +63,7 @@ void add_to_bucket(name_buckets& buckets, int bucket, const padded_text& padded,
     buckets.heads[slot][place] = padded.head;
     buckets.head_masks[slot][place] = padded.head_mask;
     buckets.entry[slot][place] = static_cast<std::int8_t>(entry);
-    const std::string_view text(padded.bytes.data(), padded.length);
+    const std::string_view text(padded.bytes, padded.length);
     const auto bit = static_cast<std::uint8_t>(1U << bucket);
     for (std::size_t at = 0; at < fingerprint_bytes; ++at) {
         auto& low = buckets.low[at];
@@ -86,7 +86,7 @@ void prepare_names(finder_names& names, const monster_list& list, const finder_t
     names.count = 0;
     names.empty = -1;
     names.buckets = name_buckets{};
-    for (auto& heads : names.buckets.heads) heads.fill(~std::uint64_t{0});
+    for (auto& heads : names.buckets.heads) std::fill(std::begin(heads), std::end(heads), ~std::uint64_t{0});
     for (int index = 0; index < list.monster_count; ++index) {
         std::string_view name = name_of(list.monsters[static_cast<std::size_t>(index)]);
         if (name.empty()) {

@@ -13,10 +13,15 @@ namespace braxmore {
 /// Bytes after a text that whole-vector compares with it may read.
 inline constexpr std::size_t text_padding = 32;
 
+// The structures below are read by the finders, which are compiled once for each instruction
+// set: they hold plain arrays, so that no function of the standard library (std::array's
+// operator[], say) is instantiated in a finder's object, where the linker could pick the copy
+// built for a wider instruction set for code that runs everywhere.
+
 /// A text followed by zero bytes, so that it can be compared a whole vector at a time, and its
 /// first eight bytes (fewer if it is shorter) for a quick first compare.
 struct padded_text {
-    std::array<char, text_size + text_padding> bytes{};
+    char bytes[text_size + text_padding]{};
     std::size_t length = 0;
     std::uint64_t head = 0;       // the first eight bytes, as a load from memory gives them
     std::uint64_t head_mask = 0;  // which bits of `head` belong to the text
@@ -29,8 +34,8 @@ void pad_text(padded_text& padded, std::string_view text);
 /// The non-empty action texts a finder looks for, in kind order, and the damage marker.
 struct finder_texts {
     int count = 0;
-    std::array<padded_text, 5> text{};
-    std::array<int, 5> kind{};
+    padded_text text[5]{};
+    int kind[5]{};
     padded_text marker;  // " damage"
     // The beginning all texts share when it is two bytes or more, else empty.
     padded_text common;
@@ -54,20 +59,20 @@ static_assert(text_bucket * bucket_size >= max_monsters && marker_entry < bucket
 /// bucket b has low (high) nibble n at its byte j, or is shorter than j + 1 bytes. Each bucket
 /// lists its entries (names in list order) with their first eight bytes, to be compared at once.
 struct name_buckets {
-    std::array<std::array<std::uint8_t, 16>, fingerprint_bytes> low{};
-    std::array<std::array<std::uint8_t, 16>, fingerprint_bytes> high{};
+    std::uint8_t low[fingerprint_bytes][16]{};
+    std::uint8_t high[fingerprint_bytes][16]{};
     // An unused entry's head is all ones under an empty mask, so that nothing matches it.
-    std::array<std::array<std::uint64_t, bucket_size>, 8> heads{};
-    std::array<std::array<std::uint64_t, bucket_size>, 8> head_masks{};
-    std::array<std::array<std::int8_t, bucket_size>, 8> entry{};  // a name's index, or a text's slot
-    std::array<int, 8> count{};
+    std::uint64_t heads[8][bucket_size]{};
+    std::uint64_t head_masks[8][bucket_size]{};
+    std::int8_t entry[8][bucket_size]{};  // a name's index, or a text's slot
+    int count[8]{};
 };
 
 /// The monster names the vector name search tries, in list order.
 struct finder_names {
     int count = 0;   // the names before the first empty one
     int empty = -1;  // the index of the first empty name, which every line holds; -1: none
-    std::array<padded_text, max_monsters> name{};
+    padded_text name[max_monsters]{};
     name_buckets buckets;
 };
 

@@ -5,7 +5,9 @@
 #include "analysis/finder_impl.hpp"
 
 namespace braxmore::finder_detail {
+namespace {
 
+// The vector operations of AVX2 (see vector_ops in finder_vector.hpp).
 struct avx2 {
     using vector = __m256i;
     static constexpr int width = 32;
@@ -19,7 +21,6 @@ struct avx2 {
     static void store(char* at, vector a) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), a); }
     static int trailing_zeros(std::uint64_t bits) { return static_cast<int>(_tzcnt_u64(bits)); }
     static int count_bits(std::uint64_t bits) { return static_cast<int>(_mm_popcnt_u64(bits)); }
-    static constexpr bool has_table_lookup = true;
     static vector table(const std::uint8_t* bytes) {
         return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
     }
@@ -38,6 +39,9 @@ struct avx2 {
         return found;
     }
 };
+static_assert(table_lookup_ops<avx2>);
+
+}  // namespace
 
 const char* find_lines_avx2(const finder_texts& texts, const finder_names& names, const char* at, const char* end,
                            std::size_t longest, found_line* lines, int& found) {

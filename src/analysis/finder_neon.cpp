@@ -4,7 +4,9 @@
 #include "analysis/finder_impl.hpp"
 
 namespace braxmore::finder_detail {
+namespace {
 
+// The vector operations of NEON (see vector_ops in finder_vector.hpp).
 struct neon {
     using vector = uint8x16_t;
     static constexpr int width = 16;
@@ -25,15 +27,17 @@ struct neon {
     // Compiled to a bit reversal and a count of leading zeros, which gives 64 for 0.
     static int trailing_zeros(std::uint64_t bits) { return bits != 0 ? __builtin_ctzll(bits) : 64; }
     static int count_bits(std::uint64_t bits) { return __builtin_popcountll(bits); }  // one CNT instruction
-    static constexpr bool has_table_lookup = true;
     static vector table(const std::uint8_t* bytes) { return vld1q_u8(bytes); }
     static vector look_up(vector table, vector indices) { return vqtbl1q_u8(table, indices); }
     static vector low_nibbles(vector a) { return vandq_u8(a, vdupq_n_u8(15)); }
     static vector high_nibbles(vector a) { return vshrq_n_u8(a, 4); }
     static unsigned heads_at(std::uint64_t head, const std::uint64_t* heads, const std::uint64_t* masks) {
-        return heads_at_each<neon>(head, heads, masks);
+        return heads_at_each(head, heads, masks);
     }
 };
+static_assert(table_lookup_ops<neon>);
+
+}  // namespace
 
 const char* find_lines_neon(const finder_texts& texts, const finder_names& names, const char* at, const char* end,
                             std::size_t longest, found_line* lines, int& found) {

@@ -4,7 +4,9 @@
 #include "analysis/finder_impl.hpp"
 
 namespace braxmore::finder_detail {
+namespace {
 
+// The vector operations of SSE2 (see vector_ops in finder_vector.hpp).
 struct sse2 {
     using vector = __m128i;
     static constexpr int width = 16;
@@ -24,11 +26,13 @@ struct sse2 {
         bits = (bits + (bits >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
         return static_cast<int>((bits * 0x0101010101010101ULL) >> 56);
     }
-    static constexpr bool has_table_lookup = false;  // byte shuffles came after SSE2
     static unsigned heads_at(std::uint64_t head, const std::uint64_t* heads, const std::uint64_t* masks) {
-        return heads_at_each<sse2>(head, heads, masks);
+        return heads_at_each(head, heads, masks);
     }
 };
+static_assert(vector_ops<sse2> && !table_lookup_ops<sse2>);
+
+}  // namespace
 
 const char* find_lines_sse2(const finder_texts& texts, const finder_names& names, const char* at, const char* end,
                            std::size_t longest, found_line* lines, int& found) {

@@ -26,7 +26,7 @@ line_finder forced_finder(scan_finder choice) {
 // The beginning the texts share, if two bytes or more: a text can start only where it stands.
 std::string_view common_beginning(const finder_texts& texts) {
     if (texts.count < 2) return {};
-    std::string_view common(texts.text[0].bytes.data(), texts.text[0].length);
+    std::string_view common(texts.text[0].bytes, texts.text[0].length);
     for (int slot = 1; slot < texts.count; ++slot) {
         const padded_text& text = texts.text[static_cast<std::size_t>(slot)];
         std::size_t same = 0;

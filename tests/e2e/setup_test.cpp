@@ -208,7 +208,7 @@ const std::string monster_instructions =
 std::string numbered_names(int count, const std::string& line_end) {
     std::string names;
     for (int index = 1; index <= count; ++index) {
-        char name[8];
+        char name[16];  // room for any int, as -O0 cannot tell the range
         std::snprintf(name, sizeof name, "m%02d", index);
         names.append(name).append(line_end);
     }

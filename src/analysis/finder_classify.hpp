@@ -1,0 +1,235 @@
+// Classifying a found line: its lowest action kind, its first listed monster and its damage
+// marker. Part of the finder's templates (see finder_impl.hpp): in an unnamed namespace, so that
+// each instruction set's object has its own copy of every function here.
+#pragma once
+
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+
+#include "analysis/finder.hpp"
+#include "analysis/finder_compare.hpp"
+#include "analysis/finder_vector.hpp"
+
+namespace braxmore::finder_detail {
+namespace {
+
+/// The first listed name that occurs in the line, trying the names one by one: for instruction
+/// sets without a table look-up.
+template <vector_ops V>
+inline int first_name_each(const finder_names& names, const char* line, std::size_t length) {
+    for (int index = 0; index < names.count; ++index) {
+        const padded_text& name = names.name[index];
+        if (name.length <= length && occurs_in<V>(line, length, name)) return index;
+    }
+    return names.empty;
+}
+
+/// The buckets' nibble tables in vectors, made once for a batch of lines.
+template <table_lookup_ops V>
+struct name_tables {
+    typename V::vector low[fingerprint_bytes];
+    typename V::vector high[fingerprint_bytes];
+};
+
+template <table_lookup_ops V>
+inline name_tables<V> make_name_tables(const finder_names& names) {
+    name_tables<V> tables;
+    for (int at = 0; at < fingerprint_bytes; ++at) {
+        tables.low[at] = V::table(names.buckets.low[at]);
+        tables.high[at] = V::table(names.buckets.high[at]);
+    }
+    return tables;
+}
+
+/// The places among the 64 of the line from `base` (before `length`) whose first three bytes'
+/// nibbles match a bucket of `wanted_buckets`, and in `bucket_bits` the buckets of each place.
+template <table_lookup_ops V>
+[[gnu::always_inline]] inline std::uint64_t bucket_places(const name_tables<V>& tables, const char* text,
+                                                          std::size_t base, std::size_t length,
+                                                          unsigned char* bucket_bits, unsigned wanted_buckets) {
+    const auto none = V::splat(0);
+    const auto every = V::equal(none, none);
+    std::uint64_t places = window_mask<V>(
+        [&](int offset) {
+            const char* from = text + base + offset;
+            auto in_buckets = V::splat(static_cast<char>(wanted_buckets));
+            for (int at = 0; at < fingerprint_bytes; ++at) {
+                const auto bytes = V::load(from + at);
+                in_buckets = V::both(in_buckets, V::both(V::look_up(tables.low[at], V::low_nibbles(bytes)),
+                                                         V::look_up(tables.high[at], V::high_nibbles(bytes))));
+            }
+            V::store(reinterpret_cast<char*>(bucket_bits) + offset, in_buckets);
+            return V::but_not(every, V::equal(in_buckets, none));
+        },
+        parts_for<V>(length - base));
+    const std::size_t left = length - base;
+    if (left < 64) places &= (std::uint64_t{1} << left) - 1;
+    return places;
+}
+
+/// The lowest of `best` and the names after the first of `entries` in the bucket that stand
+/// at `start` whole, where `room` bytes of the line are left.
+template <vector_ops V>
+inline int later_name_at(const finder_names& names, std::size_t bucket, unsigned entries, const char* start,
+                         std::size_t room, int best) {
+    for (entries &= entries - 1; entries != 0; entries &= entries - 1) {
+        const int entry = names.buckets.entry[bucket][__builtin_ctz(entries)];
+        if (entry >= best) break;  // names stand in list order
+        if (rest_stands_at<V>(start, room, names.name[entry])) return entry;
+    }
+    return best;
+}
+
+/// The lowest name index of `in` (a place's buckets, without the text bucket) that stands whole
+/// at `start`, or `best` if that is lower.
+template <vector_ops V>
+[[gnu::always_inline]] inline int name_at(const finder_names& names, unsigned in, const char* start, std::size_t room,
+                                          int best) {
+    const name_buckets& buckets = names.buckets;
+    const std::uint64_t head = head_at(start);
+    for (; in != 0; in &= in - 1) {
+        const auto bucket = static_cast<std::size_t>(__builtin_ctz(in));
+        const unsigned entries = V::heads_at(head, buckets.heads[bucket], buckets.head_masks[bucket]);
+        // The first name whose head stands here is nearly always there whole: it is compared,
+        // and taken if it stands, with no branch on whether one was found (any entry is compared
+        // when none was; the result is then not taken).
+        const auto first = static_cast<std::size_t>(V::trailing_zeros(entries) & (bucket_size - 1));
+        const int entry = buckets.entry[bucket][first];
+        const padded_text& name = names.name[entry];
+        const bool stands = static_cast<bool>(static_cast<int>(entries != 0) & static_cast<int>(name.length <= room) &
+                                              static_cast<int>(same_bytes<V>(start, name)));
+        const int taken = stands ? entry : best;
+        best = taken < best ? taken : best;
+        if (!stands && (entries & (entries - 1)) != 0) best = later_name_at<V>(names, bucket, entries, start, room, best);
+    }
+    return best;
+}
+
+/// The first listed name that occurs in the line, by one search for all names: a place is a
+/// candidate for the names of the buckets whose first three bytes' nibbles it matches, and its
+/// first eight bytes pick the names that can stand there.
+template <table_lookup_ops V>
+[[gnu::always_inline]] inline int first_name_by_buckets(const finder_names& names, const name_tables<V>& tables,
+                                                        const char* text, std::size_t length) {
+    int best = names.count;  // the lowest name index found so far
+    unsigned char bucket_bits[64];
+    for (std::size_t base = 0; base < length; base += 64) {
+        const std::size_t left = length - base;
+        for (std::uint64_t places = bucket_places<V>(tables, text, base, length, bucket_bits, ~(1U << text_bucket) & 0xffU);
+             places != 0; places &= places - 1) {
+            const auto place = static_cast<std::size_t>(__builtin_ctzll(places));
+            best = name_at<V>(names, bucket_bits[place], text + base + place, left - place, best);
+        }
+    }
+    return best < names.count ? best : names.empty;
+}
+
+/// What the text bucket's entries at one place tell: a text of a lower kind, the damage marker.
+struct text_entries_found {
+    int kind;
+    std::size_t marker;
+    unsigned wanted;  // the text bucket's entries still wanted
+};
+
+/// Takes the text bucket's `entries` that stand at `start` (the line's place `place`, `room`
+/// bytes left): the lowest-kind text, and the marker if it is still wanted.
+template <vector_ops V>
+[[gnu::always_inline]] inline void take_text_entries(const finder_texts& texts, unsigned entries, const char* start,
+                                                     std::size_t place, std::size_t room, text_entries_found& found) {
+    for (entries &= found.wanted; entries != 0;) {
+        const int entry = __builtin_ctz(entries);  // the text bucket's entries are in place
+        entries &= entries - 1;
+        if (entry == marker_entry) {
+            if (texts.marker.length <= room) {
+                found.marker = place;
+                found.wanted &= ~(1U << marker_entry);
+            }
+        } else if (rest_stands_at<V>(start, room, texts.text[entry])) {
+            found.kind = texts.kind[entry];
+            found.wanted &= ((1U << entry) - 1) | (1U << marker_entry);
+            entries &= found.wanted;  // no text of a higher kind after it
+        }
+    }
+}
+
+/// Classifies the line, in which the text of `slot` starts at `stop`, by one search for all
+/// names, the texts of lower kinds and the damage marker at once: a place is a candidate for
+/// the texts of the buckets whose first three bytes' nibbles it matches, and its first eight
+/// bytes pick the entries that can stand there.
+template <table_lookup_ops V>
+inline void classify_by_buckets(const finder_texts& texts, const finder_names& names, const name_tables<V>& tables,
+                                found_line& line, std::size_t stop, int slot) {
+    const char* text = line.begin;
+    const std::size_t length = line.length;
+    const name_buckets& buckets = names.buckets;
+    int best = names.count;  // the lowest name index found so far
+    // The text bucket's entries wanted at first: the texts of lower kinds (slots stand in kind
+    // order; only those can start after the stop) and the marker.
+    text_entries_found found{texts.kind[slot], ~std::size_t{0}, ((1U << slot) - 1) | (1U << marker_entry)};
+    unsigned char bucket_bits[64];
+    for (std::size_t base = 0; base < length; base += 64) {  // 64 places at a time: most lines in one
+        std::uint64_t places = bucket_places<V>(tables, text, base, length, bucket_bits, 0xffU);
+        const std::size_t left = length - base;
+        if (stop - base < 64 && ((head_at(text + stop) ^ texts.marker.head) & texts.marker.head_mask) != 0) {
+            // At the stop stands the line's own text: no text of a lower kind, and the marker
+            // only if the text begins like it; so the text bucket is passed over there.
+            unsigned char& at_stop = bucket_bits[stop - base];
+            at_stop &= static_cast<unsigned char>(~(1U << text_bucket));
+            if (at_stop == 0) places &= ~(std::uint64_t{1} << (stop - base));
+        }
+        for (; places != 0; places &= places - 1) {
+            const auto place = static_cast<std::size_t>(__builtin_ctzll(places));
+            const char* start = text + base + place;
+            const std::size_t room = left - place;
+            const unsigned in = bucket_bits[place];
+            if ((in & (1U << text_bucket)) != 0) {
+                const unsigned entries = V::heads_at(head_at(start), buckets.heads[text_bucket],
+                                                     buckets.head_masks[text_bucket]);
+                take_text_entries<V>(texts, entries, start, base + place, room, found);
+            }
+            best = name_at<V>(names, in & ~(1U << text_bucket), start, room, best);
+        }
+    }
+    line.kind = found.kind;
+    line.monster = best < names.count ? best : names.empty;
+    line.marker = found.marker;
+}
+
+/// Classifies a line without carriage return or zero byte in which the text of `slot` starts
+/// at `stop`, no text starts before it and none of a lower kind at it. `lower_possible` is false
+/// when the stop search saw no place after the stop where a text could start.
+template <vector_ops V, class Tables>
+[[gnu::always_inline]] inline void classify_line(const finder_texts& texts, const finder_names& names,
+                                                 const Tables& tables, found_line& line, std::size_t stop, int slot,
+                                                 bool lower_possible) {
+    assert(line.classified && stop < line.length && slot >= 0 && slot < texts.count);
+    const char* text = line.begin;
+    const std::size_t length = line.length;
+    if constexpr (table_lookup_ops<V>) {
+        if (lower_possible) {
+            classify_by_buckets<V>(texts, names, tables, line, stop, slot);
+            return;
+        }
+        line.monster = first_name_by_buckets<V>(names, tables, text, length);
+    } else {
+        line.monster = first_name_each<V>(names, text, length);
+    }
+    int kind = texts.kind[slot];
+    // A lower kind can only start after the stop.
+    const char* rest = text + stop + 1;
+    const std::size_t rest_length = length - stop - 1;
+    for (int lower = 0; lower_possible && lower < slot; ++lower) {  // slots stand in kind order
+        const padded_text& action = texts.text[lower];
+        if (action.length <= rest_length && occurs_in<V>(rest, rest_length, action)) {
+            kind = texts.kind[lower];
+            break;
+        }
+    }
+    line.kind = kind;
+    line.marker = length <= 64 ? marker_in_short_line<V>(texts.marker, text, length)
+                               : first_marker<V>(texts.marker, text, length);
+}
+
+}  // namespace
+}  // namespace braxmore::finder_detail

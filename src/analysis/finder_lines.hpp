@@ -1,0 +1,380 @@
+// Finding the lines of a range that hold a stop: the stop search over 64-byte windows, the
+// bounds of a stop's line, and the batch of found lines. Part of the finder's templates (see
+// finder_impl.hpp): in an unnamed namespace, so that each instruction set's object has its own
+// copy of every function here.
+#pragma once
+
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+
+#include "analysis/finder.hpp"
+#include "analysis/finder_classify.hpp"
+#include "analysis/finder_compare.hpp"
+#include "analysis/finder_vector.hpp"
+#include "sys/textbytes.hpp"
+
+namespace braxmore::finder_detail {
+namespace {
+
+/// The vectors the stop search compares every window with, made once per call. Count is the
+/// number of byte pairs looked for (the texts', or one for their common beginning), fixed at
+/// compile time so that every vector stays in a register.
+template <vector_ops V, int Count>
+struct stop_search {
+    typename V::vector firsts[Count > 0 ? Count : 1];
+    typename V::vector lasts[Count > 0 ? Count : 1];
+    std::size_t last_offset[Count > 0 ? Count : 1];
+    // The texts' first eight bytes for heads_at; unused places match nothing.
+    std::uint64_t heads[bucket_size];
+    std::uint64_t head_masks[bucket_size];
+};
+
+/// Count pairs of bytes to look for: each text's first and last, or (Count 1) those of the
+/// beginning all texts share.
+template <vector_ops V, int Count>
+inline stop_search<V, Count> make_stop_search(const finder_texts& texts) {
+    stop_search<V, Count> search{};
+    for (int slot = 0; slot < Count; ++slot) {
+        const padded_text& text = Count == 1 && texts.common.length > 0 ? texts.common : texts.text[slot];
+        assert(text.length > 0);
+        search.last_offset[slot] = text.length - 1;
+        search.firsts[slot] = V::splat(text.bytes[0]);
+        search.lasts[slot] = V::splat(text.bytes[search.last_offset[slot]]);
+    }
+    for (int place = 0; place < bucket_size; ++place) {
+        search.heads[place] = place < texts.count ? texts.text[place].head : ~std::uint64_t{0};
+        search.head_masks[place] = place < texts.count ? texts.text[place].head_mask : 0;
+    }
+    return search;
+}
+
+/// Whether an odd byte stands at `at`: a zero byte, a byte 26, or a carriage return that no line
+/// feed follows. A line that holds one is read byte by byte, as a line read would.
+inline bool odd_at(const char* at) {
+    return static_cast<bool>(static_cast<int>(at[0] == 0) | static_cast<int>(at[0] == data_end_byte) |
+                             (static_cast<int>(at[0] == carriage_return) & static_cast<int>(at[1] != line_feed)));
+}
+
+/// What one 64-byte window holds, a bit a place: `stops` where a text may start (its pair of
+/// bytes stands there) or an odd byte stands, and bit p of `feeds_after` when a line feed
+/// stands at place p + 1.
+struct window_bits {
+    std::uint64_t stops;
+    std::uint64_t feeds_after;
+};
+
+template <vector_ops V, int Count>
+[[gnu::always_inline]] inline window_bits window_at(const stop_search<V, Count>& search, const char* at) {
+    const auto returns = V::splat(carriage_return);
+    const auto feeds = V::splat(line_feed);
+    const auto zeros = V::splat(0);
+    const auto data_ends = V::splat(data_end_byte);
+    window_bits window;
+    window_masks<V>(
+        [&](int offset) {
+            const char* from = at + offset;
+            const auto bytes = V::load(from);
+            const auto feed_after = V::equal(V::load(from + 1), feeds);
+            auto any = V::either(V::but_not(V::equal(bytes, returns), feed_after),
+                                 V::either(V::equal(bytes, zeros), V::equal(bytes, data_ends)));
+            for (int slot = 0; slot < Count; ++slot) {
+                any = V::either(any, V::both(V::equal(bytes, search.firsts[slot]),
+                                             V::equal(V::load(from + search.last_offset[slot]), search.lasts[slot])));
+            }
+            return vector_pair<V>{any, feed_after};
+        },
+        window.stops, window.feeds_after);
+    return window;
+}
+
+/// The slot of the lowest kind whose whole text starts at `stop`, ending by `end`, or -1.
+template <vector_ops V, int Count>
+[[gnu::always_inline]] inline int text_slot_at(const stop_search<V, Count>& search, const finder_texts& texts,
+                                               const char* stop, const char* end) {
+    const std::uint64_t head = head_at(stop);
+    for (unsigned slots = V::heads_at(head, search.heads, search.head_masks); slots != 0; slots &= slots - 1) {
+        const int slot = __builtin_ctz(slots);
+        const padded_text& text = texts.text[slot];
+        if (stop + text.length <= end && (text.length <= sizeof head || same_bytes<V>(stop, text))) return slot;
+    }
+    return -1;
+}
+
+/// The line feed that ends the line holding `at`, for a line too long for the window bounds;
+/// `clean` tells whether no zero byte, no byte 26 and no carriage return but one right before
+/// the feed stands from `at` on. The range ends with a line feed, so the one found is never past
+/// it.
+template <vector_ops V>
+inline const char* find_line_end(const char* at, bool& clean) {
+    const auto feeds = V::splat(line_feed);
+    const auto returns = V::splat(carriage_return);
+    const auto zeros = V::splat(0);
+    const auto data_ends = V::splat(data_end_byte);
+    const auto odd = [&](typename V::vector bytes) {
+        return V::either(V::equal(bytes, returns), V::either(V::equal(bytes, zeros), V::equal(bytes, data_ends)));
+    };
+    // Most lines end within 64 bytes: those are settled without a loop.
+    std::uint64_t feed_bits;
+    std::uint64_t odd_bits;
+    window_masks<V>(
+        [&](int offset) {
+            const auto bytes = V::load(at + offset);
+            return vector_pair<V>{V::equal(bytes, feeds), odd(bytes)};
+        },
+        feed_bits, odd_bits);
+    if (feed_bits != 0) {
+        const char* feed = at + __builtin_ctzll(feed_bits);
+        const std::uint64_t before = (feed_bits & (0 - feed_bits)) - 1;  // the places before the feed
+        const std::uint64_t odd_before = odd_bits & before;
+        clean = odd_before == 0 || (odd_before == (before ^ (before >> 1)) && feed[-1] == carriage_return);
+        return feed;
+    }
+    const char* first_odd = odd_bits != 0 ? at + __builtin_ctzll(odd_bits) : nullptr;
+    for (at += 64;; at += V::width) {
+        const auto bytes = V::load(at);
+        const unsigned feeds_here = V::bits(V::equal(bytes, feeds));
+        const unsigned odd_here = V::bits(odd(bytes));
+        if (feeds_here != 0) {
+            const char* feed = at + __builtin_ctz(feeds_here);
+            const unsigned before_feed = (feeds_here & (0U - feeds_here)) - 1;
+            if (first_odd == nullptr && (odd_here & before_feed) != 0) first_odd = at + __builtin_ctz(odd_here);
+            clean = first_odd == nullptr || (first_odd == feed - 1 && *first_odd == carriage_return);
+            return feed;
+        }
+        if (first_odd == nullptr && odd_here != 0) first_odd = at + __builtin_ctz(odd_here);
+    }
+}
+
+/// Whether no odd byte stands in [at, end), which ends at a line feed.
+inline bool no_odd_byte(const char* at, const char* end) {
+    for (; at < end; ++at) {
+        if (odd_at(at)) return false;
+    }
+    return true;
+}
+
+/// The first byte 26 in [at, end), or null; for the rare lines that hold something odd.
+inline const char* first_data_end(const char* at, const char* end) {
+    for (; at < end; ++at) {
+        if (*at == data_end_byte) return at;
+    }
+    return nullptr;
+}
+
+/// Sets the length and whether the line can be classified, once its line feed is known.
+inline void close_line(found_line& line, const char* feed, bool clean, std::size_t longest) {
+    auto raw_length = static_cast<std::size_t>(feed - line.begin);
+    line.end = feed;
+    line.length = raw_length > 0 && feed[-1] == carriage_return ? raw_length - 1 : raw_length;
+    line.classified = clean && raw_length <= longest;
+}
+
+/// Windows the finder looks at before it turns to the stops in them.
+inline constexpr int group_windows = 32;
+
+/// What a group of windows holds. Entry w + 1 of the bit arrays is window w of the group;
+/// entry 0 is the window before the group, the entry after the last the window after it.
+struct group_bits {
+    std::uint64_t feeds_after[group_windows + 2];
+    std::uint64_t stops[group_windows + 2];
+    std::uint16_t places[group_windows * 64 + 2];  // the places that may be stops, from the group's start
+    int count;                                     // how many
+    int windows;                                   // windows of the group before the end of the range
+};
+
+/// Looks at the windows of the group from `group`, up to group_windows of them and none from
+/// `end` on, and lists the places that may be stops. No branch depends on how many stops a
+/// window holds when it is two or fewer, the common case: their places are written either way.
+template <vector_ops V, int Count>
+inline void look_at_group(const stop_search<V, Count>& search, const char* group, const char* end, group_bits& bits) {
+    int count = 0;
+    const std::ptrdiff_t windows_left = (end - group + 63) / 64;
+    const int windows = windows_left < group_windows ? static_cast<int>(windows_left) : group_windows;
+    for (int window = 0; window < windows; ++window) {
+        const window_bits seen = window_at<V, Count>(search, group + 64 * window);
+        bits.feeds_after[window + 1] = seen.feeds_after;
+        bits.stops[window + 1] = seen.stops;
+        const auto base = static_cast<std::uint16_t>(64 * window);
+        const std::uint64_t first = seen.stops;
+        const std::uint64_t second = first & (first - 1);
+        bits.places[count] = static_cast<std::uint16_t>(base + V::trailing_zeros(first));
+        bits.places[count + 1] = static_cast<std::uint16_t>(base + V::trailing_zeros(second));
+        const int here = V::count_bits(first);
+        if (here > 2) {  // rare: a window of more than two
+            int at = count + 2;
+            for (std::uint64_t more = second & (second - 1); more != 0; more &= more - 1) {
+                bits.places[at++] = static_cast<std::uint16_t>(base + __builtin_ctzll(more));
+            }
+        }
+        count += here;
+    }
+    bits.windows = windows;
+    bits.count = count;
+    window_bits after{0, 0};  // none past the range
+    if (group + 64 * windows < end) after = window_at<V, Count>(search, group + 64 * windows);
+    bits.feeds_after[windows + 1] = after.feeds_after;
+    bits.stops[windows + 1] = after.stops;
+}
+
+/// The bounds of a stop's line, where they lie near it.
+struct line_bounds {
+    const char* begin;  // its first byte
+    const char* feed;   // its line feed
+    bool more_stops;    // whether another stop stands in the line after this one
+};
+
+/// The bounds of the line of the stop at place `bit` of window `entry` of a group (starting at
+/// `window`), when it starts after a line feed in this window or the one before and ends at one
+/// in this window or the next; false when it does not (a long line). Which of the two holds, at
+/// either end, differs from line to line, so both choices are made with masks, not branches.
+[[gnu::always_inline]] inline bool near_line_bounds(const group_bits& bits, const char* window, int entry, int bit, line_bounds& bounds) {
+    constexpr std::uint64_t top = std::uint64_t{1} << 63;
+    const std::uint64_t feeds_here = bits.feeds_after[entry] & ((std::uint64_t{1} << bit) - 1);
+    const std::uint64_t feeds_before = bits.feeds_after[entry - 1];
+    const std::uint64_t feeds_on = bits.feeds_after[entry] & (~std::uint64_t{0} << bit);
+    const std::uint64_t feeds_next = bits.feeds_after[entry + 1];
+    if ((feeds_here | feeds_before) == 0 || (feeds_on | feeds_next) == 0) return false;
+    const std::uint64_t starts_here = 0 - std::uint64_t{feeds_here != 0};
+    const std::uint64_t ends_here = 0 - std::uint64_t{feeds_on != 0};
+    const auto start_here = static_cast<std::uint64_t>(65 - __builtin_clzll(feeds_here | 1));
+    const auto start_before = static_cast<std::uint64_t>(1 - __builtin_clzll(feeds_before | 1));
+    bounds.begin = window + static_cast<std::ptrdiff_t>((start_here & starts_here) | (start_before & ~starts_here));
+    const auto last_here = static_cast<std::uint64_t>(__builtin_ctzll(feeds_on | top));
+    const auto last_next = static_cast<std::uint64_t>(__builtin_ctzll(feeds_next | top));
+    bounds.feed = window + static_cast<std::ptrdiff_t>(((last_here & ends_here) | ((64 + last_next) & ~ends_here)) + 1);
+    const std::uint64_t stops_here =
+        bits.stops[entry] & ~through(bit) & (through(static_cast<int>(last_here)) | ~ends_here);
+    const std::uint64_t stops_next = bits.stops[entry + 1] & through(static_cast<int>(last_next)) & ~ends_here;
+    bounds.more_stops = (stops_here | stops_next) != 0;
+    return true;
+}
+
+/// The bounds of the line of the stop at `stop`, found byte by byte backwards (not before
+/// `line_start`) and by the vector line end search forwards.
+template <vector_ops V>
+inline line_bounds far_line_bounds(const char* stop, const char* line_start, bool& clean) {
+    const char* begin = stop;
+    while (begin > line_start && begin[-1] != line_feed) --begin;
+    const char* feed = find_line_end<V>(stop, clean);
+    return {begin, feed, true};
+}
+
+/// A found line's stop, for its classification.
+struct found_stop {
+    const char* at;       // where the stop is
+    int slot;             // the text that starts there; -1 for an odd byte
+    bool lower_possible;  // another stop in the line: a text of a lower kind may stand there
+};
+
+/// Finds the lines of [at, end) that hold a stop, up to found_batch of them (`found` tells how
+/// many), with their bounds and stops. Returns where it stopped: past the last line found when
+/// the batch is full, at a byte 26 when one ends the data, else `end`.
+template <vector_ops V, int Count>
+inline const char* find_batch(const stop_search<V, Count>& search, const finder_texts& texts, const char* at,
+                              const char* end, std::size_t longest, found_line* lines, found_stop* stops, int& found) {
+    group_bits bits;
+    found = 0;
+    const char* next_line = at;  // the start of the first line not yet found or passed over
+    // The range starts a line: as if a line feed stood right before it.
+    std::uint64_t feeds_before_group = std::uint64_t{1} << 62;
+    for (const char* group = at; group < end; group += 64 * group_windows) {
+        look_at_group<V, Count>(search, group, end, bits);
+        bits.feeds_after[0] = feeds_before_group;
+        for (int index = 0; index < bits.count; ++index) {
+            const int place = bits.places[index];
+            const char* stop = group + place;
+            if (stop >= end) break;          // read past the range
+            if (stop < next_line) continue;  // in a line already found
+            int slot = -1;
+            if (odd_at(stop)) {
+                if (*stop == data_end_byte) return stop;  // the end of the data: no line counts from here on
+            } else {
+                slot = text_slot_at<V, Count>(search, texts, stop, end);
+                if (slot < 0) continue;  // only the pair of bytes stood there
+            }
+            // Any other stop before the line's feed may be an odd byte (then the line is looked
+            // at byte by byte) or a text of a lower kind.
+            const int entry = (place >> 6) + 1;
+            line_bounds bounds;
+            bool clean;
+            if (near_line_bounds(bits, group + 64 * (entry - 1), entry, place & 63, bounds)) {
+                clean = !bounds.more_stops || no_odd_byte(stop + 1, bounds.feed);
+            } else {
+                bounds = far_line_bounds<V>(stop, next_line, clean);
+            }
+            if (!clean) {
+                if (const char* data_end = first_data_end(stop, bounds.feed)) return data_end;
+            }
+            lines[found].begin = bounds.begin;
+            stops[found] = {stop, slot, bounds.more_stops};
+            close_line(lines[found++], bounds.feed, clean && slot >= 0, longest);
+            next_line = bounds.feed + 1;
+            if (found == found_batch) return next_line;
+        }
+        feeds_before_group = bits.feeds_after[bits.windows];
+    }
+    return end;
+}
+
+/// The vectors of the name search, where the instruction set has a table look-up.
+struct no_name_tables {};
+
+template <vector_ops V>
+struct name_tables_for {
+    using type = no_name_tables;
+};
+
+template <table_lookup_ops V>
+struct name_tables_for<V> {
+    using type = name_tables<V>;
+};
+
+/// Classifies the found lines that can be classified in place.
+template <vector_ops V>
+inline void classify_batch(const finder_texts& texts, const finder_names& names, found_line* lines,
+                           const found_stop* stops, int found) {
+    typename name_tables_for<V>::type tables{};  // made once per batch
+    if constexpr (table_lookup_ops<V>) tables = make_name_tables<V>(names);
+    for (int index = 0; index < found; ++index) {
+        found_line& line = lines[index];
+        if (!line.classified) continue;
+        const found_stop& stop = stops[index];
+        classify_line<V>(texts, names, tables, line, static_cast<std::size_t>(stop.at - line.begin), stop.slot,
+                         stop.lower_possible);
+    }
+}
+
+/// Two passes, so that each keeps its own vectors in registers: first the lines of a batch are
+/// found, then they are classified.
+template <vector_ops V, int Count>
+inline const char* find_lines_of(const finder_texts& texts, const finder_names& names, const char* at, const char* end,
+                                 std::size_t longest, found_line* lines, int& found) {
+    const stop_search<V, Count> search = make_stop_search<V, Count>(texts);
+    found_stop stops[found_batch];
+    const char* stopped = find_batch<V, Count>(search, texts, at, end, longest, lines, stops, found);
+    classify_batch<V>(texts, names, lines, stops, found);
+    return stopped;
+}
+
+/// The line finder for instruction set V (see line_finder in finder.hpp).
+template <vector_ops V>
+inline const char* find_lines(const finder_texts& texts, const finder_names& names, const char* at, const char* end,
+                              std::size_t longest, found_line* lines, int& found) {
+    // Every line end search relies on the range ending with a line feed: without one it would
+    // read on past the range, so a caller that breaks this stops here instead.
+    if (at < end && end[-1] != line_feed) __builtin_trap();
+    // Texts that all begin alike are looked for by that beginning alone: one pair of bytes a place.
+    if (texts.common.length > 0) return find_lines_of<V, 1>(texts, names, at, end, longest, lines, found);
+    switch (texts.count) {
+        case 1: return find_lines_of<V, 1>(texts, names, at, end, longest, lines, found);
+        case 2: return find_lines_of<V, 2>(texts, names, at, end, longest, lines, found);
+        case 3: return find_lines_of<V, 3>(texts, names, at, end, longest, lines, found);
+        case 4: return find_lines_of<V, 4>(texts, names, at, end, longest, lines, found);
+        case 5: return find_lines_of<V, 5>(texts, names, at, end, longest, lines, found);
+        default: return find_lines_of<V, 0>(texts, names, at, end, longest, lines, found);  // odd bytes only
+    }
+}
+
+}  // namespace
+}  // namespace braxmore::finder_detail

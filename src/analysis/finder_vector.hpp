@@ -1,0 +1,125 @@
+// The vector contract of the line finder, and the 64-byte window built on it.
+//
+// Part of the finder's templates (see finder_impl.hpp): in an unnamed namespace, so that each
+// instruction set's object has its own copy of every function here.
+#pragma once
+
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+
+namespace braxmore::finder_detail {
+namespace {
+
+/// What the finder needs of an instruction set: a vector of `width` bytes and the operations
+/// below. "Mask vector": every byte 0x00 or 0xFF, as compares give them. Bit i of a bit mask
+/// stands for byte i, the byte at the lowest address in bit 0.
+///
+///   operation              meaning                                 SSE2 / AVX2 / NEON
+///   width                  bytes in a vector: 16 or 32             16 / 32 / 16
+///   load(p)                the `width` bytes at p, any alignment   loadu / loadu / ld1
+///   store(p, a)            writes a to the `width` bytes at p      storeu / storeu / st1
+///   splat(c)               every byte c                            set1_epi8 / set1_epi8 / dup
+///   equal(a, b)            mask vector: bytes where a == b         cmpeq_epi8 / cmpeq_epi8 / cmeq
+///   both(a, b)             a AND b                                 and / and / and
+///   either(a, b)           a OR b                                  or / or / orr
+///   but_not(a, b)          a AND NOT b (note the order)            andnot(b, a) / andnot(b, a) / bic
+///   bits(a)                bit mask of the top bits of a's bytes   movemask / movemask / and + addv
+///   trailing_zeros(m)      index of m's lowest set bit, 64 for 0   ctz / tzcnt / rbit + clz
+///   count_bits(m)          set bits of a 64-bit m                  bit sums / popcnt / cnt
+///   heads_at(h, H, M)      bit e set when (h AND M[e]) == H[e],    scalar / cmpeq_epi64 / scalar
+///                          for the eight entries e
+template <class V>
+concept vector_ops = requires(const char* from, char* to, typename V::vector a, char byte, std::uint64_t mask,
+                              const std::uint64_t* heads) {
+    { V::width } -> std::convertible_to<int>;
+    { V::load(from) } -> std::same_as<typename V::vector>;
+    { V::store(to, a) };
+    { V::splat(byte) } -> std::same_as<typename V::vector>;
+    { V::equal(a, a) } -> std::same_as<typename V::vector>;
+    { V::both(a, a) } -> std::same_as<typename V::vector>;
+    { V::either(a, a) } -> std::same_as<typename V::vector>;
+    { V::but_not(a, a) } -> std::same_as<typename V::vector>;
+    { V::bits(a) } -> std::same_as<unsigned>;
+    { V::trailing_zeros(mask) } -> std::same_as<int>;
+    { V::count_bits(mask) } -> std::same_as<int>;
+    { V::heads_at(mask, heads, heads) } -> std::same_as<unsigned>;
+};
+
+/// An instruction set that can also look bytes up in a 16-byte table (AVX2, NEON; not SSE2),
+/// which the name search by buckets needs.
+///
+///   table(t)               the 16 bytes at t, in every 16-byte lane   broadcast / ld1
+///   look_up(t, i)          each byte: t's byte at index i (i < 16)    shuffle_epi8 / tbl
+///   low_nibbles(a)         each byte AND 15                           and / and
+///   high_nibbles(a)        each byte shifted right by 4               srli + and / ushr
+template <class V>
+concept table_lookup_ops = vector_ops<V> && requires(const std::uint8_t* table, typename V::vector a) {
+    { V::table(table) } -> std::same_as<typename V::vector>;
+    { V::look_up(a, a) } -> std::same_as<typename V::vector>;
+    { V::low_nibbles(a) } -> std::same_as<typename V::vector>;
+    { V::high_nibbles(a) } -> std::same_as<typename V::vector>;
+};
+
+/// Vectors in a 64-byte window.
+template <vector_ops V>
+inline constexpr int window_parts = 64 / V::width;
+
+/// The 64-bit mask of a window: bit i set where byte i passes. `part_mask(offset)` gives the mask
+/// vector of the part of the window that starts `offset` bytes in; only the first `parts` parts
+/// are looked at (the bits of the others stay 0).
+template <vector_ops V, class PartMask>
+[[gnu::always_inline]] inline std::uint64_t window_mask(PartMask part_mask, int parts = window_parts<V>) {
+    std::uint64_t mask = 0;
+    for (int part = 0; part < window_parts<V> && part < parts; ++part) {
+        mask |= std::uint64_t{V::bits(part_mask(part * V::width))} << (part * V::width);
+    }
+    return mask;
+}
+
+/// Two mask vectors of one part of a window.
+template <vector_ops V>
+struct vector_pair {
+    typename V::vector first;
+    typename V::vector second;
+};
+
+/// Two masks of a window from one look at each part: `part_masks(offset)` gives both mask
+/// vectors of a part, as a vector_pair.
+template <vector_ops V, class PartMasks>
+[[gnu::always_inline]] inline void window_masks(PartMasks part_masks, std::uint64_t& first, std::uint64_t& second) {
+    first = 0;
+    second = 0;
+    for (int part = 0; part < window_parts<V>; ++part) {
+        const vector_pair<V> masks = part_masks(part * V::width);
+        first |= std::uint64_t{V::bits(masks.first)} << (part * V::width);
+        second |= std::uint64_t{V::bits(masks.second)} << (part * V::width);
+    }
+}
+
+/// The parts of a window that hold the first `bytes` of it.
+template <vector_ops V>
+[[gnu::always_inline]] inline int parts_for(std::size_t bytes) {
+    return bytes >= 64 ? window_parts<V> : static_cast<int>((bytes + V::width - 1) / V::width);
+}
+
+/// Bit e set when `head` under masks[e] equals heads[e], for the eight entries, one by one: for
+/// instruction sets without a quick compare of 64-bit lanes.
+inline unsigned heads_at_each(std::uint64_t head, const std::uint64_t* heads, const std::uint64_t* masks) {
+    unsigned found = 0;
+    for (int entry = 0; entry < 8; ++entry) found |= static_cast<unsigned>((head & masks[entry]) == heads[entry]) << entry;
+    return found;
+}
+
+/// The first eight bytes at `at`, as a load from memory gives them.
+inline std::uint64_t head_at(const char* at) {
+    std::uint64_t head;
+    __builtin_memcpy(&head, at, sizeof head);
+    return head;
+}
+
+/// The bits of places 0 to `place` (0 to 63).
+inline std::uint64_t through(int place) { return ~std::uint64_t{0} >> (63 - place); }
+
+}  // namespace
+}  // namespace braxmore::finder_detail
