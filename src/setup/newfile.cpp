@@ -7,7 +7,6 @@ new_file::~new_file() {
 }
 
 bool begin_new_file(new_file& created, const char* name) {
-    created.failed = false;
     created.open = platform::create_temporary(name, created.file);
     return created.open;
 }
@@ -19,7 +18,6 @@ bool write_new_line(new_file& created, std::string_view text) {
     }
     platform::discard_temporary(created.file);
     created.open = false;
-    created.failed = true;
     return false;
 }
 

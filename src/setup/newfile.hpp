@@ -15,7 +15,6 @@ namespace braxmore {
 struct new_file {
     platform::file_handle file;
     bool open = false;
-    bool failed = false;  // a write failed: the file was discarded
 
     new_file() = default;
     new_file(const new_file&) = delete;

@@ -11,18 +11,18 @@ namespace {
 int reference_damage(const char* string) {
     const char* ptr = std::strstr(string, " damage");
     if (ptr == nullptr) return 0;
-    char garbage[255];
-    std::memset(garbage, 0, sizeof garbage);
+    char number_text[255];
+    std::memset(number_text, 0, sizeof number_text);
     std::size_t before = static_cast<std::size_t>(ptr - string);
     std::size_t take = before < 3 ? before : 3;
-    std::memcpy(garbage, ptr - take, take);
+    std::memcpy(number_text, ptr - take, take);
     for (int count = 0; count < 3; ++count) {
-        if (garbage[count] >= '0' && garbage[count] <= '9') {
-            std::memmove(garbage, garbage + count, std::strlen(garbage + count) + 1);
+        if (number_text[count] >= '0' && number_text[count] <= '9') {
+            std::memmove(number_text, number_text + count, std::strlen(number_text + count) + 1);
             break;
         }
     }
-    return static_cast<std::int16_t>(std::atoi(garbage));
+    return static_cast<std::int16_t>(std::atoi(number_text));
 }
 }  // namespace
 
