@@ -5,7 +5,7 @@
 #                  then cross-builds for Windows and runs the unit and end-to-end tests under wine,
 #                  cross-builds for aarch64 and runs them under qemu, and builds and runs the
 #                  unit tests with clang and libc++; the unit tests also run in a Debug build, and the
-#                  scan's tests under ThreadSanitizer
+#                  scan's tests under ThreadSanitizer; first of all, the sources' format is checked
 # Either first installs, with apt-get, whatever a fresh Debian or Ubuntu machine lacks.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -24,6 +24,7 @@ install_missing() {
         command -v aarch64-linux-gnu-g++ >/dev/null || needed+=(g++-aarch64-linux-gnu)
         command -v qemu-aarch64 >/dev/null || needed+=(qemu-user)
         command -v clang++ >/dev/null || needed+=(clang)
+        command -v clang-format >/dev/null || needed+=(clang-format)
         dpkg -s libc++-dev libc++abi-dev >/dev/null 2>&1 || needed+=(libc++-dev libc++abi-dev)
     fi
     [ ${#needed[@]} -eq 0 ] && return 0
@@ -64,6 +65,17 @@ libcxx_tests() {
     ctest --test-dir build-libcxx --output-on-failure -j "$jobs" -L unit
 }
 
+# The code's style (.clang-format): any source that clang-format would change fails the run.
+# Only in a git checkout, whose files it lists.
+format_check() {
+    if ! git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        echo "not a git checkout: the format is not checked"
+        return 0
+    fi
+    git ls-files -z 'src/*.cpp' 'src/*.hpp' 'tests/*.cpp' 'tests/*.hpp' 'bench/*.cpp' |
+        xargs -0 -r clang-format --dry-run --Werror
+}
+
 # A Debug build (-O0, assertions on): the unit tests, and the check that no two finder objects
 # share a symbol, which matters most here, where nothing is inlined.
 debug_tests() {
@@ -90,6 +102,7 @@ case "${1:-}" in
         ;;
     test)
         install_missing test
+        format_check
         # Tests on, said every time: the folder's cache keeps what `run` set, which is off.
         cmake -S . -B build -DBUILD_TESTING=ON
         cmake --build build -j "$jobs"
