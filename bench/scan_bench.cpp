@@ -33,10 +33,10 @@ using namespace braxmore;
 
 const char* const texts[action_kinds] = {"You swing at", "You slash", "You critically slash", "You surprise",
                                          "You lunge at"};
-const std::vector<std::string> monsters = {"dark avenger", "avenger",   "orc chieftain", "orc",       "goblin",
-                                           "cave bear",    "bear",      "giant rat",     "rat",       "troll",
-                                           "kobold",       "skeleton",  "zombie",        "ghoul",     "wraith",
-                                           "dragon whelp", "dragon",    "bandit",        "thief",     "wolf"};
+const std::vector<std::string> monsters = {"dark avenger", "avenger",  "orc chieftain", "orc",   "goblin",
+                                           "cave bear",    "bear",     "giant rat",     "rat",   "troll",
+                                           "kobold",       "skeleton", "zombie",        "ghoul", "wraith",
+                                           "dragon whelp", "dragon",   "bandit",        "thief", "wolf"};
 const char* const adjectives[] = {"", "nasty ", "big ", "angry ", "fierce ", "small ", "sly "};
 const char* const players[] = {"Thorn", "Mira", "Grak", "Elowen", "Bram"};
 const char* const rooms[] = {
@@ -67,33 +67,51 @@ void generate(const std::string& path, std::uint64_t bytes) {
         int damage = static_cast<int>(random() % 60) + 1;
         int length = 0;
         switch (random() % 20) {
-            case 0: case 1: case 2: case 3: {  // combat of the player
+            case 0:
+            case 1:
+            case 2:
+            case 3: {  // combat of the player
                 int kind = static_cast<int>(random() % 10);
-                if (kind < 3) length = std::snprintf(line, sizeof line, "You swing at the %s%s!", adjective, monster.c_str());
-                else if (kind < 7) length = std::snprintf(line, sizeof line, "You slash the %s%s for %d damage!", adjective, monster.c_str(), damage);
-                else if (kind < 8) length = std::snprintf(line, sizeof line, "You critically slash the %s%s for %d damage!", adjective, monster.c_str(), damage * 3);
-                else if (kind < 9) length = std::snprintf(line, sizeof line, "You surprise the %s%s and stab it for %d damage!", adjective, monster.c_str(), damage * 4);
-                else length = std::snprintf(line, sizeof line, "You lunge at the %s%s but it sidesteps.", adjective, monster.c_str());
+                if (kind < 3)
+                    length = std::snprintf(line, sizeof line, "You swing at the %s%s!", adjective, monster.c_str());
+                else if (kind < 7)
+                    length = std::snprintf(line, sizeof line, "You slash the %s%s for %d damage!", adjective,
+                                           monster.c_str(), damage);
+                else if (kind < 8)
+                    length = std::snprintf(line, sizeof line, "You critically slash the %s%s for %d damage!", adjective,
+                                           monster.c_str(), damage * 3);
+                else if (kind < 9)
+                    length = std::snprintf(line, sizeof line, "You surprise the %s%s and stab it for %d damage!",
+                                           adjective, monster.c_str(), damage * 4);
+                else
+                    length = std::snprintf(line, sizeof line, "You lunge at the %s%s but it sidesteps.", adjective,
+                                           monster.c_str());
                 break;
             }
-            case 4: case 5:
-                length = std::snprintf(line, sizeof line, "The %s%s hits you for %d damage!", adjective, monster.c_str(), damage);
+            case 4:
+            case 5:
+                length = std::snprintf(line, sizeof line, "The %s%s hits you for %d damage!", adjective,
+                                       monster.c_str(), damage);
                 break;
-            case 6: case 7:
-                length = std::snprintf(line, sizeof line, "%s slashes the %s%s for %d damage!", players[random() % 5], adjective, monster.c_str(), damage);
+            case 6:
+            case 7:
+                length = std::snprintf(line, sizeof line, "%s slashes the %s%s for %d damage!", players[random() % 5],
+                                       adjective, monster.c_str(), damage);
                 break;
-            case 8: case 9: case 10:
-                length = std::snprintf(line, sizeof line, "[HP=%d/MA=%d]:", 20 + damage, damage % 13);
-                break;
-            case 11: case 12:
-                length = std::snprintf(line, sizeof line, "Gossip from %s: anyone seen a %s around here? I need %d more.", players[random() % 5], monster.c_str(), damage);
+            case 8:
+            case 9:
+            case 10: length = std::snprintf(line, sizeof line, "[HP=%d/MA=%d]:", 20 + damage, damage % 13); break;
+            case 11:
+            case 12:
+                length =
+                    std::snprintf(line, sizeof line, "Gossip from %s: anyone seen a %s around here? I need %d more.",
+                                  players[random() % 5], monster.c_str(), damage);
                 break;
             case 13:
-                length = std::snprintf(line, sizeof line, "%s tells you: nice fight, that %s was tough", players[random() % 5], monster.c_str());
+                length = std::snprintf(line, sizeof line, "%s tells you: nice fight, that %s was tough",
+                                       players[random() % 5], monster.c_str());
                 break;
-            default:
-                length = std::snprintf(line, sizeof line, "%s", rooms[random() % 6]);
-                break;
+            default: length = std::snprintf(line, sizeof line, "%s", rooms[random() % 6]); break;
         }
         line[length++] = '\r';
         line[length++] = '\n';
@@ -141,7 +159,7 @@ void scan_once(const std::string& path, which mode, bool checksum = true, int jo
         attach_source(*source, file);
         scancapture_baseline(*source, buffer, actions, list, lines);
     } else {
-        scan_finder finder = mode == which::fast ? scan_finder::automatic
+        scan_finder finder = mode == which::fast   ? scan_finder::automatic
                              : mode == which::sse2 ? scan_finder::narrow
                                                    : scan_finder::per_line;
         scan_options options;
@@ -241,18 +259,23 @@ int main(int argc, char** argv) {
         {"scan (portable, per line)", [&] { scan_once(path, which::portable, round == 0); }},
         {"baseline (line by line)", [&] { scan_once(path, which::baseline, round == 0); }},
         {"LC_ALL=C grep -c -F (5 texts)", [&] { run_command(grep); }},
-        {"wc -l", [&] { run_command({"wc", "-l", path}); }},
+        {"wc -l",
+         [&] {
+             run_command({"wc", "-l", path});
+         }},
     };
     // The parallel scan: every power of two below the cores this process may use, then all of them.
     const int cores = platform::available_cores();
     std::vector<std::string> thread_labels;
-    for (int threads = 2; threads < cores; threads *= 2) thread_labels.push_back("scan, " + std::to_string(threads) + " threads");
+    for (int threads = 2; threads < cores; threads *= 2)
+        thread_labels.push_back("scan, " + std::to_string(threads) + " threads");
     thread_labels.push_back("scan, all " + std::to_string(cores) + " cores");
     for (std::size_t index = 0; index < thread_labels.size(); ++index) {
         int threads = index + 1 == thread_labels.size() ? cores : 2 << index;
         if (threads <= 1) continue;
-        entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(index) + 1,
-                       entry{thread_labels[index].c_str(), [&, threads] { scan_once(path, which::fast, round == 0, threads); }});
+        entries.insert(
+            entries.begin() + static_cast<std::ptrdiff_t>(index) + 1,
+            entry{thread_labels[index].c_str(), [&, threads] { scan_once(path, which::fast, round == 0, threads); }});
     }
     // The machine's speed drifts, so every figure is the best of interleaved rounds.
     for (; round < rounds; ++round) {

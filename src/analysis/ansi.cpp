@@ -26,8 +26,7 @@ ansi_state after(ansi_state state, char byte) {
         case ansi_state::operating_command_escape:
             if (byte == '\\') return ansi_state::text;
             return byte == escape_byte ? ansi_state::operating_command_escape : ansi_state::operating_command;
-        case ansi_state::text:
-            break;
+        case ansi_state::text: break;
     }
     return ansi_state::text;
 }

@@ -25,8 +25,8 @@ inline std::int16_t damage_before(std::string_view string, std::size_t ptr) {
     // Non-digits in front are passed over, then digits are read up to the first non-digit:
     // which characters are digits picks the weight of each (0 for those not read). No branch
     // on the characters, as the number of digits varies from line to line.
-    static constexpr std::uint8_t weights[8][3] = {{0, 0, 0},  {0, 0, 1}, {0, 1, 0},  {0, 10, 1},
-                                                   {1, 0, 0},  {1, 0, 0}, {10, 1, 0}, {100, 10, 1}};
+    static constexpr std::uint8_t weights[8][3] = {{0, 0, 0}, {0, 0, 1}, {0, 1, 0},  {0, 10, 1},
+                                                   {1, 0, 0}, {1, 0, 0}, {10, 1, 0}, {100, 10, 1}};
     const unsigned digits = (unsigned{value[0] < 10} << 2) | (unsigned{value[1] < 10} << 1) | unsigned{value[2] < 10};
     const std::uint8_t* weight = weights[digits];
     return static_cast<std::int16_t>(weight[0] * value[0] + weight[1] * value[1] + weight[2] * value[2]);

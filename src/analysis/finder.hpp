@@ -23,8 +23,8 @@ inline constexpr std::size_t text_padding = 32;
 struct padded_text {
     char bytes[text_size + text_padding]{};
     std::size_t length = 0;
-    std::uint64_t head = 0;       // the first eight bytes, as a load from memory gives them
-    std::uint64_t head_mask = 0;  // which bits of `head` belong to the text
+    std::uint64_t head = 0;         // the first eight bytes, as a load from memory gives them
+    std::uint64_t head_mask = 0;    // which bits of `head` belong to the text
     std::uint64_t length_bits = 0;  // one bit for each of its first 64 bytes
 };
 
@@ -88,9 +88,9 @@ struct found_line {
     // Whether it holds an action text, no zero byte, no other carriage return, and no more bytes
     // before its line feed than `longest`: only then do the fields below hold.
     bool classified = false;
-    int kind = -1;                 // the lowest kind whose text occurs
-    int monster = -1;              // the index of the first listed name that occurs; -1: none
-    std::size_t marker = 0;        // where the first " damage" starts; std::string_view::npos: nowhere
+    int kind = -1;           // the lowest kind whose text occurs
+    int monster = -1;        // the index of the first listed name that occurs; -1: none
+    std::size_t marker = 0;  // where the first " damage" starts; std::string_view::npos: nowhere
 };
 
 /// Bytes past the end of its range that a line finder may read.

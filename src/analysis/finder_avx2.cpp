@@ -32,8 +32,10 @@ struct avx2 {
         const __m256i all = _mm256_set1_epi64x(static_cast<long long>(head));
         unsigned found = 0;
         for (int half = 0; half < 2; ++half) {
-            const __m256i masked = _mm256_and_si256(all, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(masks + 4 * half)));
-            const __m256i same = _mm256_cmpeq_epi64(masked, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(heads + 4 * half)));
+            const __m256i masked =
+                _mm256_and_si256(all, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(masks + 4 * half)));
+            const __m256i same =
+                _mm256_cmpeq_epi64(masked, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(heads + 4 * half)));
             found |= static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(same))) << (4 * half);
         }
         return found;
@@ -44,7 +46,7 @@ static_assert(table_lookup_ops<avx2>);
 }  // namespace
 
 const char* find_lines_avx2(const finder_texts& texts, const finder_names& names, const char* at, const char* end,
-                           std::size_t longest, found_line* lines, int& found) {
+                            std::size_t longest, found_line* lines, int& found) {
     return find_lines<avx2>(texts, names, at, end, longest, lines, found);
 }
 

@@ -101,7 +101,8 @@ template <vector_ops V>
                                               static_cast<int>(same_bytes<V>(start, name)));
         const int taken = stands ? entry : best;
         best = taken < best ? taken : best;
-        if (!stands && (entries & (entries - 1)) != 0) best = later_name_at<V>(names, bucket, entries, start, room, best);
+        if (!stands && (entries & (entries - 1)) != 0)
+            best = later_name_at<V>(names, bucket, entries, start, room, best);
     }
     return best;
 }
@@ -116,7 +117,8 @@ template <table_lookup_ops V>
     unsigned char bucket_bits[64];
     for (std::size_t base = 0; base < length; base += 64) {
         const std::size_t left = length - base;
-        for (std::uint64_t places = bucket_places<V>(tables, text, base, length, bucket_bits, ~(1U << text_bucket) & 0xffU);
+        for (std::uint64_t places =
+                 bucket_places<V>(tables, text, base, length, bucket_bits, ~(1U << text_bucket) & 0xffU);
              places != 0; places &= places - 1) {
             const auto place = static_cast<std::size_t>(__builtin_ctzll(places));
             best = name_at<V>(names, bucket_bits[place], text + base + place, left - place, best);
@@ -184,8 +186,8 @@ inline void classify_by_buckets(const finder_texts& texts, const finder_names& n
             const std::size_t room = left - place;
             const unsigned in = bucket_bits[place];
             if ((in & (1U << text_bucket)) != 0) {
-                const unsigned entries = V::heads_at(head_at(start), buckets.heads[text_bucket],
-                                                     buckets.head_masks[text_bucket]);
+                const unsigned entries =
+                    V::heads_at(head_at(start), buckets.heads[text_bucket], buckets.head_masks[text_bucket]);
                 take_text_entries<V>(texts, entries, start, base + place, room, found);
             }
             best = name_at<V>(names, in & ~(1U << text_bucket), start, room, best);

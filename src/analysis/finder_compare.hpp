@@ -100,7 +100,7 @@ inline std::size_t marker_in_short_line(const padded_text& marker, const char* l
     // All 64 places: no branch on how many of them the line holds.
     std::uint64_t places = candidates<V>(line, 64, marker, 1, 5);
     if (starts < 64) places &= (std::uint64_t{1} << starts) - 1;
-    const int place = V::trailing_zeros(places);  // 64 when there is none
+    const int place = V::trailing_zeros(places);       // 64 when there is none
     const std::uint64_t head = head_at(line + place);  // within the bytes a finder may read
     const bool there = static_cast<bool>(static_cast<int>(places != 0) &
                                          static_cast<int>(((head ^ marker.head) & marker.head_mask) == 0));

@@ -228,7 +228,8 @@ struct line_bounds {
 /// `window`), when it starts after a line feed in this window or the one before and ends at one
 /// in this window or the next; false when it does not (a long line). Which of the two holds, at
 /// either end, differs from line to line, so both choices are made with masks, not branches.
-[[gnu::always_inline]] inline bool near_line_bounds(const group_bits& bits, const char* window, int entry, int bit, line_bounds& bounds) {
+[[gnu::always_inline]] inline bool near_line_bounds(const group_bits& bits, const char* window, int entry, int bit,
+                                                    line_bounds& bounds) {
     constexpr std::uint64_t top = std::uint64_t{1} << 63;
     const std::uint64_t feeds_here = bits.feeds_after[entry] & ((std::uint64_t{1} << bit) - 1);
     const std::uint64_t feeds_before = bits.feeds_after[entry - 1];

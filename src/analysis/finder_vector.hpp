@@ -34,7 +34,7 @@ concept vector_ops = requires(const char* from, char* to, typename V::vector a, 
                               const std::uint64_t* heads) {
     { V::width } -> std::convertible_to<int>;
     { V::load(from) } -> std::same_as<typename V::vector>;
-    { V::store(to, a) };
+    {V::store(to, a)};
     { V::splat(byte) } -> std::same_as<typename V::vector>;
     { V::equal(a, a) } -> std::same_as<typename V::vector>;
     { V::both(a, a) } -> std::same_as<typename V::vector>;
@@ -107,7 +107,8 @@ template <vector_ops V>
 /// instruction sets without a quick compare of 64-bit lanes.
 inline unsigned heads_at_each(std::uint64_t head, const std::uint64_t* heads, const std::uint64_t* masks) {
     unsigned found = 0;
-    for (int entry = 0; entry < 8; ++entry) found |= static_cast<unsigned>((head & masks[entry]) == heads[entry]) << entry;
+    for (int entry = 0; entry < 8; ++entry)
+        found |= static_cast<unsigned>((head & masks[entry]) == heads[entry]) << entry;
     return found;
 }
 

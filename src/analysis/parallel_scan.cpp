@@ -53,7 +53,7 @@ struct parallel_scan {
     std::atomic<bool> stop{false};
     std::mutex lock;
     std::condition_variable chunk_done;  // the merge waits on it
-    std::uint64_t merged = 0;  // chunks merged so far, under `lock`
+    std::uint64_t merged = 0;            // chunks merged so far, under `lock`
     std::vector<chunk_result>& results;  // a ring: chunk k in results[k % size]
 };
 
@@ -184,8 +184,8 @@ chunking chunking_for(std::uint64_t size, int workers) {
 }
 
 scan_status scan_in_parallel(const positional_source& source, std::uint64_t size, int workers, chunking cut,
-                             const action_table& actions, monster_list& list, line_tally& lines,
-                             scan_options options, progress_sink progress, bool& started) {
+                             const action_table& actions, monster_list& list, line_tally& lines, scan_options options,
+                             progress_sink progress, bool& started) {
     const std::uint64_t chunk_count = std::max<std::uint64_t>(1, (size + cut.chunk_size - 1) / cut.chunk_size);
     workers = static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(workers), chunk_count));
     // A block for each worker, made the first time a scan needs it and kept: memory stays fixed
@@ -204,7 +204,8 @@ scan_status scan_in_parallel(const positional_source& source, std::uint64_t size
     parallel_scan scan{source, actions, *fresh, options, cut, chunk_count, {}, {}, {}, {}, {}, 0, results};
     std::vector<std::thread> threads;
     {
-        platform::signals_held quiet;  // workers start with signals blocked: a Ctrl-C is handled here, where progress is shown
+        platform::signals_held
+            quiet;  // workers start with signals blocked: a Ctrl-C is handled here, where progress is shown
         for (int worker = 0; worker < workers; ++worker) {
             try {
                 threads.emplace_back(run_worker, std::ref(scan), std::ref(*storages[static_cast<std::size_t>(worker)]));

@@ -32,7 +32,7 @@ chunking chunking_for(std::uint64_t size, int workers);
 /// Scans `size` bytes of `source` on up to `workers` threads; `started` is false when not one
 /// thread could be started, and then nothing was read or counted.
 scan_status scan_in_parallel(const positional_source& source, std::uint64_t size, int workers, chunking cut,
-                             const action_table& actions, monster_list& list, line_tally& lines,
-                             scan_options options, progress_sink progress, bool& started);
+                             const action_table& actions, monster_list& list, line_tally& lines, scan_options options,
+                             progress_sink progress, bool& started);
 
 }  // namespace braxmore

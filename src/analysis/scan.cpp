@@ -79,7 +79,8 @@ void process_line(scan_context& context, const char* line_begin, const char* lin
 
 void scan_lines_each(scan_context& context, const char* begin, const char* end) {
     while (begin < end) {
-        const char* line_end = static_cast<const char*>(std::memchr(begin, line_feed, static_cast<std::size_t>(end - begin)));
+        const char* line_end =
+            static_cast<const char*>(std::memchr(begin, line_feed, static_cast<std::size_t>(end - begin)));
         process_line(context, begin, line_end, clean_line(begin, line_end));
         begin = line_end + 1;
     }
@@ -178,8 +179,8 @@ int workers_for(int jobs) {
 
 }  // namespace
 
-scan_context make_context(capture_storage& storage, const action_table& actions, monster_list& list,
-                          line_tally& lines, scan_finder choice) {
+scan_context make_context(capture_storage& storage, const action_table& actions, monster_list& list, line_tally& lines,
+                          scan_finder choice) {
     scan_context context{storage, actions, list, lines, finder_texts{}, nullptr};
     storage.piece = piece_builder{};
     bool any_empty = false;
@@ -228,8 +229,8 @@ scan_status scancapture(platform::file_handle capture_file, capture_storage& sto
     if (workers > 1 && size >= parallel_minimum && platform::file_position(capture_file) == 0) {
         const positional_source source{read_file_at, &capture_file};
         bool started = false;
-        scan_status status = scan_in_parallel(source, size, workers, chunking_for(size, workers), actions, list,
-                                              lines, options, progress, started);
+        scan_status status = scan_in_parallel(source, size, workers, chunking_for(size, workers), actions, list, lines,
+                                              options, progress, started);
         if (started) return status;
     }
     scan_context context = make_context(storage, actions, list, lines, options.finder);

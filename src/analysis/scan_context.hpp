@@ -24,8 +24,8 @@ struct scan_context {
 };
 
 /// A scan from the start of a line, with the finder `choice` asks for where it may be used.
-scan_context make_context(capture_storage& storage, const action_table& actions, monster_list& list,
-                          line_tally& lines, scan_finder choice);
+scan_context make_context(capture_storage& storage, const action_table& actions, monster_list& list, line_tally& lines,
+                          scan_finder choice);
 
 /// Applies the text-file rule to one block as read (escape sequences first when `strip`, then the
 /// byte 26) and counts what is left; a line may run on into the next block. True when a byte 26

@@ -32,8 +32,8 @@ capture_storage& storage_for_fallback() {
 
 }  // namespace
 
-void scanmemory(std::string_view capture, std::size_t slice_size, capture_storage& storage,
-                const action_table& actions, monster_list& list, line_tally& lines, scan_options options) {
+void scanmemory(std::string_view capture, std::size_t slice_size, capture_storage& storage, const action_table& actions,
+                monster_list& list, line_tally& lines, scan_options options) {
     scan_context context = make_context(storage, actions, list, lines, options.finder);
     ansi_state escapes = ansi_state::text;
     slice_size = std::clamp<std::size_t>(slice_size, 1, capture_block_size);

@@ -14,8 +14,8 @@
 namespace braxmore {
 
 /// Scans bytes held in memory as if read from a file `slice_size` bytes at a time.
-void scanmemory(std::string_view capture, std::size_t slice_size, capture_storage& storage,
-                const action_table& actions, monster_list& list, line_tally& lines, scan_options options = {});
+void scanmemory(std::string_view capture, std::size_t slice_size, capture_storage& storage, const action_table& actions,
+                monster_list& list, line_tally& lines, scan_options options = {});
 
 /// Scans bytes held in memory with `workers` threads in chunks, as the parallel scan of a file
 /// does; a read whose bytes include `failing_offset` fails (~0: none).

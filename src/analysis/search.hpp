@@ -28,12 +28,13 @@ inline std::size_t find_text_anchored(std::string_view line, std::string_view te
     if (text.empty()) return 0;
     if (text.size() > line.size()) return std::string_view::npos;
     const char* begin = line.data();
-    const char* first = begin + anchor;                             // first place the anchor can stand
+    const char* first = begin + anchor;                               // first place the anchor can stand
     const char* last = begin + (line.size() - text.size()) + anchor;  // last place
     for (const char* at = first; at <= last; ++at) {
         at = static_cast<const char*>(std::memchr(at, text[anchor], static_cast<std::size_t>(last - at) + 1));
         if (at == nullptr) break;
-        if (std::memcmp(at - anchor, text.data(), text.size()) == 0) return static_cast<std::size_t>(at - anchor - begin);
+        if (std::memcmp(at - anchor, text.data(), text.size()) == 0)
+            return static_cast<std::size_t>(at - anchor - begin);
     }
     return std::string_view::npos;
 }

@@ -25,11 +25,13 @@ figure greatest_figure(const damage_tally& kind) {
 figure least_figure(const damage_tally& kind) {
     return kind.with_damage == 0 ? figure{} : whole_figure(static_cast<std::uint64_t>(kind.least));
 }
-figure average_figure(float value, const damage_tally& kind) { return kind.with_damage == 0 ? figure{} : real_figure(value); }
+figure average_figure(float value, const damage_tally& kind) {
+    return kind.with_damage == 0 ? figure{} : real_figure(value);
+}
 
 constexpr std::array<std::string_view, 17> figure_names = {
-    "swings",   "hits",    "crits",    "whiffs",  "max_bs",   "min_bs",    "max_crit",      "min_crit",  "max_hit",
-    "min_hit",  "avg_bs",  "avg_crit", "avg_hit", "crit_rate", "accuracy_rate", "backstabs", "missed_backstabs"};
+    "swings",  "hits",   "crits",    "whiffs",  "max_bs",    "min_bs",        "max_crit",  "min_crit",        "max_hit",
+    "min_hit", "avg_bs", "avg_crit", "avg_hit", "crit_rate", "accuracy_rate", "backstabs", "missed_backstabs"};
 
 using row_of_figures = std::array<figure, figure_names.size()>;
 
@@ -60,12 +62,8 @@ void say_figure(const figure& value, std::string_view missing) {
     char digits[32];
     char* end = digits;
     switch (value.type) {
-        case figure::kind::missing:
-            output::say(missing);
-            return;
-        case figure::kind::whole:
-            end = std::to_chars(digits, digits + sizeof digits, value.whole).ptr;
-            break;
+        case figure::kind::missing: output::say(missing); return;
+        case figure::kind::whole: end = std::to_chars(digits, digits + sizeof digits, value.whole).ptr; break;
         case figure::kind::real:
             end = std::to_chars(digits, digits + sizeof digits, value.real).ptr;  // shortest that reads back
             break;
@@ -172,8 +170,7 @@ void printcsv(const monster_list& list) {
     say_csv_row("Totals", figures_of(totals_of(list)));
 }
 
-void printjson(const monster_list& list, const action_table& actions,
-               const report_sources& sources) {
+void printjson(const monster_list& list, const action_table& actions, const report_sources& sources) {
     output::say("{\n  \"weapon\": {");
     for (int kind = 0; kind < action_kinds; ++kind) {
         output::say(kind == 0 ? "\"" : ", \"");

@@ -65,7 +65,7 @@ extended quotient_of(const extended& a, const extended& b) {
     wide quotient = numerator / b.significand;  // 64 or 65 bits: both significands have their top bit set
     auto remainder = static_cast<std::uint64_t>(numerator % b.significand);
     int exponent = a.exponent - b.exponent - 64;
-    if ((quotient >> 64) == 0) {  // 64 bits: one more is needed to round by
+    if ((quotient >> 64) == 0) {                                   // 64 bits: one more is needed to round by
         const bool next = remainder >= b.significand - remainder;  // twice the remainder reaches the divisor
         remainder = next ? remainder - (b.significand - remainder) : remainder + remainder;
         quotient = (quotient << 1) | (next ? 1U : 0U);

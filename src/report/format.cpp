@@ -22,7 +22,8 @@ conversion parse_conversion(std::string_view format, std::size_t& at) {
         directive.left_aligned = true;
         ++at;
     }
-    while (at < format.size() && format[at] >= '0' && format[at] <= '9') directive.width = directive.width * 10 + (format[at++] - '0');
+    while (at < format.size() && format[at] >= '0' && format[at] <= '9')
+        directive.width = directive.width * 10 + (format[at++] - '0');
     if (at < format.size() && format[at] == '.') {
         directive.precision = 0;
         ++at;
@@ -35,7 +36,8 @@ conversion parse_conversion(std::string_view format, std::size_t& at) {
 }
 
 void say_padded(std::string_view text, int width, bool left_aligned) {
-    std::size_t padding = static_cast<std::size_t>(width) > text.size() ? static_cast<std::size_t>(width) - text.size() : 0;
+    std::size_t padding =
+        static_cast<std::size_t>(width) > text.size() ? static_cast<std::size_t>(width) - text.size() : 0;
     constexpr std::string_view spaces = "                                                                ";
     if (!left_aligned) output::say(spaces.substr(0, padding));
     output::say(text);
@@ -46,9 +48,7 @@ void say_value(const conversion& directive, const field& value) {
     char digits[64];
     std::size_t length = 0;
     switch (value.type) {
-        case field::kind::text:
-            say_padded(value.text, directive.width, directive.left_aligned);
-            return;
+        case field::kind::text: say_padded(value.text, directive.width, directive.left_aligned); return;
         case field::kind::whole:
             length = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value.whole).ptr - digits);
             break;
@@ -64,8 +64,8 @@ void say_value(const conversion& directive, const field& value) {
 std::size_t format_fixed(char* out, float value, int width, int precision) {
     char digits[64];
     // Widening to double is exact; to_chars then rounds the exact value, ties to even.
-    auto result = std::to_chars(digits, digits + sizeof digits, static_cast<double>(value), std::chars_format::fixed,
-                                precision);
+    auto result =
+        std::to_chars(digits, digits + sizeof digits, static_cast<double>(value), std::chars_format::fixed, precision);
     auto length = static_cast<std::size_t>(result.ptr - digits);
     std::size_t padding = static_cast<std::size_t>(width) > length ? static_cast<std::size_t>(width) - length : 0;
     std::memset(out, ' ', padding);

@@ -51,8 +51,7 @@ bool with_extension(path_name& path, const char* given, std::string_view extensi
 // Opens a setup file that must exist; a message and false when it cannot be opened.
 bool open_setup_file(const path_name& path, std::string_view what, file_guard& guard) {
     switch (platform::open_for_reading(path.data(), guard.file)) {
-        case platform::open_status::found:
-            return true;
+        case platform::open_status::found: return true;
         case platform::open_status::absent:
         case platform::open_status::failed:
             say_error({"cannot open ", what, " '", path.data(), "': ", platform::failure_reason()});
@@ -79,12 +78,10 @@ int read_monsters(run_state& state, const command_line& line) {
     if (!open_setup_file(state.monster_path, "monster file", monsters)) return status_aborted;
     attach_source(state.setup_file, monsters.file);
     switch (readmonsterfile(state.setup_file, state.buffer, state.list)) {
-        case list_status::read:
-            return status_complete;
+        case list_status::read: return status_complete;
         case list_status::too_many:
             return failed({"monster file '", state.monster_path.data(), "' has more than 50 names"});
-        case list_status::read_failed:
-            break;
+        case list_status::read_failed: break;
     }
     return failed({"cannot read monster file '", state.monster_path.data(), "': ", platform::failure_reason()});
 }
@@ -94,24 +91,18 @@ int scan_capture(run_state& state, const command_line& line, const char* name) {
     options.strip_ansi = line.strip_ansi;
     options.jobs = line.jobs;
     switch (capturestep(state, name, std::strcmp(name, "-") == 0, options, progress_target::standard_error)) {
-        case capture_status::scanned:
-            return status_complete;
+        case capture_status::scanned: return status_complete;
         case capture_status::open_failed:
             return failed({"cannot open capture file '", name, "': ", platform::failure_reason()});
-        case capture_status::read_failed:
-            break;
+        case capture_status::read_failed: break;
     }
     return failed({"cannot read capture file '", name, "': ", platform::failure_reason()});
 }
 
 void print_report(run_state& state, const command_line& line) {
     switch (line.format) {
-        case report_format::table:
-            printtable(state.list);
-            break;
-        case report_format::csv:
-            printcsv(state.list);
-            break;
+        case report_format::table: printtable(state.list); break;
+        case report_format::csv: printcsv(state.list); break;
         case report_format::json:
             printjson(state.list, state.actions,
                       {state.weapon_path.data(), state.monster_path.data(), line.capture_files, line.capture_count});

@@ -35,10 +35,14 @@ command_line& usage_error(command_line& line, std::initializer_list<std::string_
 }
 
 bool read_format(std::string_view value, report_format& format) {
-    if (value == "table") format = report_format::table;
-    else if (value == "csv") format = report_format::csv;
-    else if (value == "json") format = report_format::json;
-    else return false;
+    if (value == "table")
+        format = report_format::table;
+    else if (value == "csv")
+        format = report_format::csv;
+    else if (value == "json")
+        format = report_format::json;
+    else
+        return false;
     return true;
 }
 
@@ -102,10 +106,8 @@ command_line parsecommandline(int argc, char** argv) {
                     return usage_error(line, {"--jobs takes a whole number from 1 to 1024, not '", optarg, "'"});
                 }
                 break;
-            case ':':
-                return usage_error(line, {"option '", argv[optind - 1], "' needs a value"});
-            default:
-                return usage_error(line, {"unknown option '", offending(argv), "'"});
+            case ':': return usage_error(line, {"option '", argv[optind - 1], "' needs a value"});
+            default: return usage_error(line, {"unknown option '", offending(argv), "'"});
         }
     }
     int names = argc - optind;

@@ -10,8 +10,13 @@ namespace braxmore {
 namespace {
 
 constexpr std::uint64_t quiet_ms = 1000;  // a scan shorter than this shows nothing
-constexpr std::string_view save_cursor = "\x1b" "7";
-constexpr std::string_view erase_from_saved_cursor = "\x1b" "8" "\x1b[K";
+constexpr std::string_view save_cursor =
+    "\x1b"
+    "7";
+constexpr std::string_view erase_from_saved_cursor =
+    "\x1b"
+    "8"
+    "\x1b[K";
 constexpr std::string_view erase_to_line_end = "\x1b[K";
 constexpr std::string_view backspaces = "\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b";
 constexpr std::string_view label = "Scanning... ";
@@ -65,7 +70,8 @@ void report(std::uint64_t bytes_read, void* context) {
     state.shown_percent = percent;
     state.shown_length = label.size() + number.size() + 1;
     send(state, text);
-    if (first) platform::set_fatal_signal_text(erase_from_saved_cursor, state.target == progress_target::standard_error);
+    if (first)
+        platform::set_fatal_signal_text(erase_from_saved_cursor, state.target == progress_target::standard_error);
 }
 
 }  // namespace

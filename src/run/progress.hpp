@@ -16,8 +16,8 @@ enum class progress_target { standard_output, standard_error };
 struct progress_state {
     std::uint64_t total_bytes = 0;  // the file's size; 0 when unknown
     std::uint64_t started_ms = 0;
-    int shown_percent = -1;         // -1 while nothing is on the screen
-    std::size_t shown_length = 0;   // characters of the indicator on the screen
+    int shown_percent = -1;        // -1 while nothing is on the screen
+    std::size_t shown_length = 0;  // characters of the indicator on the screen
     bool enabled = false;
     progress_target target = progress_target::standard_output;
 };

@@ -29,7 +29,8 @@ capture_status capturestep(run_state& state, const char* name, bool from_standar
     }
     progress_state progress;
     progress_sink reporter = startprogress(progress, platform::file_size(capture.file), target);
-    scan_status scanned = scancapture(capture.file, state.capture, state.actions, state.list, state.lines, options, reporter);
+    scan_status scanned =
+        scancapture(capture.file, state.capture, state.actions, state.list, state.lines, options, reporter);
     endprogress(progress);
     return scanned == scan_status::read_failed ? capture_status::read_failed : capture_status::scanned;
 }
@@ -57,9 +58,9 @@ int runbraxmore(run_state& state) {
         return status_aborted;
     }
     make_file_name(state.capture_file_name, std::string_view(state.buffer.data(), length), "");
-    switch (capturestep(state, state.capture_file_name.data(), false, scan_options{}, progress_target::standard_output)) {
-        case capture_status::scanned:
-            break;
+    switch (
+        capturestep(state, state.capture_file_name.data(), false, scan_options{}, progress_target::standard_output)) {
+        case capture_status::scanned: break;
         case capture_status::open_failed:
             return abort_capture("Unable to open capture file [", state.capture_file_name);
         case capture_status::read_failed:

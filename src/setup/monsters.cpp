@@ -25,8 +25,7 @@ monster_tally& record_at(monster_list& list, int index) { return list.monsters[s
 phase_status read_monster_file(byte_source& monster_file, line_buffer& buffer, monster_list& list,
                                const file_name& monster_file_name) {
     switch (readmonsterfile(monster_file, buffer, list)) {
-        case list_status::read:
-            return phase_status::done;
+        case list_status::read: return phase_status::done;
         case list_status::too_many:
             output::say("The program has detected more than ");
             say_number(max_monsters);
@@ -105,7 +104,8 @@ phase_status monsterphase(byte_source& input, byte_source& monster_file, line_bu
     output::say("Please enter the name of the file with the monster names in it\n");
     output::say("If it does not exist, you will be asked to enter the names and\n");
     output::say("it will be created for you\n\n");
-    if (ask_file_name(input, buffer, monster_file_rule, ".DAT", monster_file_name) == phase_status::aborted) return phase_status::aborted;
+    if (ask_file_name(input, buffer, monster_file_rule, ".DAT", monster_file_name) == phase_status::aborted)
+        return phase_status::aborted;
 
     platform::file_handle file;
     switch (platform::open_for_reading(monster_file_name.data(), file)) {
@@ -120,8 +120,7 @@ phase_status monsterphase(byte_source& input, byte_source& monster_file, line_bu
             say_about("Unable to open monster file: ", monster_file_name, "\n");
             output::say("Aborting...\n");
             return phase_status::aborted;
-        case platform::open_status::absent:
-            break;
+        case platform::open_status::absent: break;
     }
     return type_monster_names(input, buffer, list, monster_file_name);
 }

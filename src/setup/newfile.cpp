@@ -13,7 +13,8 @@ bool begin_new_file(new_file& created, const char* name) {
 
 bool write_new_line(new_file& created, std::string_view text) {
     if (!created.open) return false;
-    if (platform::write_bytes(created.file, text.data(), text.size()) && platform::write_bytes(created.file, "\r\n", 2)) {
+    if (platform::write_bytes(created.file, text.data(), text.size()) &&
+        platform::write_bytes(created.file, "\r\n", 2)) {
         return true;
     }
     platform::discard_temporary(created.file);

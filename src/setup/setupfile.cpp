@@ -11,7 +11,6 @@ std::string_view name_text(const file_name& name) { return std::string_view(name
 
 }  // namespace
 
-
 void make_file_name(file_name& name, std::string_view base, std::string_view extension) {
     std::size_t length = 0;
     for (char c : base) name[length++] = c;

@@ -62,7 +62,8 @@ phase_status weaponphase(byte_source& input, byte_source& config_file, line_buff
     console::clearscreen();
     output::say("Please enter the name of your weapon config file\n");
     output::say("If it does not exist, it will be created for you\n");
-    if (ask_file_name(input, buffer, weapon_file_rule, ".CFG", config_file_name) == phase_status::aborted) return phase_status::aborted;
+    if (ask_file_name(input, buffer, weapon_file_rule, ".CFG", config_file_name) == phase_status::aborted)
+        return phase_status::aborted;
 
     platform::file_handle file;
     switch (platform::open_for_reading(config_file_name.data(), file)) {
@@ -81,8 +82,7 @@ phase_status weaponphase(byte_source& input, byte_source& config_file, line_buff
             say_about("Unable to open Config file [", config_file_name, "]!\n");
             output::say("Aborting...\n");
             return phase_status::aborted;
-        case platform::open_status::absent:
-            break;
+        case platform::open_status::absent: break;
     }
     return create_weapon_file(input, buffer, actions, config_file_name);
 }

@@ -106,8 +106,8 @@ line_read read_line(byte_source& source, line_buffer& buffer, std::size_t limit)
     char scratch[line_buffer_size];  // the buffer keeps its old text when no line comes
     while (refill(source)) {
         std::size_t consumed = 0;
-        feed_status status = feed_piece(piece, source.block.data() + source.position,
-                                        source.filled - source.position, scratch, limit, consumed);
+        feed_status status = feed_piece(piece, source.block.data() + source.position, source.filled - source.position,
+                                        scratch, limit, consumed);
         source.position += consumed;
         if (status == feed_status::complete) break;
         if (status == feed_status::data_end) {

@@ -24,9 +24,9 @@ struct byte_source {
     std::array<char, 16384> block{};
     std::size_t position = 0;
     std::size_t filled = 0;
-    bool at_end = false;  // end of file or a byte 26 was met: nothing more is read
-    bool failed = false;  // a read error was met
-    bool interactive = false;  // a terminal: an end of input there is a key press, and ends nothing for good
+    bool at_end = false;           // end of file or a byte 26 was met: nothing more is read
+    bool failed = false;           // a read error was met
+    bool interactive = false;      // a terminal: an end of input there is a key press, and ends nothing for good
     const char* memory = nullptr;  // when set, bytes come from here instead of the file
     std::size_t memory_left = 0;
 };

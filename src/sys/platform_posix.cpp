@@ -41,8 +41,8 @@ bool output_was_open = true;
 // Every signal whose default action ends the process and that can be caught. SIGPIPE and
 // SIGXFSZ are ignored instead: their writes fail, and the failure is reported.
 const int fatal_signals[] = {
-    SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2, SIGALRM,
-    SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS,
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE, SIGUSR1,
+    SIGSEGV,   SIGUSR2, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS,
 #ifdef SIGPOLL
     SIGPOLL,
 #endif
@@ -285,7 +285,9 @@ read_result read_bytes(file_handle file, char* destination, std::size_t capacity
         if (errno == EAGAIN || errno == EWOULDBLOCK) {
             // A descriptor left non-blocking by another program: nothing has come yet, which is
             // not the end. Wait for it; the flags are shared with that program, so they stay.
-            struct pollfd ready {static_cast<int>(file.id), POLLIN, 0};
+            struct pollfd ready {
+                static_cast<int>(file.id), POLLIN, 0
+            };
             poll(&ready, 1, -1);
             continue;
         }

@@ -86,13 +86,15 @@ const char* reason_for(DWORD code) {
         default: break;
     }
     static char message[256];
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-                                  message, sizeof message, nullptr);
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, message,
+                                  sizeof message, nullptr);
     while (length > 0 && (message[length - 1] == '\r' || message[length - 1] == '\n' || message[length - 1] == '.')) {
         --length;
     }
-    if (length == 0) std::snprintf(message, sizeof message, "error %lu", static_cast<unsigned long>(code));
-    else message[length] = 0;
+    if (length == 0)
+        std::snprintf(message, sizeof message, "error %lu", static_cast<unsigned long>(code));
+    else
+        message[length] = 0;
     return message;
 }
 
@@ -156,9 +158,7 @@ open_status open_for_reading(const char* name, file_handle& file) {
     return open_status::found;
 }
 
-const char* failure_reason() {
-    return reason_for(static_cast<DWORD>(InterlockedCompareExchange(&last_failure, 0, 0)));
-}
+const char* failure_reason() { return reason_for(static_cast<DWORD>(InterlockedCompareExchange(&last_failure, 0, 0))); }
 
 read_result read_bytes(file_handle file, char* destination, std::size_t capacity) {
     if (planned_failure(fault_point::read)) return failed_with(ERROR_READ_FAULT);
@@ -293,8 +293,8 @@ void enter_key_mode() {
     if (key_mode_active || !is_console(input)) return;
     if (!GetConsoleMode(input, &saved_input_mode)) return;
     // No line input and no echo: a key press comes at once; processed input keeps Ctrl-C working.
-    DWORD key_mode = (saved_input_mode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT)) |
-                     ENABLE_PROCESSED_INPUT;
+    DWORD key_mode =
+        (saved_input_mode & ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT)) | ENABLE_PROCESSED_INPUT;
     InterlockedExchange(&key_mode_active, 1);
     if (!SetConsoleMode(input, key_mode)) InterlockedExchange(&key_mode_active, 0);
 }

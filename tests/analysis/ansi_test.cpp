@@ -27,25 +27,29 @@ struct ansi_case {
 TEST(StripAnsi, RemovesEverySequenceWhereverItStands) {
     const ansi_case cases[] = {
         {"plain text\n", "plain text\n"},
-        {"\x1b[31mred\x1b[0m", "red"},                         // CSI with parameters
-        {"You sm\x1b[1mash", "You smash"},                     // inside a word
-        {"a\x1b[?25lb", "ab"},                                 // private parameters
-        {"a\x1b[38;5;196mb", "ab"},                            // long parameter lists
-        {"\x1b]0;title\x07text", "text"},                      // OSC ended by BEL
-        {"\x1b]2;title\x1b\\text", "text"},                    // OSC ended by ESC backslash
-        {"\x1b]2;a\x1b" "b\x07text", "text"},                  // an ESC inside OSC that is no terminator
-        {"a\x1b=b", "ab"},                                     // ESC and one byte
-        {"a\x1b\x1b" "b", "ab"},                               // ESC ESC is ESC and one byte
-        {"cut\x1b[12\nnext", "cut\nnext"},                     // a line feed ends a CSI and stays
-        {"cut\x1b]title\nnext", "cut\nnext"},                  // and an OSC
-        {"cut\x1b\nnext", "cut\nnext"},                        // and a lone ESC
-        {"\x1b[1;2\rmX", "X"},                                // a carriage return inside a sequence goes with it
-        {"tail\x1b[", "tail"},                                 // a sequence cut by the end of the data
+        {"\x1b[31mred\x1b[0m", "red"},       // CSI with parameters
+        {"You sm\x1b[1mash", "You smash"},   // inside a word
+        {"a\x1b[?25lb", "ab"},               // private parameters
+        {"a\x1b[38;5;196mb", "ab"},          // long parameter lists
+        {"\x1b]0;title\x07text", "text"},    // OSC ended by BEL
+        {"\x1b]2;title\x1b\\text", "text"},  // OSC ended by ESC backslash
+        {"\x1b]2;a\x1b"
+         "b\x07text",
+         "text"},           // an ESC inside OSC that is no terminator
+        {"a\x1b=b", "ab"},  // ESC and one byte
+        {"a\x1b\x1b"
+         "b",
+         "ab"},                                // ESC ESC is ESC and one byte
+        {"cut\x1b[12\nnext", "cut\nnext"},     // a line feed ends a CSI and stays
+        {"cut\x1b]title\nnext", "cut\nnext"},  // and an OSC
+        {"cut\x1b\nnext", "cut\nnext"},        // and a lone ESC
+        {"\x1b[1;2\rmX", "X"},                 // a carriage return inside a sequence goes with it
+        {"tail\x1b[", "tail"},                 // a sequence cut by the end of the data
     };
     for (const ansi_case& c : cases) {
         for (std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{1000}}) {
-            EXPECT_EQ(stripped(c.raw, piece), c.expected) << "raw " << testing::PrintToString(std::string(c.raw))
-                                                          << ", " << piece << " bytes at a time";
+            EXPECT_EQ(stripped(c.raw, piece), c.expected)
+                << "raw " << testing::PrintToString(std::string(c.raw)) << ", " << piece << " bytes at a time";
         }
     }
 }

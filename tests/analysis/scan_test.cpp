@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "analysis/classify.hpp"
-#include "sys/faults.hpp"
 #include "support/tally_check.hpp"
+#include "sys/faults.hpp"
 
 namespace braxmore {
 namespace {
@@ -29,8 +29,8 @@ action_table make_actions(std::vector<const char*> texts) {
     return actions;
 }
 
-const action_table sword = make_actions({"You swing", "You smash", "You critically smash", "You surprise smash",
-                                         "You lunge at"});
+const action_table sword =
+    make_actions({"You swing", "You smash", "You critically smash", "You surprise smash", "You lunge at"});
 
 void set_names(monster_list& list, const std::vector<std::string>& names) {
     list.monster_count = static_cast<std::int16_t>(names.size());
@@ -77,7 +77,8 @@ void expect_same(const tallies& a, const tallies& b, const std::string& context)
 }
 
 tallies scan_parallel(const std::string& capture, const action_table& actions, const std::vector<std::string>& names,
-                      int workers, std::size_t chunk, std::size_t block, scan_status expected_status = scan_status::complete,
+                      int workers, std::size_t chunk, std::size_t block,
+                      scan_status expected_status = scan_status::complete,
                       std::uint64_t failing_offset = ~std::uint64_t{0}, scan_finder finder = scan_finder::automatic) {
     tallies result;
     starttotals(result.list, result.lines);
@@ -98,14 +99,14 @@ struct cut_case {
     std::size_t chunk;
     std::size_t block;
 };
-const cut_case cuts[] = {{1, 1 << 20, 1 << 16}, {2, 1, 1}, {3, 2, 1}, {7, 3, 3}, {16, 5, 1},
-                         {2, 17, 4},            {3, 64, 64}, {7, 300, 100}, {16, 1000, 250}};
+const cut_case cuts[] = {{1, 1 << 20, 1 << 16}, {2, 1, 1},     {3, 2, 1},      {7, 3, 3}, {16, 5, 1}, {2, 17, 4},
+                         {3, 64, 64},           {7, 300, 100}, {16, 1000, 250}};
 
 // Holds the parallel scan equal to `expected` under every cut, or (with `every` > 1) every
 // `every`th cut starting at `first`, which keeps long loops short.
-void expect_parallel_same(const std::string& capture, const action_table& actions, const std::vector<std::string>& names,
-                          const tallies& expected, const std::string& context, std::size_t every = 1,
-                          std::size_t first = 0) {
+void expect_parallel_same(const std::string& capture, const action_table& actions,
+                          const std::vector<std::string>& names, const tallies& expected, const std::string& context,
+                          std::size_t every = 1, std::size_t first = 0) {
     for (std::size_t index = first % every; index < std::size(cuts); index += every) {
         const cut_case& cut = cuts[index];
         expect_same(scan_parallel(capture, actions, names, cut.workers, cut.chunk, cut.block), expected,
@@ -113,7 +114,6 @@ void expect_parallel_same(const std::string& capture, const action_table& action
                         ", blocks of " + std::to_string(cut.block));
     }
 }
-
 
 // The tallies of one monster, in a form a table can spell out.
 struct counts {
@@ -125,34 +125,52 @@ struct counts {
 
 counts counts_of(const monster_tally& record) {
     const event_tally& e = record.events;
-    return {swings(e),         e.misses,          e.hits.count,       e.crits.count,      e.backstabs.count,
-            e.missed_backstabs, e.hits.sum,        e.crits.sum,        e.backstabs.sum,    e.hits.least,
-            e.hits.greatest,   e.crits.least,     e.crits.greatest,   e.backstabs.least,  e.backstabs.greatest};
+    return {swings(e),          e.misses,      e.hits.count,     e.crits.count,     e.backstabs.count,
+            e.missed_backstabs, e.hits.sum,    e.crits.sum,      e.backstabs.sum,   e.hits.least,
+            e.hits.greatest,    e.crits.least, e.crits.greatest, e.backstabs.least, e.backstabs.greatest};
 }
 
 void PrintTo(const counts& c, std::ostream* os) {
-    *os << "swings " << c.swings << " misses " << c.misses << " hits " << c.hits << " crits " << c.crits
-        << " bs " << c.backstabs << " missed bs " << c.missed_bs << " dmg " << c.hit_damage << "/" << c.crit_damage
-        << "/" << c.bs_damage << " hit " << c.min_hit << ".." << c.max_hit << " crit " << c.min_crit << ".."
-        << c.max_crit << " bs " << c.min_bs << ".." << c.max_bs;
+    *os << "swings " << c.swings << " misses " << c.misses << " hits " << c.hits << " crits " << c.crits << " bs "
+        << c.backstabs << " missed bs " << c.missed_bs << " dmg " << c.hit_damage << "/" << c.crit_damage << "/"
+        << c.bs_damage << " hit " << c.min_hit << ".." << c.max_hit << " crit " << c.min_crit << ".." << c.max_crit
+        << " bs " << c.min_bs << ".." << c.max_bs;
 }
 
 constexpr counts untouched{0, 0, 0, 0, 0, 0, 0, 0, 0, 999, 0, 999, 0, 999, 0};
 
-counts with_miss(counts c) { ++c.swings; ++c.misses; return c; }
+counts with_miss(counts c) {
+    ++c.swings;
+    ++c.misses;
+    return c;
+}
 counts with_hit(counts c, extreme d) {
-    ++c.swings; ++c.hits; c.hit_damage += static_cast<tally>(d);
-    c.min_hit = std::min(c.min_hit, d); c.max_hit = std::max(c.max_hit, d); return c;
+    ++c.swings;
+    ++c.hits;
+    c.hit_damage += static_cast<tally>(d);
+    c.min_hit = std::min(c.min_hit, d);
+    c.max_hit = std::max(c.max_hit, d);
+    return c;
 }
 counts with_crit(counts c, extreme d) {
-    ++c.swings; ++c.crits; c.crit_damage += static_cast<tally>(d);
-    c.min_crit = std::min(c.min_crit, d); c.max_crit = std::max(c.max_crit, d); return c;
+    ++c.swings;
+    ++c.crits;
+    c.crit_damage += static_cast<tally>(d);
+    c.min_crit = std::min(c.min_crit, d);
+    c.max_crit = std::max(c.max_crit, d);
+    return c;
 }
 counts with_backstab(counts c, extreme d) {
-    ++c.backstabs; c.bs_damage += static_cast<tally>(d);
-    c.min_bs = std::min(c.min_bs, d); c.max_bs = std::max(c.max_bs, d); return c;
+    ++c.backstabs;
+    c.bs_damage += static_cast<tally>(d);
+    c.min_bs = std::min(c.min_bs, d);
+    c.max_bs = std::max(c.max_bs, d);
+    return c;
 }
-counts with_missed_bs(counts c) { ++c.missed_bs; return c; }
+counts with_missed_bs(counts c) {
+    ++c.missed_bs;
+    return c;
+}
 
 struct scan_case {
     const char* fault;
@@ -185,78 +203,139 @@ const std::string piece_254(254, 'x');
 INSTANTIATE_TEST_SUITE_P(
     Classification, Scan,
     testing::Values(
-        scan_case{"the five kinds not told apart",
-                  "You swing at the orc\nYou smash the orc for 12 damage!\nYou critically smash the orc for 40 damage!\n"
-                  "You surprise smash the orc for 88 damage!\nYou lunge at the orc\n",
-                  sword, {"orc"},
-                  {with_missed_bs(with_backstab(with_crit(with_hit(with_miss(untouched), 12), 40), 88))}},
+        scan_case{
+            "the five kinds not told apart",
+            "You swing at the orc\nYou smash the orc for 12 damage!\nYou critically smash the orc for 40 damage!\n"
+            "You surprise smash the orc for 88 damage!\nYou lunge at the orc\n",
+            sword,
+            {"orc"},
+            {with_missed_bs(with_backstab(with_crit(with_hit(with_miss(untouched), 12), 40), 88))}},
         scan_case{"a miss text inside the hit text taken as a hit",
                   "You hit the orc\nYou hit hard the orc for 9 damage!\nYou hit hard the orc\n",
-                  make_actions({"You hit", "You hit hard", "x", "y", "z"}), {"orc"},
+                  make_actions({"You hit", "You hit hard", "x", "y", "z"}),
+                  {"orc"},
                   {with_miss(with_miss(with_hit(untouched, 9)))}},
         scan_case{"a later text tried once the miss text was found",
-                  "You swing at the goblin and You smash the orc\nYou lunge at the rat, You swing at the orc\n", sword,
-                  {"orc"}, {with_miss(with_miss(untouched))}},
+                  "You swing at the goblin and You smash the orc\nYou lunge at the rat, You swing at the orc\n",
+                  sword,
+                  {"orc"},
+                  {with_miss(with_miss(untouched))}},
         scan_case{"a line without a listed name counted",
-                  "You smash the goblin for 5 damage!\n", sword, {"orc"}, {untouched}},
+                  "You smash the goblin for 5 damage!\n",
+                  sword,
+                  {"orc"},
+                  {untouched}},
         scan_case{"a later name taking the event",
-                  "You smash the dark avenger for 7 damage!\n", sword, {"avenger", "dark avenger"},
+                  "You smash the dark avenger for 7 damage!\n",
+                  sword,
+                  {"avenger", "dark avenger"},
                   {with_hit(untouched, 7), untouched}},
         scan_case{"a zero-damage hit counted, or not passed over",
                   "You smash the orc and the rat for no damage!\nYou critically smash the orc for 1000 damage!\n",
-                  sword, {"orc", "rat"}, {untouched, untouched}},
+                  sword,
+                  {"orc", "rat"},
+                  {untouched, untouched}},
         scan_case{"a miss with \" damage!\" not counted as a hit",
-                  "You swing at the orc for 6 damage!\nYou swing at the orc for no damage!\n", sword, {"orc"},
+                  "You swing at the orc for 6 damage!\nYou swing at the orc for no damage!\n",
+                  sword,
+                  {"orc"},
                   {with_hit(untouched, 6)}},
         scan_case{"a backstab without a number not counted at 0",
-                  "You surprise smash the orc!\nYou surprise smash the orc for 30 damage!\n", sword, {"orc"},
+                  "You surprise smash the orc!\nYou surprise smash the orc for 30 damage!\n",
+                  sword,
+                  {"orc"},
                   {with_backstab(with_backstab(untouched, 0), 30)}},
         scan_case{"a missing action text matching every line",
-                  "You lunge at the orc\nanything about the orc\n", make_actions({"You swing", "You smash"}), {"orc"},
+                  "You lunge at the orc\nanything about the orc\n",
+                  make_actions({"You swing", "You smash"}),
+                  {"orc"},
                   {untouched}},
         scan_case{"an empty action text not claiming every line",
-                  "the orc waves\nYou swing at the orc\n", make_actions({"You swing", "", "a", "b", "c"}), {"orc"},
+                  "the orc waves\nYou swing at the orc\n",
+                  make_actions({"You swing", "", "a", "b", "c"}),
+                  {"orc"},
                   {with_miss(untouched)}},
         scan_case{"an empty miss text not making every line a miss",
-                  "the orc waves\nYou smash the orc for 3 damage!\n", make_actions({"", "You smash", "a", "b", "c"}),
-                  {"orc"}, {with_hit(with_miss(untouched), 3)}},
+                  "the orc waves\nYou smash the orc for 3 damage!\n",
+                  make_actions({"", "You smash", "a", "b", "c"}),
+                  {"orc"},
+                  {with_hit(with_miss(untouched), 3)}},
         scan_case{"an empty name not matching every line",
-                  "You swing at the rat\n", sword, {"orc", ""}, {untouched, with_miss(untouched)}},
+                  "You swing at the rat\n",
+                  sword,
+                  {"orc", ""},
+                  {untouched, with_miss(untouched)}},
         scan_case{"an empty list counting something", "You swing at the rat\n", sword, {}, {}},
         scan_case{"carriage returns not dropped, a lone one not joining",
-                  "You sw\ring at the orc\r\nYou smash the \ror\rc for 4 damage!\r\n", sword, {"orc"},
+                  "You sw\ring at the orc\r\nYou smash the \ror\rc for 4 damage!\r\n",
+                  sword,
+                  {"orc"},
                   {with_hit(with_miss(untouched), 4)}},
         scan_case{"data read past a byte 26",
-                  "You swing at the orc\nYou swing at the o\x1arc\nYou swing at the orc\n", sword, {"orc"},
+                  "You swing at the orc\nYou swing at the o\x1arc\nYou swing at the orc\n",
+                  sword,
+                  {"orc"},
                   {with_miss(untouched)}},
         scan_case{"text read past a zero byte",
-                  std::string("You swing at the rat\0 orc\nYou smash the orc\0 for 5 damage!\n", 58), sword, {"orc"},
+                  std::string("You swing at the rat\0 orc\nYou smash the orc\0 for 5 damage!\n", 58),
+                  sword,
+                  {"orc"},
                   {untouched}},
         scan_case{"a 253-character line split, or a 254-character one not split",
                   "You swing at the orc" + std::string(233, ' ') + "\n" + "You swing at the orc" +
                       std::string(234, ' ') + "\n",
-                  make_actions({"You swing", "x", "y", "z", ""}), {"orc", ""},
+                  make_actions({"You swing", "x", "y", "z", ""}),
+                  {"orc", ""},
                   {with_miss(with_miss(untouched)), with_missed_bs(untouched)}},
         scan_case{"a text across a piece boundary found",
-                  std::string(250, '.') + "You swing at the orc\n" + piece_254 + "orc You swing\n", sword, {"orc"},
+                  std::string(250, '.') + "You swing at the orc\n" + piece_254 + "orc You swing\n",
+                  sword,
+                  {"orc"},
                   {with_miss(untouched)}},
         scan_case{"a last line without line end lost, or its last character dropped",
-                  "You swing at the orc\nYou swing at the orc for 8 damage!", sword, {"orc"},
+                  "You swing at the orc\nYou swing at the orc for 8 damage!",
+                  sword,
+                  {"orc"},
                   {with_hit(with_miss(untouched), 8)}},
         scan_case{"equal extremes moved, or minima and maxima mixed up",
                   "You smash orc for 9 damage!\nYou smash orc for 3 damage!\nYou smash orc for 9 damage!\n"
                   "You smash orc for 999 damage!\n",
-                  sword, {"orc"},
+                  sword,
+                  {"orc"},
                   {with_hit(with_hit(with_hit(with_hit(untouched, 9), 3), 9), 999)}}));
 
 // Captures built from pieces that overlap each other: texts inside texts, names inside names,
 // long lines, carriage returns, zero bytes, high bytes, damage numbers of every shape.
 std::string random_capture(std::mt19937& random, std::size_t lines) {
-    static const std::vector<std::string> parts = {
-        "You swing", "You swing at", "You smash", "You critically smash", "You surprise smash", "You lunge at",
-        "orc", "dark avenger", "avenger", "the ", " for 12 damage!", " for 1000 damage!", " damage!", " damage",
-        "45 damage!", " for -7 damage.", " for 1 2 damage!", "\r", "\r\n", std::string(1, '\0'), "\x1a", "\xe9\xb3",
-        "Gossip: hi", "[HP=45]:", std::string(120, 'x'), " ", "You", "Y", "g"};
+    static const std::vector<std::string> parts = {"You swing",
+                                                   "You swing at",
+                                                   "You smash",
+                                                   "You critically smash",
+                                                   "You surprise smash",
+                                                   "You lunge at",
+                                                   "orc",
+                                                   "dark avenger",
+                                                   "avenger",
+                                                   "the ",
+                                                   " for 12 damage!",
+                                                   " for 1000 damage!",
+                                                   " damage!",
+                                                   " damage",
+                                                   "45 damage!",
+                                                   " for -7 damage.",
+                                                   " for 1 2 damage!",
+                                                   "\r",
+                                                   "\r\n",
+                                                   std::string(1, '\0'),
+                                                   "\x1a",
+                                                   "\xe9\xb3",
+                                                   "Gossip: hi",
+                                                   "[HP=45]:",
+                                                   std::string(120, 'x'),
+                                                   " ",
+                                                   "You",
+                                                   "Y",
+                                                   "g"};
     std::string capture;
     std::uniform_int_distribution<std::size_t> pick(0, parts.size() - 1);
     std::uniform_int_distribution<int> length(0, 12);
@@ -305,9 +384,9 @@ TEST(ScanAgreement, FastScanEqualsBaselineOnGeneratedCaptures) {
 // Names and texts made from a few shared pieces, so that many share their first bytes and
 // crowd the same buckets; lengths from one byte to 79; high bytes; lines well past 64 bytes.
 std::string random_text(std::mt19937& random, std::size_t longest) {
-    static const std::vector<std::string> pieces = {"o", "orc", "or", "Yo", "You ", "dark ", "a", "ave", "nger",
-                                                    " da", " damage", "mage", "\xe9", "\xff\x80", "g", "the ",
-                                                    "wolf", "w", "lf", "12", "!", "You swing at the orc "};
+    static const std::vector<std::string> pieces = {
+        "o",    "orc",  "or",       "Yo", "You ", "dark ", "a", "ave", "nger", " da", " damage",
+        "mage", "\xe9", "\xff\x80", "g",  "the ", "wolf",  "w", "lf",  "12",   "!",   "You swing at the orc "};
     std::string text;
     std::size_t parts = 1 + random() % 6;
     for (std::size_t part = 0; part < parts; ++part) text += pieces[random() % pieces.size()];
@@ -321,8 +400,8 @@ TEST(ScanAgreement, FastScanEqualsBaselineWithManyNamesAndLongTexts) {
     for (int round = 0; round < 300; ++round) {
         std::vector<std::string> texts;
         for (int kind = 0; kind < action_kinds; ++kind) texts.push_back(random_text(random, text_size - 1));
-        action_table actions = make_actions({texts[0].c_str(), texts[1].c_str(), texts[2].c_str(), texts[3].c_str(),
-                                             texts[4].c_str()});
+        action_table actions =
+            make_actions({texts[0].c_str(), texts[1].c_str(), texts[2].c_str(), texts[3].c_str(), texts[4].c_str()});
         std::vector<std::string> names;
         std::size_t count = round % 3 == 0 ? max_monsters : 1 + random() % max_monsters;
         for (std::size_t index = 0; index < count; ++index) names.push_back(random_text(random, text_size - 1));
@@ -375,7 +454,8 @@ TEST(ScanAgreement, ByteTwentySixEndsTheDataWhereverItStands) {
 // holds the failing byte, unless a byte 26 ended the data in an earlier block.
 TEST(ParallelScan, ReadErrorCountsWhereTheSequentialScanMeetsIt) {
     std::string capture;
-    for (int line = 0; line < 200; ++line) capture += "You smash the orc for " + std::to_string(line % 90 + 1) + " damage!\n";
+    for (int line = 0; line < 200; ++line)
+        capture += "You smash the orc for " + std::to_string(line % 90 + 1) + " damage!\n";
     const std::size_t block = 64;
     struct error_case {
         const char* what;
@@ -395,8 +475,9 @@ TEST(ParallelScan, ReadErrorCountsWhereTheSequentialScanMeetsIt) {
     for (const error_case& c : cases) {
         std::string bytes = capture;
         if (c.data_end != std::string::npos) bytes[c.data_end] = 26;
-        for (const cut_case& cut : {cut_case{1, 1 << 20, block}, cut_case{2, block, block}, cut_case{3, 3 * block, block},
-                                    cut_case{7, block, block}, cut_case{16, 2 * block, block}}) {
+        for (const cut_case& cut :
+             {cut_case{1, 1 << 20, block}, cut_case{2, block, block}, cut_case{3, 3 * block, block},
+              cut_case{7, block, block}, cut_case{16, 2 * block, block}}) {
             tallies t = scan_parallel(bytes, sword, {"orc"}, cut.workers, cut.chunk, cut.block, c.expected, c.failing);
             if (c.expected == scan_status::complete) {
                 expect_same(t, scan_baseline(bytes, sword, {"orc"}), c.what);
@@ -410,8 +491,9 @@ TEST(ParallelScan, ReadErrorCountsWhereTheSequentialScanMeetsIt) {
 TEST(ParallelScan, StripsEscapeSequencesAsOneThreadDoes) {
     std::string capture;
     for (int line = 0; line < 120; ++line) {
-        capture += line % 2 == 0 ? "\x1b[1;31mYou sm\x1b[0mash the \x1b]0;t\x07orc for " + std::to_string(line) + " damage!\r\n"
-                                 : "\x1b[33mYou swing at the orc\x1b[\n";
+        capture += line % 2 == 0
+                       ? "\x1b[1;31mYou sm\x1b[0mash the \x1b]0;t\x07orc for " + std::to_string(line) + " damage!\r\n"
+                       : "\x1b[33mYou swing at the orc\x1b[\n";
     }
     tallies expected;
     starttotals(expected.list, expected.lines);
@@ -424,8 +506,9 @@ TEST(ParallelScan, StripsEscapeSequencesAsOneThreadDoes) {
         tallies t;
         starttotals(t.list, t.lines);
         set_names(t.list, {"orc"});
-        EXPECT_EQ(scanmemory_parallel(capture, cut.workers, chunking{cut.chunk, cut.block}, sword, t.list, t.lines, options),
-                  scan_status::complete);
+        EXPECT_EQ(
+            scanmemory_parallel(capture, cut.workers, chunking{cut.chunk, cut.block}, sword, t.list, t.lines, options),
+            scan_status::complete);
         expect_same(t, expected, std::to_string(cut.workers) + " threads, chunks of " + std::to_string(cut.chunk));
     }
 }
@@ -434,7 +517,8 @@ TEST(ParallelScan, StripsEscapeSequencesAsOneThreadDoes) {
 struct capture_file {
     std::string path;
     explicit capture_file(const std::string& bytes) {
-        path = (std::filesystem::temp_directory_path() / ("braxmore-scan-" + std::to_string(std::random_device{}()))).string();
+        path = (std::filesystem::temp_directory_path() / ("braxmore-scan-" + std::to_string(std::random_device{}())))
+                   .string();
         std::ofstream(path, std::ios::binary) << bytes;
     }
     ~capture_file() { std::remove(path.c_str()); }
@@ -466,7 +550,8 @@ TEST(ParallelScan, FileGivesWhatOneThreadGives) {
     capture_file file(large_capture());
     tallies one = scan_file(file.path, 1, scan_status::complete);
     EXPECT_GT(totals_of(one.list).hits.count, 0u);
-    for (int jobs : {2, 3, 7, 16, 0}) expect_same(scan_file(file.path, jobs, scan_status::complete), one, std::to_string(jobs) + " jobs");
+    for (int jobs : {2, 3, 7, 16, 0})
+        expect_same(scan_file(file.path, jobs, scan_status::complete), one, std::to_string(jobs) + " jobs");
 }
 
 TEST(ParallelScan, ReadErrorInAFileCountsAsForOneThread) {
@@ -481,7 +566,8 @@ TEST(ParallelScan, ReadErrorInAFileCountsAsForOneThread) {
     capture_file file(bytes);
     faults::fail_reads_covering(bytes.size() / 3 * 2);
     tallies one = scan_file(file.path, 1, scan_status::complete);
-    for (int jobs : {4, 16}) expect_same(scan_file(file.path, jobs, scan_status::complete), one, std::to_string(jobs) + " jobs");
+    for (int jobs : {4, 16})
+        expect_same(scan_file(file.path, jobs, scan_status::complete), one, std::to_string(jobs) + " jobs");
     faults::fail_reads_covering(faults::no_offset);
 }
 

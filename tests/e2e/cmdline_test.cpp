@@ -3,10 +3,10 @@
 // failures each have their status, one line on standard error and nothing on standard output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -39,7 +39,8 @@ run_result run_command(const temp_folder& folder, const std::vector<std::string>
     return run_tool(folder, input, output_to::capture, arguments);
 }
 
-const std::string sword_file = "You swing\r\nYou smash\r\nYou critically smash\r\nYou surprise smash\r\nYou lunge at\r\n";
+const std::string sword_file =
+    "You swing\r\nYou smash\r\nYou critically smash\r\nYou surprise smash\r\nYou lunge at\r\n";
 const std::string orcs_file = "orc\r\ncave bear\r\ngoblin, the \"big\" one\r\n";
 
 struct capture_case {
@@ -54,9 +55,10 @@ const capture_case capture_cases[] = {
      "You swing at the orc\r\nYou smash the orc for 12 damage!\r\nYou critically smash the orc for 40 damage!\r\n"
      "You surprise smash the cave bear for 88 damage!\r\nYou lunge at the cave bear\r\n"},
     {"a backstab only, so no table row", "You surprise smash the goblin, the \"big\" one for 30 damage!\n"},
-    {"halves that round to even", "You smash the orc for 12 damage!\nYou smash the orc for 13 damage!\n"
-                                  "You smash the cave bear for 5 damage!\nYou swing at the cave bear\n"
-                                  "You swing at the cave bear\n"},
+    {"halves that round to even",
+     "You smash the orc for 12 damage!\nYou smash the orc for 13 damage!\n"
+     "You smash the cave bear for 5 damage!\nYou swing at the cave bear\n"
+     "You swing at the cave bear\n"},
     {"a last line without its end", "You smash the orc for 7 damage!"},
     {"data after a Ctrl-Z", "You smash the orc for 7 damage!\n\x1aYou smash the orc for 9 damage!\n"},
 };
@@ -107,7 +109,9 @@ std::map<std::string, std::vector<std::string>> table_rows(const std::string& ta
 // A float written with the table's decimals: the exact value rounded, ties to even.
 std::string with_decimals(float value, int decimals) {
     char digits[64];
-    auto end = std::to_chars(digits, digits + sizeof digits, static_cast<double>(value), std::chars_format::fixed, decimals).ptr;
+    auto end =
+        std::to_chars(digits, digits + sizeof digits, static_cast<double>(value), std::chars_format::fixed, decimals)
+            .ptr;
     return std::string(digits, end);
 }
 
@@ -129,12 +133,13 @@ void expect_row_matches(const std::vector<std::string>& table, const std::vector
     }
     for (std::size_t column = 10; column < 15; ++column) {
         int decimals = column < 13 ? 0 : 1;
-        std::string shown = cells[column].empty() ? with_decimals(0, decimals)
-                                                  : with_decimals(read_float(cells[column]), decimals);
+        std::string shown =
+            cells[column].empty() ? with_decimals(0, decimals) : with_decimals(read_float(cells[column]), decimals);
         EXPECT_EQ(shown, table[column]) << row << " column " << column;
     }
     // A missing extreme or average is exactly the one of a kind with no event.
-    for (auto [extreme, count] : {std::pair{4, 15}, {5, 15}, {6, 2}, {7, 2}, {8, 1}, {9, 1}, {10, 15}, {11, 2}, {12, 1}}) {
+    for (auto [extreme, count] :
+         {std::pair{4, 15}, {5, 15}, {6, 2}, {7, 2}, {8, 1}, {9, 1}, {10, 15}, {11, 2}, {12, 1}}) {
         EXPECT_EQ(cells[static_cast<std::size_t>(extreme)].empty(), cells[static_cast<std::size_t>(count)] == "0")
             << row << " column " << extreme;
     }
@@ -176,10 +181,10 @@ std::vector<std::vector<std::string>> parse_csv(const std::string& text, bool& c
     return records;
 }
 
-const std::vector<std::string> csv_header = {"monster",  "swings",   "hits",    "crits",    "whiffs",
-                                             "max_bs",   "min_bs",   "max_crit", "min_crit", "max_hit",
-                                             "min_hit",  "avg_bs",   "avg_crit", "avg_hit",  "crit_rate",
-                                             "accuracy_rate", "backstabs", "missed_backstabs"};
+const std::vector<std::string> csv_header = {
+    "monster",  "swings",   "hits",      "crits",         "whiffs",    "max_bs",
+    "min_bs",   "max_crit", "min_crit",  "max_hit",       "min_hit",   "avg_bs",
+    "avg_crit", "avg_hit",  "crit_rate", "accuracy_rate", "backstabs", "missed_backstabs"};
 
 TEST(CommandLine, CsvReadBackGivesTheTablesFigures) {
     for (const capture_case& c : capture_cases) {
@@ -295,9 +300,11 @@ struct json_reader {
 bool valid_utf8(const std::string& text) {
     for (std::size_t at = 0; at < text.size();) {
         auto byte = static_cast<unsigned char>(text[at]);
-        std::size_t length = byte < 0x80 ? 1 : byte >= 0xC2 && byte <= 0xDF ? 2 : byte >= 0xE0 && byte <= 0xEF ? 3
-                           : byte >= 0xF0 && byte <= 0xF4                  ? 4
-                                                                           : 0;
+        std::size_t length = byte < 0x80                    ? 1
+                             : byte >= 0xC2 && byte <= 0xDF ? 2
+                             : byte >= 0xE0 && byte <= 0xEF ? 3
+                             : byte >= 0xF0 && byte <= 0xF4 ? 4
+                                                            : 0;
         if (length == 0 || at + length > text.size()) return false;
         for (std::size_t more = 1; more < length; ++more) {
             if ((static_cast<unsigned char>(text[at + more]) & 0xC0) != 0x80) return false;
@@ -357,13 +364,18 @@ TEST(CommandLine, JsonReadBackGivesTheTablesFigures) {
 
 TEST(CommandLine, JsonStringsAreValidUtf8WithOtherBytesAsLatin1) {
     temp_folder folder;
-    folder.write("SWORD.CFG", "You swing\r\nYou smash\r\nYou \xe9" "crase\r\n");  // a Latin-1 e-acute; two kinds absent
-    folder.write("ORCS.DAT", "\xc3\xa9lan\r\nquote\"back\\slash\ttab\r\n");       // UTF-8 e-acute, escapes
+    folder.write("SWORD.CFG",
+                 "You swing\r\nYou smash\r\nYou \xe9"
+                 "crase\r\n");                                               // a Latin-1 e-acute; two kinds absent
+    folder.write("ORCS.DAT", "\xc3\xa9lan\r\nquote\"back\\slash\ttab\r\n");  // UTF-8 e-acute, escapes
     folder.write("LOG.TXT", "You smash \xc3\xa9lan for 3 damage!\nYou swing at quote\"back\\slash\ttab\n");
     run_result result = run_command(folder, {"--format=json", "sword", "orcs", "LOG.TXT"});
     EXPECT_EQ(result.status, 0);
     EXPECT_TRUE(valid_utf8(result.output)) << result.output;
-    EXPECT_NE(result.output.find("\"crit\": \"You \xc3\xa9" "crase\""), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("\"crit\": \"You \xc3\xa9"
+                                 "crase\""),
+              std::string::npos)
+        << result.output;
     EXPECT_NE(result.output.find("\"backstab\": null"), std::string::npos) << result.output;
     EXPECT_NE(result.output.find("\"monster\": \"\xc3\xa9lan\""), std::string::npos) << result.output;
     EXPECT_NE(result.output.find("\"monster\": \"quote\\\"back\\\\slash\\u0009tab\""), std::string::npos)
@@ -421,7 +433,7 @@ TEST(CommandLine, StripAnsiGivesTheReportOfTheCaptureWithoutColours) {
         "You surprise smash the orc for 61 damage!\nYou lunge at the cave bear\n";
     const std::string coloured =
         "\x1b[1;31mYou swing\x1b[0m at the \x1b[33morc\x1b[0m\n"
-        "You sm\x1b[1mash the o\x1b[0mrc for 1\x1b[32m2 damage!\n"           // inside the words and the number
+        "You sm\x1b[1mash the o\x1b[0mrc for 1\x1b[32m2 damage!\n"  // inside the words and the number
         "\x1b]0;window title\x07You critically smash the cave \x1b=bear for 40 damage!\n"
         "\x1b]2;title\x1b\\You surprise smash the orc for 61 damage!\x1b[\n"  // a sequence cut by the line end
         "You lunge at the cave bear\x1b[K\r\n";
@@ -456,9 +468,11 @@ TEST(CommandLine, PathsGetTheirExtensionAndAreFoundWhateverTheCase) {
     folder.write("Orcs.Dat", orcs_file);
     folder.write("weapon.txt", sword_file);
     folder.write("LOG.TXT", "You smash the orc for 3 damage!\n");
-    for (const auto& arguments : std::vector<std::vector<std::string>>{
-             {"sword", "orcs", "log.txt"}, {"SWORD.CFG", "ORCS.DAT", "LOG.TXT"}, {"weapon.txt", "orcs", "log.txt"},
-             {"./sword", folder.path + "/orcs", "./log.txt"}}) {
+    for (const auto& arguments :
+         std::vector<std::vector<std::string>>{{"sword", "orcs", "log.txt"},
+                                               {"SWORD.CFG", "ORCS.DAT", "LOG.TXT"},
+                                               {"weapon.txt", "orcs", "log.txt"},
+                                               {"./sword", folder.path + "/orcs", "./log.txt"}}) {
         run_result result = run_command(folder, arguments);
         EXPECT_EQ(result.status, 0) << arguments[0] << " " << arguments[1];
         EXPECT_NE(result.output.find("orc           1     1"), std::string::npos) << arguments[0];
@@ -562,13 +576,17 @@ struct reason_case {
 
 TEST(CommandLine, FailureMessagesNameTheFileAndTheSystemsReason) {
     const reason_case cases[] = {
-        {"a folder given as the capture", {"sword", "orcs", "sub"},
+        {"a folder given as the capture",
+         {"sword", "orcs", "sub"},
          "braxmore: cannot open capture file 'sub': Is a directory\n"},
-        {"an absent capture", {"sword", "orcs", "none.txt"},
+        {"an absent capture",
+         {"sword", "orcs", "none.txt"},
          "braxmore: cannot open capture file 'none.txt': No such file or directory\n"},
-        {"an absent weapon file", {"axe", "orcs", "log.txt"},
+        {"an absent weapon file",
+         {"axe", "orcs", "log.txt"},
          "braxmore: cannot open weapon file 'axe.CFG': No such file or directory\n"},
-        {"a folder given as the monster file", {"sword", "sub.d", "log.txt"},
+        {"a folder given as the monster file",
+         {"sword", "sub.d", "log.txt"},
          "braxmore: cannot open monster file 'sub.d': Is a directory\n"},
     };
     for (const reason_case& c : cases) {

@@ -59,7 +59,8 @@ std::string temp_folder::read(const std::string& name) const {
 
 std::vector<std::string> temp_folder::names() const {
     std::vector<std::string> found;
-    for (const auto& entry : std::filesystem::directory_iterator(path)) found.push_back(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::directory_iterator(path))
+        found.push_back(entry.path().filename().string());
     std::sort(found.begin(), found.end());
     return found;
 }
@@ -144,7 +145,9 @@ std::string read_output_pipe(running_tool& tool, std::size_t bytes) {
     std::string got;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (tool.output_pipe >= 0 && got.size() < bytes && std::chrono::steady_clock::now() < deadline) {
-        struct pollfd ready {tool.output_pipe, POLLIN, 0};
+        struct pollfd ready {
+            tool.output_pipe, POLLIN, 0
+        };
         if (poll(&ready, 1, 100) <= 0) continue;
         char block[4096];
         std::size_t wanted = std::min(sizeof block, bytes - got.size());

@@ -34,7 +34,7 @@ enum class output_to { capture, dev_full, closed, pipe, broken_pipe };
 
 /// How the tool's process is set up besides its streams.
 struct launch_options {
-    long file_size_limit = -1;     // bytes, as `ulimit -f` limits them; -1: none
+    long file_size_limit = -1;       // bytes, as `ulimit -f` limits them; -1: none
     bool nonblocking_input = false;  // standard input with O_NONBLOCK, as an earlier program may leave it
     int ignored_signal = 0;          // a signal the tool starts with ignored, as under nohup; 0: none
     std::string input_file;          // standard input from this file instead of a pipe, from byte
@@ -104,7 +104,8 @@ inline const std::string monster_prompt =
     "Please enter the name of the file with the monster names in it\n"
     "If it does not exist, you will be asked to enter the names and\nit will be created for you\n\n"
     "\nMonster name file: [.DAT] ";
-inline const std::string capture_prompt = "\n\nPlease enter the name of the capture file to be analyzed\n\n\nCapture file: ";
+inline const std::string capture_prompt =
+    "\n\nPlease enter the name of the capture file to be analyzed\n\n\nCapture file: ";
 inline const std::string processing = "Processing complete... strike any key\n";
 
 }  // namespace braxmore::e2e

@@ -9,15 +9,16 @@
 namespace braxmore::e2e {
 namespace {
 
-const std::string sword_file = "You swing\r\nYou smash\r\nYou critically smash\r\nYou surprise smash\r\nYou lunge at\r\n";
+const std::string sword_file =
+    "You swing\r\nYou smash\r\nYou critically smash\r\nYou surprise smash\r\nYou lunge at\r\n";
 const std::string output_failed = "braxmore: could not write standard output\n";
 constexpr auto prompt_time = std::chrono::seconds(10);
 
 struct broken_reader_case {
-    const char* fault;           // what went wrong before the fix
-    output_to output;            // broken_pipe: the reader is gone before the first prompt
-    std::size_t bytes_read;      // what the reader takes before it goes (like head -c)
-    std::string input_after;     // answered after the reader went
+    const char* fault;        // what went wrong before the fix
+    output_to output;         // broken_pipe: the reader is gone before the first prompt
+    std::size_t bytes_read;   // what the reader takes before it goes (like head -c)
+    std::string input_after;  // answered after the reader went
     std::vector<std::string> files_after;
 };
 
@@ -25,10 +26,20 @@ struct broken_reader_case {
 // asking would wait for ever: it must end at its next flush.
 TEST(Limits, ReaderThatWentAwayEndsTheRunAtTheNextFlush) {
     const broken_reader_case cases[] = {
-        {"waited for an answer with nobody reading", output_to::broken_pipe, 0, "", {"LOG.TXT", "ORCS.DAT", "SWORD.CFG"}},
-        {"asked for the other files after the reader left", output_to::pipe, weapon_prompt.size(), "sword\n",
+        {"waited for an answer with nobody reading",
+         output_to::broken_pipe,
+         0,
+         "",
          {"LOG.TXT", "ORCS.DAT", "SWORD.CFG"}},
-        {"asked for the action texts after the reader left", output_to::pipe, weapon_prompt.size(), "new\n",
+        {"asked for the other files after the reader left",
+         output_to::pipe,
+         weapon_prompt.size(),
+         "sword\n",
+         {"LOG.TXT", "ORCS.DAT", "SWORD.CFG"}},
+        {"asked for the action texts after the reader left",
+         output_to::pipe,
+         weapon_prompt.size(),
+         "new\n",
          {"LOG.TXT", "ORCS.DAT", "SWORD.CFG"}},
     };
     for (const broken_reader_case& c : cases) {
@@ -53,7 +64,7 @@ TEST(Limits, ReaderThatWentAwayEndsTheRunAtTheNextFlush) {
 TEST(Limits, FileSizeLimitFailsTheWriteInsteadOfKillingTheTool) {
     launch_options no_room;
     no_room.file_size_limit = 0;
-    {   // a typed weapon file: its message, no file left, and the run goes on
+    {  // a typed weapon file: its message, no file left, and the run goes on
         temp_folder folder;
         folder.write("ORCS.DAT", "orc\r\n");
         folder.write("LOG.TXT", "");
@@ -63,7 +74,7 @@ TEST(Limits, FileSizeLimitFailsTheWriteInsteadOfKillingTheTool) {
         EXPECT_NE(result.output.find("Unable to write Config file [SWORD.CFG]\n"), std::string::npos) << result.output;
         EXPECT_EQ(folder.names(), (std::vector<std::string>{"LOG.TXT", "ORCS.DAT"}));
     }
-    {   // a typed monster file likewise
+    {  // a typed monster file likewise
         temp_folder folder;
         folder.write("SWORD.CFG", sword_file);
         folder.write("LOG.TXT", "");
@@ -73,7 +84,7 @@ TEST(Limits, FileSizeLimitFailsTheWriteInsteadOfKillingTheTool) {
         EXPECT_NE(result.output.find("Unable to write monster file: OGRES.DAT\n"), std::string::npos) << result.output;
         EXPECT_EQ(folder.names(), (std::vector<std::string>{"LOG.TXT", "SWORD.CFG"}));
     }
-    {   // standard output redirected to a file that reaches the limit: 99 and the one line
+    {  // standard output redirected to a file that reaches the limit: 99 and the one line
         temp_folder folder;
         folder.write("SWORD.CFG", sword_file);
         folder.write("ORCS.DAT", "orc\r\n");

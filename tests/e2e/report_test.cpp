@@ -11,7 +11,8 @@ namespace {
 
 TEST(CompleteRun, SampleFilesGiveTheExpectedReport) {
     temp_folder folder;
-    for (const char* name : {"SWORD.CFG", "ORCS.DAT", "FIGHT.LOG"}) folder.write(name, read_source_file(std::string("examples/") + name));
+    for (const char* name : {"SWORD.CFG", "ORCS.DAT", "FIGHT.LOG"})
+        folder.write(name, read_source_file(std::string("examples/") + name));
     run_result result = run_tool(folder, "sword\norcs\nfight.log\nx");
     EXPECT_EQ(result.output, read_source_file("tests/e2e/expected/sample_run.txt"));
     EXPECT_EQ(result.status, 0);

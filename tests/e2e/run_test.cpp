@@ -12,7 +12,8 @@
 namespace braxmore::e2e {
 namespace {
 
-const std::string sword_file = "You swing\r\nYou smash\r\nYou critically smash\r\nYou surprise smash\r\nYou lunge at\r\n";
+const std::string sword_file =
+    "You swing\r\nYou smash\r\nYou critically smash\r\nYou surprise smash\r\nYou lunge at\r\n";
 const std::string orcs_file = "orc\r\n";
 const std::string setup_dialogue = weapon_prompt + monster_prompt + capture_prompt;
 const std::string empty_report =
@@ -57,39 +58,74 @@ const std::string abort_log = setup_dialogue + "Unable to open capture file [LOG
 INSTANTIATE_TEST_SUITE_P(
     Dialogue, RunFlow,
     testing::Values(
-        flow_case{"a found capture does not reach the report", {{"LOG.TXT", ""}}, "sword\norcs\nlog.txt\nk",
-                  complete_run, 0},
+        flow_case{
+            "a found capture does not reach the report", {{"LOG.TXT", ""}}, "sword\norcs\nlog.txt\nk", complete_run, 0},
         flow_case{"an absent capture does not abort with four dots", {}, "sword\norcs\nlog.txt\n", abort_log, 99},
-        flow_case{"Enter alone repeats the heading", {{"LOG.TXT", ""}}, "sword\norcs\n\n\nlog.txt\nk",
+        flow_case{"Enter alone repeats the heading",
+                  {{"LOG.TXT", ""}},
+                  "sword\norcs\n\n\nlog.txt\nk",
                   weapon_prompt + monster_prompt + capture_prompt + "\nCapture file: \nCapture file: " + processing +
                       empty_report,
                   0},
-        flow_case{"a blank is taken as an empty answer", {}, "sword\norcs\n \n",
-                  setup_dialogue + "Unable to open capture file [ ]\nAborting....\n", 99},
-        flow_case{"a 12-character name is not taken whole", {{"FIGHTLOG.TXT", ""}}, "sword\norcs\nfightlog.txt\nk",
-                  complete_run, 0},
-        flow_case{"a long name is not cut to 12", {}, "sword\norcs\nabcdefghijklmnop\n",
-                  setup_dialogue + "Unable to open capture file [ABCDEFGHIJKL]\nAborting....\n", 99},
-        flow_case{"the rest of a long weapon name answers the monster prompt", {{"SWORDFIS.CFG", sword_file}, {"LOG.TXT", ""}},
-                  "swordfish\norcs\nlog.txt\nk", complete_run, 0},
-        flow_case{"log.txt on disk not found by the answer LOG.TXT", {{"log.txt", ""}}, "sword\norcs\nLOG.TXT\nk",
-                  complete_run, 0},
-        flow_case{"LOG.TXT on disk not found by the answer log.txt", {{"LOG.TXT", ""}}, "sword\norcs\nlog.txt\nk",
-                  complete_run, 0},
+        flow_case{"a blank is taken as an empty answer",
+                  {},
+                  "sword\norcs\n \n",
+                  setup_dialogue + "Unable to open capture file [ ]\nAborting....\n",
+                  99},
+        flow_case{"a 12-character name is not taken whole",
+                  {{"FIGHTLOG.TXT", ""}},
+                  "sword\norcs\nfightlog.txt\nk",
+                  complete_run,
+                  0},
+        flow_case{"a long name is not cut to 12",
+                  {},
+                  "sword\norcs\nabcdefghijklmnop\n",
+                  setup_dialogue + "Unable to open capture file [ABCDEFGHIJKL]\nAborting....\n",
+                  99},
+        flow_case{"the rest of a long weapon name answers the monster prompt",
+                  {{"SWORDFIS.CFG", sword_file}, {"LOG.TXT", ""}},
+                  "swordfish\norcs\nlog.txt\nk",
+                  complete_run,
+                  0},
+        flow_case{"log.txt on disk not found by the answer LOG.TXT",
+                  {{"log.txt", ""}},
+                  "sword\norcs\nLOG.TXT\nk",
+                  complete_run,
+                  0},
+        flow_case{"LOG.TXT on disk not found by the answer log.txt",
+                  {{"LOG.TXT", ""}},
+                  "sword\norcs\nlog.txt\nk",
+                  complete_run,
+                  0},
         flow_case{"a mixed-case name on disk not found", {{"Log.Txt", ""}}, "sword\norcs\nlog.txt\nk", complete_run, 0},
-        flow_case{"CRLF answers leave a CR in the name", {{"LOG.TXT", ""}}, "sword\r\norcs\r\nlog.txt\r\nk",
-                  complete_run, 0},
+        flow_case{
+            "CRLF answers leave a CR in the name", {{"LOG.TXT", ""}}, "sword\r\norcs\r\nlog.txt\r\nk", complete_run, 0},
         flow_case{"no extension is added to the capture name", {{"LOG", ""}}, "sword\norcs\nlog\nk", complete_run, 0},
-        flow_case{"end of input at the weapon prompt loops or succeeds", {}, "",
-                  weapon_prompt + "\nEnd of input\nAborting...\n", 99},
-        flow_case{"end of input at the monster prompt loops or succeeds", {}, "sword\n",
-                  weapon_prompt + monster_prompt + "\nEnd of input\nAborting...\n", 99},
-        flow_case{"end of input at the capture prompt loops or succeeds", {}, "sword\norcs\n\n",
-                  setup_dialogue + "\nCapture file: " + "\nEnd of input\nAborting...\n", 99},
-        flow_case{"a byte 26 does not end the input", {{"LOG.TXT", ""}}, "sword\norcs\n\x1alog.txt\n",
-                  setup_dialogue + "\nEnd of input\nAborting...\n", 99},
-        flow_case{"end of input at the key wait holds back the report", {{"LOG.TXT", ""}}, "sword\norcs\nlog.txt\n",
-                  complete_run, 0}));
+        flow_case{"end of input at the weapon prompt loops or succeeds",
+                  {},
+                  "",
+                  weapon_prompt + "\nEnd of input\nAborting...\n",
+                  99},
+        flow_case{"end of input at the monster prompt loops or succeeds",
+                  {},
+                  "sword\n",
+                  weapon_prompt + monster_prompt + "\nEnd of input\nAborting...\n",
+                  99},
+        flow_case{"end of input at the capture prompt loops or succeeds",
+                  {},
+                  "sword\norcs\n\n",
+                  setup_dialogue + "\nCapture file: " + "\nEnd of input\nAborting...\n",
+                  99},
+        flow_case{"a byte 26 does not end the input",
+                  {{"LOG.TXT", ""}},
+                  "sword\norcs\n\x1alog.txt\n",
+                  setup_dialogue + "\nEnd of input\nAborting...\n",
+                  99},
+        flow_case{"end of input at the key wait holds back the report",
+                  {{"LOG.TXT", ""}},
+                  "sword\norcs\nlog.txt\n",
+                  complete_run,
+                  0}));
 
 TEST(RunFlow, DirectoryOfTheCaptureNameAborts) {
     temp_folder folder;
@@ -190,7 +226,8 @@ namespace {
 
 TEST(RunFlow, LongScanRedirectedHoldsOnlyTheToolsLines) {
     temp_folder folder;
-    folder.write("SWORD.CFG", "You swing\r\nYou smash\r\nYou critically smash\r\nYou surprise smash\r\nYou lunge at\r\n");
+    folder.write("SWORD.CFG",
+                 "You swing\r\nYou smash\r\nYou critically smash\r\nYou surprise smash\r\nYou lunge at\r\n");
     folder.write("ORCS.DAT", "orc\r\n");
     // A sparse file: 300 MB of zero bytes, one long line, scanned for over a second.
     { std::ofstream create(folder.path + "/ZEROS.LOG", std::ios::binary); }

@@ -11,7 +11,8 @@
 namespace braxmore::e2e {
 namespace {
 
-const std::string sword_file = "You swing\r\nYou smash\r\nYou critically smash\r\nYou surprise smash\r\nYou lunge at\r\n";
+const std::string sword_file =
+    "You swing\r\nYou smash\r\nYou critically smash\r\nYou surprise smash\r\nYou lunge at\r\n";
 const std::string one_of_each =
     "You swing at the orc\nYou smash the orc for 10 damage!\nYou critically smash the orc for 20 damage!\n"
     "You surprise smash the orc for 30 damage!\nYou lunge at the orc\n";
@@ -81,16 +82,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "You swing\r\n\r\nYou critically smash\r\nYou surprise smash\r\nYou lunge at\r\n", one_of_each,
                     report_of("orc", "     4     3     0     1   0   0   0   0  30  10   0   0  20  0.0 75.0")},
         weapon_case{"the rest of a 300-character line becoming the next text",
-                    "You swing" + std::string(291, 'x') + "\r\nYou smash\r\nYou critically smash\r\nYou surprise smash\r\n"
-                    "You lunge at\r\n",
+                    "You swing" + std::string(291, 'x') +
+                        "\r\nYou smash\r\nYou critically smash\r\nYou surprise smash\r\n"
+                        "You lunge at\r\n",
                     one_of_each,
                     report_of("orc", "     2     1     1     0  30  30  20  20  10  10  30  20  10 50.0 100.0",
                               full_backstabs.substr(0, 40) + "Totals                  1             1\n")},
-        weapon_case{"trailing blanks of a text dropped",
-                    "You swing \r\nx\r\ny\r\nz\r\nw\r\n", "You swingthe orc\nYou swing at the orc\n",
+        weapon_case{"trailing blanks of a text dropped", "You swing \r\nx\r\ny\r\nz\r\nw\r\n",
+                    "You swingthe orc\nYou swing at the orc\n",
                     report_of("orc", "     1     0     0     1   0   0   0   0   0   0   0   0   0  0.0  0.0")},
-        weapon_case{"a lower-case text matched ignoring case",
-                    "you swing\r\nx\r\ny\r\nz\r\nw\r\n", "You swing at the orc\nyou swing at the orc\nyou swing at the orc\n",
+        weapon_case{"a lower-case text matched ignoring case", "you swing\r\nx\r\ny\r\nz\r\nw\r\n",
+                    "You swing at the orc\nyou swing at the orc\nyou swing at the orc\n",
                     report_of("orc", "     2     0     0     2   0   0   0   0   0   0   0   0   0  0.0  0.0")}));
 
 TEST(WeaponFile, NameIsUpperCased) {
@@ -119,7 +121,8 @@ TEST(WeaponFile, CreatedFromTypedTexts) {
     folder.write("LOG.TXT", one_of_each);
     std::string typed = "You swing\n\nYou smash\nYou critically smash\nYou surprise smash\nYou lunge at\n";
     run_result result = run_tool(folder, "sword\n" + typed + "orcs\nlog.txt\nk");
-    EXPECT_EQ(result.output, weapon_prompt + weapon_creation + monster_prompt + capture_prompt + processing + full_report);
+    EXPECT_EQ(result.output,
+              weapon_prompt + weapon_creation + monster_prompt + capture_prompt + processing + full_report);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(folder.read("SWORD.CFG"), sword_file);
     EXPECT_EQ(folder.names(), (std::vector<std::string>{"LOG.TXT", "ORCS.DAT", "SWORD.CFG"}));
@@ -169,8 +172,9 @@ TEST(SetupFiles, ExistingButUnreadableFileIsNeverOverwritten) {
 TEST(SetupFiles, WeaponFileThatCannotBeCreatedAbortsBeforeAnyText) {
     temp_folder folder;
     run_result result = run_tool(folder, "nodir/x\nYou swing\n");
-    EXPECT_EQ(result.output, weapon_prompt + "Config file [NODIR/X.CFG] not found...\n"
-                                             "Unable to open Config file [NODIR/X.CFG]!\nAborting...\n");
+    EXPECT_EQ(result.output, weapon_prompt +
+                                 "Config file [NODIR/X.CFG] not found...\n"
+                                 "Unable to open Config file [NODIR/X.CFG]!\nAborting...\n");
     EXPECT_EQ(result.status, 99);
 }
 
@@ -237,7 +241,8 @@ TEST_P(MonsterFile, GivesTheList) {
     EXPECT_EQ(folder.read("BIG.DAT"), c.monster_file) << c.fault;
 }
 
-const std::string too_many = "The program has detected more than 50 monster\nnames in monster file: [BIG.DAT]!\nAborting...\n";
+const std::string too_many =
+    "The program has detected more than 50 monster\nnames in monster file: [BIG.DAT]!\nAborting...\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, MonsterFile,
@@ -259,8 +264,8 @@ INSTANTIATE_TEST_SUITE_P(
                      capture_prompt + processing + report_head + no_swings + report_formulas, 0},
         monster_case{"a long name not cut to 79, or its rest a further name",
                      std::string(79, 'n') + "rest of it\r\nrest\r\n", "You swing at " + std::string(79, 'n') + "\n",
-                     capture_prompt + processing + report_head +
-                         std::string(9, 'n') + "     1     0     0     1   0   0   0   0   0   0   0   0   0  0.0  0.0\n" +
+                     capture_prompt + processing + report_head + std::string(9, 'n') +
+                         "     1     0     0     1   0   0   0   0   0   0   0   0   0  0.0  0.0\n" +
                          "Totals        1     0     0     1   0   0   0   0   0   0   0   0   0  0.0  0.0\n" +
                          report_formulas,
                      0}));
@@ -298,23 +303,42 @@ INSTANTIATE_TEST_SUITE_P(
     Typing, TypedMonsters,
     testing::Values(
         typing_case{"a blank first name written or not aborting", "\nlog.txt\n", "", 99, {"LOG.TXT", "SWORD.CFG"}, ""},
-        typing_case{"end of input at the first name written", "", "\nEnd of input\nAborting...\n", 99,
-                    {"LOG.TXT", "SWORD.CFG"}, ""},
-        typing_case{"two names not 19 bytes", "dark avenger\norc\n\nlog.txt\nk",
-                    capture_prompt + processing + report_of("orc", orc_row), 0,
-                    {"LOG.TXT", "ORCS.DAT", "SWORD.CFG"}, "dark avenger\r\norc\r\n"},
-        typing_case{"end of input after a name not ending the list", "orc\n",
-                    capture_prompt + "\nEnd of input\nAborting...\n", 99, {"LOG.TXT", "ORCS.DAT", "SWORD.CFG"},
+        typing_case{"end of input at the first name written",
+                    "",
+                    "\nEnd of input\nAborting...\n",
+                    99,
+                    {"LOG.TXT", "SWORD.CFG"},
+                    ""},
+        typing_case{"two names not 19 bytes",
+                    "dark avenger\norc\n\nlog.txt\nk",
+                    capture_prompt + processing + report_of("orc", orc_row),
+                    0,
+                    {"LOG.TXT", "ORCS.DAT", "SWORD.CFG"},
+                    "dark avenger\r\norc\r\n"},
+        typing_case{"end of input after a name not ending the list",
+                    "orc\n",
+                    capture_prompt + "\nEnd of input\nAborting...\n",
+                    99,
+                    {"LOG.TXT", "ORCS.DAT", "SWORD.CFG"},
                     "orc\r\n"},
-        typing_case{"a name of blanks dropped", "   \norc\n\nlog.txt\nk",
-                    capture_prompt + processing + report_of("orc", orc_row), 0, {"LOG.TXT", "ORCS.DAT", "SWORD.CFG"},
+        typing_case{"a name of blanks dropped",
+                    "   \norc\n\nlog.txt\nk",
+                    capture_prompt + processing + report_of("orc", orc_row),
+                    0,
+                    {"LOG.TXT", "ORCS.DAT", "SWORD.CFG"},
                     "   \r\norc\r\n"},
-        typing_case{"50 names needing a blank line", numbered_names(50, "\n") + "log.txt\nk",
-                    capture_prompt + processing + report_head + no_swings + report_formulas, 0,
-                    {"LOG.TXT", "ORCS.DAT", "SWORD.CFG"}, numbered_names(50, "\r\n")},
-        typing_case{"a typed name not cut to 38", std::string(38, 'o') + "rc\n\nlog.txt\nk",
-                    capture_prompt + processing + report_head + no_swings + report_formulas, 0,
-                    {"LOG.TXT", "ORCS.DAT", "SWORD.CFG"}, std::string(38, 'o') + "\r\n"}));
+        typing_case{"50 names needing a blank line",
+                    numbered_names(50, "\n") + "log.txt\nk",
+                    capture_prompt + processing + report_head + no_swings + report_formulas,
+                    0,
+                    {"LOG.TXT", "ORCS.DAT", "SWORD.CFG"},
+                    numbered_names(50, "\r\n")},
+        typing_case{"a typed name not cut to 38",
+                    std::string(38, 'o') + "rc\n\nlog.txt\nk",
+                    capture_prompt + processing + report_head + no_swings + report_formulas,
+                    0,
+                    {"LOG.TXT", "ORCS.DAT", "SWORD.CFG"},
+                    std::string(38, 'o') + "\r\n"}));
 
 }  // namespace
 }  // namespace braxmore::e2e

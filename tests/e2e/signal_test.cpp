@@ -9,13 +9,14 @@
 namespace braxmore::e2e {
 namespace {
 
-const std::string sword_file = "You swing\r\nYou smash\r\nYou critically smash\r\nYou surprise smash\r\nYou lunge at\r\n";
+const std::string sword_file =
+    "You swing\r\nYou smash\r\nYou critically smash\r\nYou surprise smash\r\nYou lunge at\r\n";
 
 struct stage {
     const char* where;
-    bool weapon_exists;          // SWORD.CFG present before the run
-    std::string input;           // sent before the signal
-    std::string wait_for;        // the output ends with this when the tool waits
+    bool weapon_exists;    // SWORD.CFG present before the run
+    std::string input;     // sent before the signal
+    std::string wait_for;  // the output ends with this when the tool waits
     std::vector<std::string> files_after;
 };
 
@@ -23,18 +24,25 @@ const stage stages[] = {
     {"the weapon prompt", true, "", "\nConfig file: [.CFG] ", {"LOG.TXT", "ORCS.DAT", "SWORD.CFG"}},
     {"the first action text", false, "sword\n", "('You swing')\n", {"LOG.TXT", "ORCS.DAT"}},
     {"the last action text", false, "sword\na\nb\nc\nd\n", "('You lunge at')\n", {"LOG.TXT", "ORCS.DAT"}},
-    {"the monster prompt", false, "sword\na\nb\nc\nd\ne\n", "\nMonster name file: [.DAT] ",
+    {"the monster prompt",
+     false,
+     "sword\na\nb\nc\nd\ne\n",
+     "\nMonster name file: [.DAT] ",
      {"LOG.TXT", "ORCS.DAT", "SWORD.CFG"}},
-    {"the typed monster names", true, "sword\nogres\nogre\n", "to abort program!\n",
+    {"the typed monster names",
+     true,
+     "sword\nogres\nogre\n",
+     "to abort program!\n",
      {"LOG.TXT", "ORCS.DAT", "SWORD.CFG"}},
     {"the capture prompt", true, "sword\norcs\n", "\nCapture file: ", {"LOG.TXT", "ORCS.DAT", "SWORD.CFG"}},
     {"the key wait", true, "sword\norcs\nlog.txt\n", "strike any key\n", {"LOG.TXT", "ORCS.DAT", "SWORD.CFG"}},
 };
 
 // Every signal whose default action ends the process and that a program can catch.
-const int fatal_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+const int fatal_signals[] = {
+    SIGINT,  SIGTERM, SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
 #ifdef __linux__
-                             SIGPOLL, SIGPWR, SIGSTKFLT,
+    SIGPOLL, SIGPWR,  SIGSTKFLT,
 #endif
 };
 

@@ -97,7 +97,8 @@ TEST_P(Report, PrintsExactLines) {
 INSTANTIATE_TEST_SUITE_P(
     Tallies, Report,
     testing::Values(
-        report_case{"an empty list prints something other than heading, totals and formulas", {},
+        report_case{"an empty list prints something other than heading, totals and formulas",
+                    {},
                     whole_report({"Totals        0     0     0     0   0   0   0   0   0   0   0   0   0  0.0  0.0"})},
         report_case{"swings only: minima shown as 999 or rates not 0.0",
                     {{.name = "orc", .misses = 3}},
@@ -132,29 +133,25 @@ INSTANTIATE_TEST_SUITE_P(
                      {.name = "orc", .backstabs = {30}, .missed_backstabs = 2}},
                     whole_report({"dark aven     2     1     0     1  70  70   0   0   5   5  70   0   5  0.0 50.0",
                                   "Totals        2     1     0     1  70  30   0   0   5   5  50   0   5  0.0 50.0"},
-                                 {"Backstab Info:    Successful     Missed",
-                                  "---------------------------------------",
-                                  "dark avenger of         1             0",
-                                  "orc                     1             2",
+                                 {"Backstab Info:    Successful     Missed", "---------------------------------------",
+                                  "dark avenger of         1             0", "orc                     1             2",
                                   "Totals                  2             2"})},
-        report_case{"a monster backstabbed but never swung at given a main row, or left out of the totals",
-                    {{.name = "thief", .backstabs = {50, 61}}},
-                    whole_report({"Totals        0     0     0     0  61  50   0   0   0   0  56   0   0  0.0  0.0"},
-                                 {"Backstab Info:    Successful     Missed",
-                                  "---------------------------------------",
-                                  "thief                   2             0",
-                                  "Totals                  2             0"})},
+        report_case{
+            "a monster backstabbed but never swung at given a main row, or left out of the totals",
+            {{.name = "thief", .backstabs = {50, 61}}},
+            whole_report({"Totals        0     0     0     0  61  50   0   0   0   0  56   0   0  0.0  0.0"},
+                         {"Backstab Info:    Successful     Missed", "---------------------------------------",
+                          "thief                   2             0", "Totals                  2             0"})},
         report_case{"a backstab table printed when only missed backstabs happened",
                     {{.name = "ninja", .missed_backstabs = 3}, {.name = "orc", .misses = 1}},
                     whole_report({"orc           1     0     0     1   0   0   0   0   0   0   0   0   0  0.0  0.0",
                                   "Totals        1     0     0     1   0   0   0   0   0   0   0   0   0  0.0  0.0"})},
-        report_case{"a row given to a monster with only missed backstabs",
-                    {{.name = "ninja", .missed_backstabs = 3}, {.name = "orc", .backstabs = {12}}},
-                    whole_report({"Totals        0     0     0     0  12  12   0   0   0   0  12   0   0  0.0  0.0"},
-                                 {"Backstab Info:    Successful     Missed",
-                                  "---------------------------------------",
-                                  "orc                     1             0",
-                                  "Totals                  1             3"})}));
+        report_case{
+            "a row given to a monster with only missed backstabs",
+            {{.name = "ninja", .missed_backstabs = 3}, {.name = "orc", .backstabs = {12}}},
+            whole_report({"Totals        0     0     0     0  12  12   0   0   0   0  12   0   0  0.0  0.0"},
+                         {"Backstab Info:    Successful     Missed", "---------------------------------------",
+                          "orc                     1             0", "Totals                  1             3"})}));
 
 TEST(Report, CountAbove2To24PrintsExactly) {
     tallies t = build({{.name = "big"}});

@@ -78,13 +78,17 @@ struct scenario {
 };
 
 const std::string sword = "You swing\r\nYou smash\r\nYou critically smash\r\nYou surprise smash\r\nYou lunge at\r\n";
-const std::string capture = "You swing at the orc\r\nYou smash the orc for 12 damage!\r\nYou surprise smash the rat for 7 damage!\r\n";
+const std::string capture =
+    "You swing at the orc\r\nYou smash the orc for 12 damage!\r\nYou surprise smash the rat for 7 damage!\r\n";
 
 const scenario scenarios[] = {
-    {"both setup files read", {{"SWORD.CFG", sword}, {"ORCS.DAT", "orc\r\nrat\r\n"}, {"LOG.TXT", capture}},
+    {"both setup files read",
+     {{"SWORD.CFG", sword}, {"ORCS.DAT", "orc\r\nrat\r\n"}, {"LOG.TXT", capture}},
      "sword\norcs\nlog.txt\nk"},
-    {"both setup files created", {{"LOG.TXT", capture}},
-     "sword\nYou swing\nYou smash\nYou critically smash\nYou surprise smash\nYou lunge at\norcs\norc\nrat\n\nlog.txt\nk"},
+    {"both setup files created",
+     {{"LOG.TXT", capture}},
+     "sword\nYou swing\nYou smash\nYou critically smash\nYou surprise smash\nYou lunge "
+     "at\norcs\norc\nrat\n\nlog.txt\nk"},
 };
 
 bool ends_with(const std::string& text, const std::string& tail) {

@@ -60,25 +60,24 @@ TEST_P(AnswerRule, GivesAnswerPromptsAndLeftover) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, AnswerRule,
-    testing::Values(
-        answer_case{"file name not upper-cased", "log.txt\nrest\n", capture_rule, "\nCapture file: ", "LOG.TXT",
-                    "rest"},
-        answer_case{"bytes above 127 changed by upper-casing", "\xe9t\xe9\n", capture_rule, "\nCapture file: ",
-                    "\xe9T\xe9", ""},
-        answer_case{"empty answer not asked again", "\n\nx\n", capture_rule,
-                    "\nCapture file: \nCapture file: \nCapture file: ", "X", ""},
-        answer_case{"a blank taken as empty", " \n", capture_rule, "\nCapture file: ", " ", ""},
-        answer_case{"12 characters cut", "fightlog.txt\nnext\n", capture_rule, "\nCapture file: ", "FIGHTLOG.TXT",
-                    "next"},
-        answer_case{"over-long answer leaks into the next question", "abcdefghijklmnopq\nnext\n", capture_rule,
-                    "\nCapture file: ", "ABCDEFGHIJKL", "next"},
-        answer_case{"13 characters leave the 13th for the next question", "abcdefghijklm\nnext\n", capture_rule,
-                    "\nCapture file: ", "ABCDEFGHIJKL", "next"},
-        answer_case{"CRLF answers keep a CR", "orc\r\nnext\n", name_rule, "", "orc", "next"},
-        answer_case{"empty monster name asked again", "\nnext\n", name_rule, "", "", "next"},
-        answer_case{"typed name cut wrongly", std::string(38, 'n') + "xyz\nnext\n", name_rule, "",
-                    std::string(38, 'n'), "next"},
-        answer_case{"an answer without line end lost", "last", name_rule, "", "last", ""}));
+    testing::Values(answer_case{"file name not upper-cased", "log.txt\nrest\n", capture_rule,
+                                "\nCapture file: ", "LOG.TXT", "rest"},
+                    answer_case{"bytes above 127 changed by upper-casing", "\xe9t\xe9\n", capture_rule,
+                                "\nCapture file: ", "\xe9T\xe9", ""},
+                    answer_case{"empty answer not asked again", "\n\nx\n", capture_rule,
+                                "\nCapture file: \nCapture file: \nCapture file: ", "X", ""},
+                    answer_case{"a blank taken as empty", " \n", capture_rule, "\nCapture file: ", " ", ""},
+                    answer_case{"12 characters cut", "fightlog.txt\nnext\n", capture_rule,
+                                "\nCapture file: ", "FIGHTLOG.TXT", "next"},
+                    answer_case{"over-long answer leaks into the next question", "abcdefghijklmnopq\nnext\n",
+                                capture_rule, "\nCapture file: ", "ABCDEFGHIJKL", "next"},
+                    answer_case{"13 characters leave the 13th for the next question", "abcdefghijklm\nnext\n",
+                                capture_rule, "\nCapture file: ", "ABCDEFGHIJKL", "next"},
+                    answer_case{"CRLF answers keep a CR", "orc\r\nnext\n", name_rule, "", "orc", "next"},
+                    answer_case{"empty monster name asked again", "\nnext\n", name_rule, "", "", "next"},
+                    answer_case{"typed name cut wrongly", std::string(38, 'n') + "xyz\nnext\n", name_rule, "",
+                                std::string(38, 'n'), "next"},
+                    answer_case{"an answer without line end lost", "last", name_rule, "", "last", ""}));
 
 TEST(AnswerRule, EndOfInputIsReported) {
     for (const char* input : {"", "\n\n", "\x1aignored\n"}) {

@@ -54,18 +54,21 @@ TEST(KeyMode, SignalInsideAModeSwitchWaitsForIt) {
     const race_case cases[] = {
         // Ctrl-Z between restoring the modes and clearing the flag: the stop handler took the
         // key mode back, and then the flag was cleared, leaving the terminal without echo.
-        {"Ctrl-Z while the modes are being restored", [] {
+        {"Ctrl-Z while the modes are being restored",
+         [] {
              platform::enter_key_mode();
              faults::set_mode_switch_probe(stop_signal_inside_a_switch);
              platform::leave_key_mode();
          }},
-        {"Ctrl-Z while key mode is being entered", [] {
+        {"Ctrl-Z while key mode is being entered",
+         [] {
              faults::set_mode_switch_probe(stop_signal_inside_a_switch);
              platform::enter_key_mode();
              faults::set_mode_switch_probe(nullptr);
              platform::leave_key_mode();
          }},
-        {"restoring twice", [] {
+        {"restoring twice",
+         [] {
              platform::enter_key_mode();
              platform::leave_key_mode();
              platform::leave_key_mode();

@@ -48,24 +48,29 @@ const std::string long_line(300, 'a');
 INSTANTIATE_TEST_SUITE_P(
     TextFileRule, LineRead,
     testing::Values(
-        line_case{"CRLF and LF read differently", "one\r\ntwo\nthree\r\n", 255,
+        line_case{"CRLF and LF read differently",
+                  "one\r\ntwo\nthree\r\n",
+                  255,
                   {{"one", true}, {"two", true}, {"three", true}}},
         line_case{"a lone CR kept instead of joining its sides", "You sw\ring\n", 255, {{"You swing", true}}},
         line_case{"CRs counted toward the limit", "ab\r\r\r\rc\n", 5, {{"abc", true}}},
         line_case{"data read past a byte 26", "one\ntw\x1ao\nthree\n", 255, {{"one", true}, {"tw", false}}},
         line_case{"text read past a zero byte", std::string("ab\0cd\nef\n", 9), 255, {{"ab", true}, {"ef", true}}},
-        line_case{"last character of a last line without line end removed", "one\ntwo", 255,
-                  {{"one", true}, {"two", false}}},
+        line_case{
+            "last character of a last line without line end removed", "one\ntwo", 255, {{"one", true}, {"two", false}}},
         line_case{"empty lines lost", "\n\nx\n", 255, {{"", true}, {"", true}, {"x", true}}},
         line_case{"an empty file yields a line", "", 255, {}},
-        line_case{"a line of limit-2 characters split", std::string(253, 'a') + "\n", 255,
-                  {{std::string(253, 'a'), true}}},
-        line_case{"a line of limit-1 characters kept whole", std::string(254, 'a') + "\n", 255,
+        line_case{
+            "a line of limit-2 characters split", std::string(253, 'a') + "\n", 255, {{std::string(253, 'a'), true}}},
+        line_case{"a line of limit-1 characters kept whole",
+                  std::string(254, 'a') + "\n",
+                  255,
                   {{std::string(254, 'a'), false}, {"", true}}},
-        line_case{"a long line not split into pieces of limit-1", long_line + "\n", 255,
+        line_case{"a long line not split into pieces of limit-1",
+                  long_line + "\n",
+                  255,
                   {{std::string(254, 'a'), false}, {std::string(46, 'a'), true}}},
-        line_case{"zero byte counted out of the limit", std::string("a\0bcd\n", 6), 4,
-                  {{"a", false}, {"cd", true}}}));
+        line_case{"zero byte counted out of the limit", std::string("a\0bcd\n", 6), 4, {{"a", false}, {"cd", true}}}));
 
 TEST(LineRead, NoLineLeavesBufferAsItWas) {
     byte_source source;
