@@ -1,13 +1,18 @@
 // braxmore: weapon accuracy from a game capture file.
+#include <exception>
+#include <new>
+
 #include "run/batch.hpp"
 #include "run/cmdline.hpp"
 #include "run/runflow.hpp"
 #include "sys/platform.hpp"
 
-int main(int argc, char** argv) {
-    // Static: the run's fixed storage is too large for the stack, and lives for the whole run.
-    static braxmore::run_state state;
-    braxmore::platform::startup();
+namespace {
+
+// Static: the run's fixed storage is too large for the stack, and lives for the whole run.
+braxmore::run_state state;
+
+int run(int argc, char** argv) {
     if (argc <= 1) return braxmore::finishrun(braxmore::runbraxmore(state));  // the dialogue, as ever
     braxmore::command_line line = braxmore::parsecommandline(argc, argv);
     switch (line.what) {
@@ -18,4 +23,22 @@ int main(int argc, char** argv) {
         case braxmore::command::report: break;
     }
     return braxmore::finishrun(braxmore::runreport(state, line));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    braxmore::platform::startup();
+    // Nothing is meant to throw; should anything, the run ends with one line and its status,
+    // never by the library's terminate.
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        braxmore::platform::leave_key_mode();
+        braxmore::platform::write_standard_error("braxmore: out of memory\n");
+    } catch (...) {
+        braxmore::platform::leave_key_mode();
+        braxmore::platform::write_standard_error("braxmore: the run failed unexpectedly\n");
+    }
+    return braxmore::status_aborted;
 }

@@ -1,17 +1,20 @@
 #include "analysis/parallel_scan.hpp"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <mutex>
-#include <system_error>
+#include <new>
+#include <span>
 #include <thread>
-#include <vector>
 
 #include "analysis/ansi.hpp"
 #include "analysis/scan_context.hpp"
+#include "sys/faults.hpp"
 #include "sys/textbytes.hpp"
 
 namespace braxmore {
@@ -34,10 +37,28 @@ platform::read_result read_block(const positional_source& source, std::uint64_t 
 struct chunk_result {
     monster_list list;
     line_tally lines;
-    bool data_ended = false;  // a byte 26 ended the data in it
-    bool read_failed = false;
+    bool data_ended = false;    // a byte 26 ended the data in it
+    bool met_file_end = false;  // the file ended in it: a reading in order stops there
+    bool read_failed = false;   // a read failed, or the worker could not go on
     bool ready = false;
-    std::condition_variable free_again;  // the worker of the chunk after next in this slot waits on it
+    std::condition_variable free_again;  // the worker of the chunk a ring later waits on it
+};
+
+// Chunk results a worker brings to the ring.
+constexpr std::size_t results_per_worker = 2;
+
+// The fixed blocks of one worker: made the first time a scan needs them, and kept, so memory
+// stays fixed however many captures are scanned.
+struct worker_blocks {
+    capture_storage storage;
+    std::array<chunk_result, results_per_worker> results;
+};
+
+// Where an earlier chunk has read past its border without meeting a line feed: the chunks whose
+// whole range lies before `reached` hold no line start and are empty without a read.
+struct overrun {
+    std::uint64_t chunk = 0;
+    std::uint64_t reached = 0;  // 0: no chunk has overrun
 };
 
 // Everything the threads of one parallel scan share.
@@ -48,24 +69,46 @@ struct parallel_scan {
     scan_options options;
     chunking cut;
     std::uint64_t chunk_count;
+    std::span<worker_blocks* const> blocks;  // the ring: chunk k in result k % ring
     std::atomic<std::uint64_t> next_chunk{0};
     std::atomic<std::uint64_t> bytes_scanned{0};  // read by the progress display
     std::atomic<bool> stop{false};
+    std::atomic<bool> worker_failed{false};
     std::mutex lock;
     std::condition_variable chunk_done;  // the merge waits on it
     std::uint64_t merged = 0;            // chunks merged so far, under `lock`
-    std::vector<chunk_result>& results;  // a ring: chunk k in results[k % size]
+    overrun longest_line;                // under `lock`
+
+    std::uint64_t ring() const { return blocks.size() * results_per_worker; }
+    chunk_result& result_of(std::uint64_t index) {
+        const std::uint64_t slot = index % ring();
+        return blocks[slot / results_per_worker]->results[slot % results_per_worker];
+    }
+    std::uint64_t border_of(std::uint64_t index) const { return (index + 1) * cut.chunk_size; }
 };
+
+// Tells the others that chunk `index` has read to `reached`, past its border, without a line feed.
+void publish_overrun(parallel_scan& scan, std::uint64_t index, std::uint64_t reached) {
+    std::lock_guard<std::mutex> held(scan.lock);
+    if (reached > scan.longest_line.reached) scan.longest_line = overrun{index, reached};
+}
+
+// Whether an earlier chunk's line is known to run over the whole of chunk `index`. Under `lock`.
+bool known_empty(const parallel_scan& scan, std::uint64_t index) {
+    const overrun& line = scan.longest_line;
+    return line.reached > 0 && line.chunk < index && scan.border_of(index) <= line.reached;
+}
 
 // Scans chunk `index` into `result`. A chunk begins just after the first line feed at or after
 // its nominal start (the first chunk at 0), and ends just after the first line feed at or after
 // the next chunk's nominal start: so each line, and each piece a line read makes of it, lies
 // wholly in one chunk, read exactly as from the start of the file. The last chunk reads on to
-// the real end of the file, however far it has grown.
+// the real end of the file, however far it has grown. Only the bytes a chunk scans as its own
+// count as scanned, so the progress reaches the size once, at the end.
 void scan_chunk(parallel_scan& scan, capture_storage& storage, std::uint64_t index, chunk_result& result) {
     const std::uint64_t begin = index * scan.cut.chunk_size;
     const bool last = index + 1 == scan.chunk_count;
-    const std::uint64_t border = begin + scan.cut.chunk_size;
+    const std::uint64_t border = scan.border_of(index);
     const std::size_t block = scan.cut.block_size;
     scan_context context = make_context(storage, scan.actions, result.list, result.lines, scan.options.finder);
     ansi_state escapes = ansi_state::text;
@@ -76,10 +119,12 @@ void scan_chunk(parallel_scan& scan, capture_storage& storage, std::uint64_t ind
             result.read_failed = true;
             return;
         }
-        if (got == 0) break;
+        if (got == 0) {
+            result.met_file_end = !last;
+            break;
+        }
         char* data = storage.block.data();
         auto size = static_cast<std::size_t>(got);
-        scan.bytes_scanned.fetch_add(size, std::memory_order_relaxed);
         if (!started) {  // the bytes up to the first line feed belong to the chunk before
             const char* feed = static_cast<const char*>(std::memchr(data, line_feed, size));
             if (feed == nullptr) {
@@ -101,8 +146,11 @@ void scan_chunk(parallel_scan& scan, capture_storage& storage, std::uint64_t ind
             if (feed != nullptr) {
                 size = static_cast<std::size_t>(feed + 1 - data);
                 at_border = true;
+            } else {
+                publish_overrun(scan, index, data_at + size);
             }
         }
+        scan.bytes_scanned.fetch_add(size, std::memory_order_relaxed);
         if (scan_read_block(context, escapes, scan.options.strip_ansi, data, size)) {
             result.data_ended = true;
             break;
@@ -112,22 +160,24 @@ void scan_chunk(parallel_scan& scan, capture_storage& storage, std::uint64_t ind
     finish_scan(context);  // a last line without a line end, or the line a byte 26 cut
 }
 
-void run_worker(parallel_scan& scan, capture_storage& storage) {
-    const std::uint64_t ring = scan.results.size();
+void take_chunks(parallel_scan& scan, capture_storage& storage) {
     for (;;) {
         const std::uint64_t index = scan.next_chunk.fetch_add(1);
         if (index >= scan.chunk_count) return;
-        chunk_result& result = scan.results[index % ring];
-        {  // at most `ring` chunks ahead of the merge: memory stays fixed
+        chunk_result& result = scan.result_of(index);
+        bool empty = false;
+        {  // at most a ring of chunks ahead of the merge: memory stays fixed
             std::unique_lock<std::mutex> held(scan.lock);
-            result.free_again.wait(held, [&] { return scan.stop.load() || index < scan.merged + ring; });
+            result.free_again.wait(held, [&] { return scan.stop.load() || index < scan.merged + scan.ring(); });
             if (scan.stop.load()) return;
+            empty = known_empty(scan, index);
         }
         result.list = scan.names;
         result.lines = line_tally{};
         result.data_ended = false;
+        result.met_file_end = false;
         result.read_failed = false;
-        scan_chunk(scan, storage, index, result);
+        if (!empty) scan_chunk(scan, storage, index, result);
         {
             std::lock_guard<std::mutex> held(scan.lock);
             result.ready = true;
@@ -136,27 +186,41 @@ void run_worker(parallel_scan& scan, capture_storage& storage) {
     }
 }
 
-// Merges the chunks in file order as they come: tallies up to the first byte 26, and a read
-// error only where no byte 26 came before it, exactly as one thread reading from the start.
+// A worker's whole life. Nothing may leave a thread by an exception: a worker that cannot go on
+// (the system refused it a lock, say) stops the scan, which then fails.
+void run_worker(parallel_scan& scan, capture_storage& storage) {
+    try {
+        take_chunks(scan, storage);
+    } catch (...) {
+        platform::note_out_of_resources();
+        scan.worker_failed.store(true);
+        scan.stop.store(true);
+        std::lock_guard<std::mutex> held(scan.lock);
+        scan.chunk_done.notify_one();
+    }
+}
+
+// Merges the chunks in file order as they come: tallies up to the first byte 26 or the first end
+// of the file, and a read error only where neither came before it, exactly as one thread reading
+// from the start.
 scan_status merge_chunks(parallel_scan& scan, monster_list& list, line_tally& lines, progress_sink progress) {
-    const std::uint64_t ring = scan.results.size();
     scan_status status = scan_status::complete;
     for (std::uint64_t index = 0; index < scan.chunk_count; ++index) {
-        chunk_result& result = scan.results[index % ring];
+        chunk_result& result = scan.result_of(index);
         {
             std::unique_lock<std::mutex> held(scan.lock);
-            while (!result.ready) {
+            while (!result.ready && !scan.worker_failed.load()) {
                 scan.chunk_done.wait_for(held, std::chrono::milliseconds(100));
                 if (progress.report != nullptr) progress.report(scan.bytes_scanned.load(), progress.context);
             }
         }
         if (progress.report != nullptr) progress.report(scan.bytes_scanned.load(), progress.context);
-        if (result.read_failed) {
+        if (!result.ready || result.read_failed) {
             status = scan_status::read_failed;
             break;
         }
         addtallies(list, lines, result.list, result.lines);
-        if (result.data_ended) break;
+        if (result.data_ended || result.met_file_end) break;
         {
             std::lock_guard<std::mutex> held(scan.lock);
             result.ready = false;
@@ -168,8 +232,22 @@ scan_status merge_chunks(parallel_scan& scan, monster_list& list, line_tally& li
         std::lock_guard<std::mutex> held(scan.lock);
         scan.stop.store(true);
     }
-    for (chunk_result& result : scan.results) result.free_again.notify_all();
+    for (std::uint64_t slot = 0; slot < scan.ring(); ++slot) scan.result_of(slot).free_again.notify_all();
     return status;
+}
+
+// The blocks of up to `wanted` workers, made the first time they are needed and kept; fewer when
+// memory for more cannot be had.
+std::span<worker_blocks* const> blocks_for(int wanted) {
+    static std::array<worker_blocks*, max_scan_workers> kept{};
+    int had = 0;
+    for (; had < wanted; ++had) {
+        worker_blocks*& blocks = kept[static_cast<std::size_t>(had)];
+        if (faults::planned_failure(faults::fault_point::allocate)) break;
+        if (blocks == nullptr) blocks = new (std::nothrow) worker_blocks;
+        if (blocks == nullptr) break;
+    }
+    return std::span<worker_blocks* const>(kept.data(), static_cast<std::size_t>(had));
 }
 
 }  // namespace
@@ -186,41 +264,39 @@ chunking chunking_for(std::uint64_t size, int workers) {
 scan_status scan_in_parallel(const positional_source& source, std::uint64_t size, int workers, chunking cut,
                              const action_table& actions, monster_list& list, line_tally& lines, scan_options options,
                              progress_sink progress, bool& started) {
+    started = false;
     const std::uint64_t chunk_count = std::max<std::uint64_t>(1, (size + cut.chunk_size - 1) / cut.chunk_size);
     workers = static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(workers), chunk_count));
-    // A block for each worker, made the first time a scan needs it and kept: memory stays fixed
-    // however many captures are scanned. One parallel scan at a time uses them.
-    static std::mutex storage_lock;
-    static std::array<std::unique_ptr<capture_storage>, max_scan_workers> storages;
-    std::lock_guard<std::mutex> storage_held(storage_lock);
-    for (int worker = 0; worker < workers; ++worker) {
-        auto& storage = storages[static_cast<std::size_t>(worker)];
-        if (storage == nullptr) storage = std::make_unique<capture_storage>();
-    }
-    std::vector<chunk_result> results(static_cast<std::size_t>(2 * workers));
+    // One parallel scan at a time uses the kept blocks.
+    static std::mutex blocks_lock;
+    std::lock_guard<std::mutex> blocks_held(blocks_lock);
+    std::span<worker_blocks* const> blocks = blocks_for(workers);
+    if (blocks.empty()) return scan_status::complete;  // not one: the caller scans on this thread instead
     // Every chunk counts from nothing; the list itself may hold the tallies of earlier captures.
-    auto fresh = std::make_unique<monster_list>(list);
-    resetrecords(*fresh);
-    parallel_scan scan{source, actions, *fresh, options, cut, chunk_count, {}, {}, {}, {}, {}, 0, results};
-    std::vector<std::thread> threads;
+    static monster_list fresh;
+    fresh = list;
+    resetrecords(fresh);
+    parallel_scan scan{source, actions, fresh, options, cut, chunk_count, blocks, {}, {}, {}, {}, {}, {}, 0, {}};
+    // The kept results may still be ready from the chunks an earlier scan left unmerged.
+    for (std::uint64_t slot = 0; slot < scan.ring(); ++slot) scan.result_of(slot).ready = false;
+    std::array<std::thread, max_scan_workers> threads;
+    std::size_t running = 0;
     {
-        platform::signals_held
-            quiet;  // workers start with signals blocked: a Ctrl-C is handled here, where progress is shown
-        for (int worker = 0; worker < workers; ++worker) {
+        // Workers start with signals blocked: a Ctrl-C is handled here, where progress is shown.
+        platform::signals_held quiet;
+        for (worker_blocks* worker : blocks) {
             try {
-                threads.emplace_back(run_worker, std::ref(scan), std::ref(*storages[static_cast<std::size_t>(worker)]));
-            } catch (const std::system_error&) {  // out of threads (a process limit): scan with those there are
+                threads[running] = std::thread(run_worker, std::ref(scan), std::ref(worker->storage));
+                ++running;
+            } catch (const std::exception&) {  // out of threads or memory (a process limit): scan with those there are
                 break;
             }
         }
     }
-    if (threads.empty()) {  // not one: the caller scans on this thread instead
-        started = false;
-        return scan_status::complete;
-    }
+    if (running == 0) return scan_status::complete;
     started = true;
     scan_status status = merge_chunks(scan, list, lines, progress);
-    for (std::thread& thread : threads) thread.join();
+    for (std::size_t worker = 0; worker < running; ++worker) threads[worker].join();
     return status;
 }
 

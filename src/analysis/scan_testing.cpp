@@ -10,18 +10,27 @@
 namespace braxmore {
 namespace {
 
-// Bytes in memory as a positional source, failing the reads that include one offset.
+// Bytes in memory as a positional source, failing the reads that include one offset and
+// ending at the start of a vanished stretch.
 struct memory_source {
     std::string_view bytes;
     std::uint64_t failing_offset;
+    vanished_bytes vanished;
+    memory_reads* reads;
 };
 
 platform::read_result read_memory_at(const void* context, std::uint64_t offset, char* destination, std::size_t size) {
     const auto& memory = *static_cast<const memory_source*>(context);
     if (memory.failing_offset >= offset && memory.failing_offset - offset < size) return -1;
-    if (offset >= memory.bytes.size()) return 0;
-    std::size_t taken = std::min<std::size_t>(size, memory.bytes.size() - static_cast<std::size_t>(offset));
+    std::uint64_t end = memory.bytes.size();
+    if (offset < memory.vanished.to) end = std::min(end, memory.vanished.from);
+    if (offset >= end) return 0;
+    std::size_t taken = std::min<std::size_t>(size, static_cast<std::size_t>(end - offset));
     std::memcpy(destination, memory.bytes.data() + offset, taken);
+    if (memory.reads != nullptr) {
+        memory.reads->reads.fetch_add(1);
+        memory.reads->bytes.fetch_add(taken);
+    }
     return static_cast<platform::read_result>(taken);
 }
 
@@ -48,14 +57,15 @@ void scanmemory(std::string_view capture, std::size_t slice_size, capture_storag
 
 scan_status scanmemory_parallel(std::string_view capture, int workers, chunking cut, const action_table& actions,
                                 monster_list& list, line_tally& lines, scan_options options,
-                                std::uint64_t failing_offset) {
-    const memory_source memory{capture, failing_offset};
+                                std::uint64_t failing_offset, vanished_bytes vanished, progress_sink progress,
+                                memory_reads* reads) {
+    const memory_source memory{capture, failing_offset, vanished, reads};
     const positional_source source{read_memory_at, &memory};
     cut.block_size = std::clamp<std::size_t>(cut.block_size, 1, capture_block_size);
     cut.chunk_size = std::max(cut.block_size, cut.chunk_size / cut.block_size * cut.block_size);
     bool started = false;
     scan_status status = scan_in_parallel(source, capture.size(), std::clamp(workers, 1, max_scan_workers), cut,
-                                          actions, list, lines, options, {}, started);
+                                          actions, list, lines, options, progress, started);
     if (!started) scanmemory(capture, cut.block_size, storage_for_fallback(), actions, list, lines, options);
     return status;
 }

@@ -2,6 +2,7 @@
 // over bytes held in memory, and the plain line-by-line reference it must equal.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 
@@ -10,6 +11,7 @@
 #include "analysis/scan.hpp"
 #include "analysis/tally.hpp"
 #include "sys/linereader.hpp"
+#include "sys/progress_sink.hpp"
 
 namespace braxmore {
 
@@ -17,11 +19,26 @@ namespace braxmore {
 void scanmemory(std::string_view capture, std::size_t slice_size, capture_storage& storage, const action_table& actions,
                 monster_list& list, line_tally& lines, scan_options options = {});
 
+/// A stretch of bytes in memory where a read finds the end of the file, as when the file was cut
+/// short to `from` after the reads from `to` on had been made (~0: none).
+struct vanished_bytes {
+    std::uint64_t from = ~std::uint64_t{0};
+    std::uint64_t to = ~std::uint64_t{0};
+};
+
+/// What reading bytes in memory did: the reads made and the bytes they gave.
+struct memory_reads {
+    std::atomic<std::uint64_t> reads{0};
+    std::atomic<std::uint64_t> bytes{0};
+};
+
 /// Scans bytes held in memory with `workers` threads in chunks, as the parallel scan of a file
-/// does; a read whose bytes include `failing_offset` fails (~0: none).
+/// does; a read whose bytes include `failing_offset` fails (~0: none), the `vanished` bytes read
+/// as the end of the file, and `reads`, when given, counts what was read.
 scan_status scanmemory_parallel(std::string_view capture, int workers, chunking cut, const action_table& actions,
                                 monster_list& list, line_tally& lines, scan_options options = {},
-                                std::uint64_t failing_offset = ~std::uint64_t{0});
+                                std::uint64_t failing_offset = ~std::uint64_t{0}, vanished_bytes vanished = {},
+                                progress_sink progress = {}, memory_reads* reads = nullptr);
 
 /// The plain scan, one line read at a time: the reference the fast scan must equal.
 scan_status scancapture_baseline(byte_source& capture, line_buffer& buffer, const action_table& actions,

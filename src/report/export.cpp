@@ -71,13 +71,22 @@ void say_figure(const figure& value, std::string_view missing) {
     output::say(std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
 
-// A CSV field, quoted when it holds a comma, a quote or a line end (quotes doubled inside).
+// Whether a spreadsheet would take a field beginning so as a formula (or the start of one).
+bool starts_like_formula(std::string_view text) {
+    return !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+}
+
+// A CSV field, quoted when it holds a comma, a quote or a line end (quotes doubled inside). A
+// field a spreadsheet would evaluate gets a ' before it, which shows it as the text it is.
 void say_csv_field(std::string_view text) {
+    const std::string_view formula_guard = starts_like_formula(text) ? "'" : "";
     if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        output::say(formula_guard);
         output::say(text);
         return;
     }
     output::say("\"");
+    output::say(formula_guard);
     for (std::size_t quote; (quote = text.find('"')) != std::string_view::npos; text.remove_prefix(quote + 1)) {
         output::say(text.substr(0, quote + 1));
         output::say("\"");

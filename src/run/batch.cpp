@@ -6,6 +6,7 @@
 
 #include "report/export.hpp"
 #include "report/report.hpp"
+#include "run/message.hpp"
 #include "setup/monsters.hpp"
 #include "setup/weapon.hpp"
 #include "sys/output.hpp"
@@ -14,33 +15,37 @@
 namespace braxmore {
 namespace {
 
-// Writes one line, "braxmore: " and `parts`, to standard error.
-void say_error(std::initializer_list<std::string_view> parts) {
-    static std::array<char, 2 * path_size + 256> line;
-    constexpr std::string_view tool = "braxmore: ";
-    std::memcpy(line.data(), tool.data(), tool.size());
-    std::size_t length = tool.size();
-    for (std::string_view part : parts) {
-        std::size_t taken = part.size() < line.size() - 2 - length ? part.size() : line.size() - 2 - length;
-        std::memcpy(line.data() + length, part.data(), taken);
-        length += taken;
-    }
-    line[length++] = '\n';
-    line[length] = 0;
-    platform::write_standard_error(line.data());
+// A message line on standard error: "braxmore: ", then what the caller adds, then the line end.
+struct error_message {
+    // Room for two of the longest names with every byte escaped, and the words around them.
+    static inline std::array<char, 8 * path_size + 512> storage;
+    message_builder text{storage};
+    error_message() { text.add("braxmore: "); }
+    error_message(const error_message&) = delete;
+    error_message& operator=(const error_message&) = delete;
+    ~error_message() { platform::write_standard_error(text.end_line().room.data()); }
+};
+
+// "cannot <doing> <what> '<name>': <the system's reason>", and the aborted status.
+int failed_on_file(std::string_view doing, std::string_view what, const char* name) {
+    error_message message;
+    message.text.add("cannot ").add(doing).add(" ").add(what).add(" ").add_quoted(name).add(": ");
+    message.text.add(platform::failure_reason());
+    return status_aborted;
 }
 
-int failed(std::initializer_list<std::string_view> parts) {
-    say_error(parts);
+int failed(std::string_view text) {
+    error_message message;
+    message.text.add(text);
     return status_aborted;
 }
 
 // The path with `extension` added when its last part has no dot, as "sword" for SWORD.CFG.
 bool with_extension(path_name& path, const char* given, std::string_view extension) {
     std::string_view text(given);
-    std::size_t part = text.find_last_of("/\\");
-    std::string_view last = part == std::string_view::npos ? text : text.substr(part + 1);
-    if (last.find('.') != std::string_view::npos) extension = {};
+    std::size_t part = text.size();
+    while (part > 0 && !platform::is_folder_separator(text[part - 1])) --part;
+    if (text.substr(part).find('.') != std::string_view::npos) extension = {};
     if (text.size() + extension.size() >= path.size()) return false;
     std::memcpy(path.data(), text.data(), text.size());
     if (!extension.empty()) std::memcpy(path.data() + text.size(), extension.data(), extension.size());
@@ -48,55 +53,56 @@ bool with_extension(path_name& path, const char* given, std::string_view extensi
     return true;
 }
 
-// Opens a setup file that must exist; a message and false when it cannot be opened.
-bool open_setup_file(const path_name& path, std::string_view what, file_guard& guard) {
-    switch (platform::open_for_reading(path.data(), guard.file)) {
-        case platform::open_status::found: return true;
-        case platform::open_status::absent:
-        case platform::open_status::failed:
-            say_error({"cannot open ", what, " '", path.data(), "': ", platform::failure_reason()});
-            break;
-    }
+// Opens a setup file that must exist, its path becoming the name found on disk; a message and
+// false when it cannot be opened.
+bool open_setup_file(path_name& path, std::string_view what, file_guard& guard) {
+    if (platform::open_for_reading(path.data(), guard.file, path.data()) == platform::open_status::found) return true;
+    failed_on_file("open", what, path.data());
     guard.owned = false;
     return false;
 }
 
 int read_weapon(run_state& state, const command_line& line) {
-    if (!with_extension(state.weapon_path, line.weapon_file, ".CFG")) return failed({"weapon file name too long"});
+    if (!with_extension(state.weapon_path, line.weapon_file, ".CFG")) return failed("weapon file name too long");
     file_guard weapon;
     if (!open_setup_file(state.weapon_path, "weapon file", weapon)) return status_aborted;
     attach_source(state.setup_file, weapon.file);
     if (!readweaponfile(state.setup_file, state.buffer, state.actions)) {
-        return failed({"cannot read weapon file '", state.weapon_path.data(), "': ", platform::failure_reason()});
+        return failed_on_file("read", "weapon file", state.weapon_path.data());
     }
     return status_complete;
 }
 
 int read_monsters(run_state& state, const command_line& line) {
-    if (!with_extension(state.monster_path, line.monster_file, ".DAT")) return failed({"monster file name too long"});
+    if (!with_extension(state.monster_path, line.monster_file, ".DAT")) return failed("monster file name too long");
     file_guard monsters;
     if (!open_setup_file(state.monster_path, "monster file", monsters)) return status_aborted;
     attach_source(state.setup_file, monsters.file);
     switch (readmonsterfile(state.setup_file, state.buffer, state.list)) {
         case list_status::read: return status_complete;
-        case list_status::too_many:
-            return failed({"monster file '", state.monster_path.data(), "' has more than 50 names"});
+        case list_status::too_many: {
+            error_message message;
+            message.text.add("monster file ").add_quoted(state.monster_path.data()).add(" has more than 50 names");
+            return status_aborted;
+        }
         case list_status::read_failed: break;
     }
-    return failed({"cannot read monster file '", state.monster_path.data(), "': ", platform::failure_reason()});
+    return failed_on_file("read", "monster file", state.monster_path.data());
 }
 
-int scan_capture(run_state& state, const command_line& line, const char* name) {
+// Scans one capture; its name on the command line becomes the name found on disk.
+int scan_capture(run_state& state, const command_line& line, char* name) {
     scan_options options;
     options.strip_ansi = line.strip_ansi;
     options.jobs = line.jobs;
-    switch (capturestep(state, name, std::strcmp(name, "-") == 0, options, progress_target::standard_error)) {
+    const bool from_standard_input = std::strcmp(name, "-") == 0;
+    switch (capturestep(state, name, from_standard_input ? nullptr : name, from_standard_input, options,
+                        progress_target::standard_error)) {
         case capture_status::scanned: return status_complete;
-        case capture_status::open_failed:
-            return failed({"cannot open capture file '", name, "': ", platform::failure_reason()});
+        case capture_status::open_failed: return failed_on_file("open", "capture file", name);
         case capture_status::read_failed: break;
     }
-    return failed({"cannot read capture file '", name, "': ", platform::failure_reason()});
+    return failed_on_file("read", "capture file", name);
 }
 
 void print_report(run_state& state, const command_line& line) {
@@ -122,8 +128,10 @@ int runreport(run_state& state, const command_line& line) {
     }
     // The commonest mistake: a message typed in another letter case than the game's.
     if (state.lines.text_lines == 0) {
-        say_error({"warning: no line of the capture held any of the five texts of '", state.weapon_path.data(),
-                   "' (letter case counts)"});
+        error_message message;
+        message.text.add("warning: no line of the capture held any of the five texts of ")
+            .add_quoted(state.weapon_path.data())
+            .add(" (letter case counts)");
     }
     print_report(state, line);
     return status_complete;
@@ -140,7 +148,9 @@ int showversion() {
 }
 
 int usage_failed(const command_line& line) {
-    say_error({line.error.data(), "; try 'braxmore --help'"});
+    error_message message;
+    message.text.add(line.error.data());
+    if (line.with_help_hint) message.text.add("; try 'braxmore --help'");
     return status_usage;
 }
 

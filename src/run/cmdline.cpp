@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "run/message.hpp"
+
 namespace braxmore {
 namespace {
 
@@ -20,17 +22,14 @@ const struct option long_options[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-// Ends the reading with a usage error made of `parts`.
-command_line& usage_error(command_line& line, std::initializer_list<std::string_view> parts) {
+// Ends the reading with a usage error: `before`, the typed `value` quoted, then `after`.
+command_line& usage_error(command_line& line, std::string_view before, std::string_view value = {},
+                          std::string_view after = {}) {
     line.what = command::usage_error;
-    std::size_t length = 0;
-    for (std::string_view part : parts) {
-        std::size_t room = line.error.size() - 1 - length;
-        std::size_t taken = part.size() < room ? part.size() : room;
-        std::memcpy(line.error.data() + length, part.data(), taken);
-        length += taken;
-    }
-    line.error[length] = 0;
+    message_builder message(line.error);
+    message.add(before);
+    if (!value.empty()) message.add_quoted(value);
+    message.add(after);
     return line;
 }
 
@@ -63,6 +62,35 @@ std::string_view offending(char** argv) {
         return short_option;
     }
     return argv[optind - 1];
+}
+
+// The option as typed when the argument getopt_long could not take is a known long option
+// given a value it does not take (`--help=1`), else empty. getopt_long tells this apart only
+// by setting optopt; its code for it differs between C libraries.
+std::string_view option_given_a_value(char** argv) {
+    std::string_view argument = argv[optind - 1];
+    const std::size_t equals = argument.find('=');
+    if (optopt == 0 || !argument.starts_with("--") || equals == std::string_view::npos) return {};
+    return argument.substr(0, equals);
+}
+
+// The usage error of an argument getopt_long could not take.
+command_line& option_error(command_line& line, int code, char** argv) {
+    if (std::string_view option = option_given_a_value(argv); !option.empty()) {
+        return usage_error(line, "option ", option, " takes no value");
+    }
+    if (code == ':') return usage_error(line, "option ", argv[optind - 1], " needs a value");
+    return usage_error(line, "unknown option ", offending(argv));
+}
+
+// Ends the reading with a usage error when '-' is named more than once: standard input is read
+// from where it stands, so a second reading would start wherever the first one stopped.
+bool standard_input_named_twice(const command_line& line) {
+    int named = 0;
+    for (int index = 0; index < line.capture_count; ++index) {
+        if (std::strcmp(line.capture_files[index], "-") == 0) ++named;
+    }
+    return named > 1;
 }
 
 }  // namespace
@@ -98,26 +126,29 @@ command_line parsecommandline(int argc, char** argv) {
             case strip_ansi_option: line.strip_ansi = true; break;
             case format_option:
                 if (!read_format(optarg, line.format)) {
-                    return usage_error(line, {"unknown format '", optarg, "' (table, csv or json)"});
+                    return usage_error(line, "unknown format ", optarg, " (table, csv or json)");
                 }
                 break;
             case jobs_option:
                 if (!read_jobs(optarg, line.jobs)) {
-                    return usage_error(line, {"--jobs takes a whole number from 1 to 1024, not '", optarg, "'"});
+                    return usage_error(line, "--jobs takes a whole number from 1 to 1024, not ", optarg);
                 }
                 break;
-            case ':': return usage_error(line, {"option '", argv[optind - 1], "' needs a value"});
-            default: return usage_error(line, {"unknown option '", offending(argv), "'"});
+            default: return option_error(line, code, argv);
         }
     }
     int names = argc - optind;
     if (names < 3) {
-        return usage_error(line, {"a weapon file, a monster file and at least one capture file are needed"});
+        return usage_error(line, "a weapon file, a monster file and at least one capture file are needed");
     }
     line.weapon_file = argv[optind];
     line.monster_file = argv[optind + 1];
     line.capture_files = argv + optind + 2;
     line.capture_count = names - 2;
+    if (standard_input_named_twice(line)) {
+        usage_error(line, "'-' (standard input) can be given only once");
+        line.with_help_hint = false;
+    }
     return line;
 }
 

@@ -25,7 +25,8 @@ struct command_line {
     const char* monster_file = nullptr;
     char* const* capture_files = nullptr;
     int capture_count = 0;
-    std::array<char, 256> error{};  // for usage_error: what is wrong, one line without its end
+    std::array<char, 1024> error{};  // for usage_error: what is wrong, one line without its end
+    bool with_help_hint = true;      // for usage_error: the message points to --help
 };
 
 /// Reads the arguments (getopt_long, which may reorder argv).

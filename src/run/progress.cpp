@@ -10,6 +10,7 @@ namespace braxmore {
 namespace {
 
 constexpr std::uint64_t quiet_ms = 1000;  // a scan shorter than this shows nothing
+constexpr std::uint64_t unknown_size_interval_ms = 250;
 constexpr std::string_view save_cursor =
     "\x1b"
     "7";
@@ -18,12 +19,14 @@ constexpr std::string_view erase_from_saved_cursor =
     "8"
     "\x1b[K";
 constexpr std::string_view erase_to_line_end = "\x1b[K";
-constexpr std::string_view backspaces = "\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b";
+constexpr std::string_view backspaces =
+    "\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b"
+    "\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b\b";
 constexpr std::string_view label = "Scanning... ";
 
 // One update of the indicator, put together before it is written in one piece.
 struct update_text {
-    char bytes[64];
+    char bytes[160];
     std::size_t size = 0;
     void add(std::string_view text) {
         for (char byte : text) {
@@ -49,29 +52,64 @@ void step_back(progress_state& state, update_text& text) {
     state.shown_length = 0;
 }
 
-void report(std::uint64_t bytes_read, void* context) {
-    auto& state = *static_cast<progress_state*>(context);
-    if (!state.enabled || platform::monotonic_milliseconds() - state.started_ms < quiet_ms) return;
-    std::uint64_t capped = bytes_read < state.total_bytes ? bytes_read : state.total_bytes;
-    int percent = static_cast<int>(capped * 100 / state.total_bytes);
-    if (percent == state.shown_percent) return;
-    char digits[4];
-    auto end = std::to_chars(digits, digits + sizeof digits, percent).ptr;
-    std::string_view number(digits, static_cast<std::size_t>(end - digits));
+// Shows `shown` (a percentage, or the megabytes read and the rate) in place of what was shown.
+void show(progress_state& state, std::string_view shown) {
     // The cursor's place is saved where the indicator starts, so that a fatal signal can take
     // it back there and erase the line, with the "^C" the terminal echoed after it.
-    const bool first = state.shown_percent < 0;
+    const bool first = !state.shown;
     update_text text;
     if (first) text.add(save_cursor);
     step_back(state, text);
     text.add(label);
-    text.add(number);
-    text.add("%");
-    state.shown_percent = percent;
-    state.shown_length = label.size() + number.size() + 1;
+    text.add(shown);
+    state.shown = true;
+    state.shown_length = label.size() + shown.size();  // at most 34: the backspaces cover it
     send(state, text);
     if (first)
         platform::set_fatal_signal_text(erase_from_saved_cursor, state.target == progress_target::standard_error);
+}
+
+// Appends `value` in decimal.
+void add_number(update_text& text, std::uint64_t value) {
+    char digits[24];
+    auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    text.add(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
+// A scan of known size: the percentage, written only when it changes.
+void report_percent(progress_state& state, std::uint64_t bytes_read) {
+    std::uint64_t capped = bytes_read < state.total_bytes ? bytes_read : state.total_bytes;
+    int percent = static_cast<int>(capped * 100 / state.total_bytes);
+    if (percent == state.shown_percent) return;
+    state.shown_percent = percent;
+    update_text shown;
+    add_number(shown, static_cast<std::uint64_t>(percent));
+    shown.add("%");
+    show(state, std::string_view(shown.bytes, shown.size));
+}
+
+// A scan of unknown size (a pipe, a device): the megabytes read and the rate, a few times a second.
+void report_bytes(progress_state& state, std::uint64_t bytes_read, std::uint64_t now_ms) {
+    if (state.shown && now_ms - state.shown_ms < unknown_size_interval_ms) return;
+    state.shown_ms = now_ms;
+    const std::uint64_t elapsed_ms = now_ms - state.started_ms;
+    update_text shown;
+    add_number(shown, bytes_read / 1000000);
+    shown.add(" MB, ");
+    add_number(shown, elapsed_ms == 0 ? 0 : bytes_read / 1000 / elapsed_ms);
+    shown.add(" MB/s");
+    show(state, std::string_view(shown.bytes, shown.size));
+}
+
+void report(std::uint64_t bytes_read, void* context) {
+    auto& state = *static_cast<progress_state*>(context);
+    if (!state.enabled) return;
+    const std::uint64_t now_ms = platform::monotonic_milliseconds();
+    if (now_ms - state.started_ms < quiet_ms) return;
+    if (state.total_bytes > 0)
+        report_percent(state, bytes_read);
+    else
+        report_bytes(state, bytes_read, now_ms);
 }
 
 }  // namespace
@@ -81,22 +119,26 @@ progress_sink startprogress(progress_state& state, std::uint64_t total_bytes, pr
     state.started_ms = platform::monotonic_milliseconds();
     state.shown_percent = -1;
     state.shown_length = 0;
+    state.shown = false;
     state.target = target;
     // Only on a terminal: redirected, a stream must hold exactly the tool's own lines.
     const bool terminal = target == progress_target::standard_error ? platform::error_is_smart_terminal()
                                                                     : platform::output_is_smart_terminal();
-    state.enabled = total_bytes > 0 && terminal;
+    // The dialogue shows a percentage only, as ever; the command line also the bytes read of an
+    // input of unknown size, so that a long read of a pipe or a device is seen to go on.
+    state.enabled = terminal && (total_bytes > 0 || target == progress_target::standard_error);
     return progress_sink{report, &state};
 }
 
 void endprogress(progress_state& state) {
-    if (state.shown_percent < 0) return;
+    if (!state.shown) return;
     update_text text;
     step_back(state, text);
     text.add(erase_to_line_end);
     send(state, text);
     platform::set_fatal_signal_text({}, false);
     state.shown_percent = -1;
+    state.shown = false;
 }
 
 }  // namespace braxmore

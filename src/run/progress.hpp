@@ -16,13 +16,16 @@ enum class progress_target { standard_output, standard_error };
 struct progress_state {
     std::uint64_t total_bytes = 0;  // the file's size; 0 when unknown
     std::uint64_t started_ms = 0;
-    int shown_percent = -1;        // -1 while nothing is on the screen
+    std::uint64_t shown_ms = 0;    // when the bytes read were last shown
+    int shown_percent = -1;        // the percentage on the screen, -1 when none
     std::size_t shown_length = 0;  // characters of the indicator on the screen
+    bool shown = false;            // the indicator is on the screen
     bool enabled = false;
     progress_target target = progress_target::standard_output;
 };
 
-/// Prepares the indicator for a scan of `total_bytes`; it shows only when its target is a terminal.
+/// Prepares the indicator for a scan of `total_bytes` (0: unknown); it shows only when its target
+/// is a terminal, and for an unknown size only on standard error.
 progress_sink startprogress(progress_state& state, std::uint64_t total_bytes,
                             progress_target target = progress_target::standard_output);
 

@@ -20,10 +20,12 @@ int abort_capture(std::string_view message, const file_name& capture_file_name) 
 
 }  // namespace
 
-capture_status capturestep(run_state& state, const char* name, bool from_standard_input, scan_options options,
-                           progress_target target) {
+capture_status capturestep(run_state& state, const char* name, char* opened_name, bool from_standard_input,
+                           scan_options options, progress_target target) {
     file_guard capture{platform::standard_input(), !from_standard_input};
-    if (!from_standard_input && platform::open_for_reading(name, capture.file) != platform::open_status::found) {
+    if (from_standard_input && !platform::standard_input_readable()) return capture_status::read_failed;
+    if (!from_standard_input &&
+        platform::open_for_reading(name, capture.file, opened_name) != platform::open_status::found) {
         capture.owned = false;
         return capture_status::open_failed;
     }
@@ -58,8 +60,8 @@ int runbraxmore(run_state& state) {
         return status_aborted;
     }
     make_file_name(state.capture_file_name, std::string_view(state.buffer.data(), length), "");
-    switch (
-        capturestep(state, state.capture_file_name.data(), false, scan_options{}, progress_target::standard_output)) {
+    switch (capturestep(state, state.capture_file_name.data(), nullptr, false, scan_options{},
+                        progress_target::standard_output)) {
         case capture_status::scanned: break;
         case capture_status::open_failed:
             return abort_capture("Unable to open capture file [", state.capture_file_name);

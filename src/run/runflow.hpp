@@ -60,9 +60,10 @@ enum class capture_status { scanned, open_failed, read_failed };
 
 /// The capture step of the dialogue and of the command line alike: opens the capture `name`
 /// (or takes standard input), scans it into the run's records with progress shown on `target`,
-/// and closes it. platform::failure_reason says why it failed.
-capture_status capturestep(run_state& state, const char* name, bool from_standard_input, scan_options options,
-                           progress_target target);
+/// and closes it. `opened_name`, when given, receives the name found on disk (as long as `name`).
+/// platform::failure_reason says why it failed; standard input closed is a failed read.
+capture_status capturestep(run_state& state, const char* name, char* opened_name, bool from_standard_input,
+                           scan_options options, progress_target target);
 
 /// Runs the whole dialogue, scan and report; returns the exit status.
 int runbraxmore(run_state& state);

@@ -7,7 +7,7 @@ namespace {
 
 // Per fault_point: operations until the planned failure. Atomic: the scan reads on several
 // threads at once.
-std::atomic<int> fault_countdown[4] = {};
+std::atomic<int> fault_countdown[5] = {};
 
 std::atomic<std::uint64_t> failing_offset{no_offset};
 std::atomic<void (*)(std::uint64_t)> read_probe{nullptr};

@@ -6,8 +6,8 @@
 
 namespace braxmore::faults {
 
-/// The file operations a test can make fail.
-enum class fault_point { read, write, close, rename };
+/// The operations a test can make fail: file operations, and getting a scan worker's blocks.
+enum class fault_point { read, write, close, rename, allocate };
 
 /// Test seam: the `nth` operation of that kind from now on fails (0: none planned).
 void fail_operation(fault_point point, int nth);

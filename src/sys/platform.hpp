@@ -25,11 +25,19 @@ using read_result = std::ptrdiff_t;
 void startup();
 
 /// Opens `name` for reading as bytes; a name absent as typed is looked up ignoring ASCII letter case.
-open_status open_for_reading(const char* name, file_handle& file);
+/// `opened_name`, when given, receives the name of the file opened, as long as `name`: its folder
+/// as given, its last part as found on disk.
+open_status open_for_reading(const char* name, file_handle& file, char* opened_name = nullptr);
+
+/// Whether `byte` separates the folders of a path: '/', and on Windows '\\' too.
+bool is_folder_separator(char byte);
 
 /// The system's words for why the last open_for_reading, read_bytes or read_at that failed, on
 /// any thread, failed ("No such file or directory", "Is a directory").
 const char* failure_reason();
+
+/// Makes failure_reason tell that the system could not give the memory or threads asked for.
+void note_out_of_resources();
 
 /// Reads up to `capacity` bytes; retries interrupted reads.
 read_result read_bytes(file_handle file, char* destination, std::size_t capacity);
@@ -67,6 +75,10 @@ void close_file(file_handle file);
 
 /// The handle of standard input.
 file_handle standard_input();
+
+/// Whether standard input was open when the process started; when it was not, failure_reason
+/// says so from now on, as for a read of a closed descriptor.
+bool standard_input_readable();
 
 /// Creates, exclusively, a temporary file beside `target`; it is removed on a fatal signal.
 bool create_temporary(const char* target, file_handle& file);

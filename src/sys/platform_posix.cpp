@@ -37,6 +37,7 @@ char farewell_text[64];
 volatile sig_atomic_t farewell_size = 0;
 volatile sig_atomic_t farewell_descriptor = STDOUT_FILENO;
 bool output_was_open = true;
+bool input_was_open = true;
 
 // Every signal whose default action ends the process and that can be caught. SIGPIPE and
 // SIGXFSZ are ignored instead: their writes fail, and the failure is reported.
@@ -219,6 +220,20 @@ bool resolve_ignoring_case(const char* name, char* resolved) {
     return true;
 }
 
+// Writes `given` with its last part as in `resolved` into `opened`. Both name the same entries
+// ignoring ASCII letter case, so their last parts have the same length.
+void keep_last_part(const char* given, const char* resolved, char* opened) {
+    const std::size_t given_length = std::strlen(given);
+    const char* given_last = std::strrchr(given, '/');
+    const char* resolved_last = std::strrchr(resolved, '/');
+    given_last = given_last == nullptr ? given : given_last + 1;
+    resolved_last = resolved_last == nullptr ? resolved : resolved_last + 1;
+    std::memmove(opened, given, given_length + 1);
+    if (std::strlen(resolved_last) == std::strlen(given_last)) {
+        std::memcpy(opened + (given_last - given), resolved_last, std::strlen(resolved_last));
+    }
+}
+
 // The error number of the last failed open or read, of any thread: the workers of a scan read
 // for the thread that reports.
 std::atomic<int> last_failure{0};
@@ -249,7 +264,7 @@ open_status open_exact(const char* path, file_handle& file) {
 }  // namespace
 
 void startup() {
-    occupy_if_closed(STDIN_FILENO);
+    input_was_open = occupy_if_closed(STDIN_FILENO);
     output_was_open = occupy_if_closed(STDOUT_FILENO);
     occupy_if_closed(STDERR_FILENO);
     signal(SIGPIPE, SIG_IGN);  // a closed pipe shows as a write error, and so as status 99
@@ -263,13 +278,23 @@ void startup() {
     install_handler(SIGTSTP, on_stop_signal);
 }
 
-open_status open_for_reading(const char* name, file_handle& file) {
+open_status open_for_reading(const char* name, file_handle& file, char* opened_name) {
     open_status status = open_exact(name, file);
-    if (status != open_status::absent) return status;
+    if (status != open_status::absent) {
+        if (status == open_status::found && opened_name != nullptr)
+            std::memmove(opened_name, name, std::strlen(name) + 1);
+        return status;
+    }
     char resolved[PATH_MAX];
     if (!resolve_ignoring_case(name, resolved)) return open_status::absent;
-    return open_exact(resolved, file);
+    status = open_exact(resolved, file);
+    if (status == open_status::found && opened_name != nullptr) keep_last_part(name, resolved, opened_name);
+    return status;
 }
+
+bool is_folder_separator(char byte) { return byte == '/'; }
+
+void note_out_of_resources() { failed_with(ENOMEM); }
 
 const char* failure_reason() { return std::strerror(last_failure.load(std::memory_order_relaxed)); }
 
@@ -348,6 +373,11 @@ void close_file(file_handle file) {
 }
 
 file_handle standard_input() { return file_handle{STDIN_FILENO}; }
+
+bool standard_input_readable() {
+    if (!input_was_open) failed_with(EBADF);
+    return input_was_open;
+}
 
 bool create_temporary(const char* target, file_handle& file) {
     for (int attempt = 0; attempt < 100; ++attempt) {

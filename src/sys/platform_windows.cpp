@@ -33,6 +33,7 @@ char farewell_text[64];
 volatile LONG farewell_size = 0;
 volatile LONG farewell_to_error = 0;
 bool output_was_open = true;
+bool input_was_open = true;
 bool output_understands_escapes = false;
 bool error_understands_escapes = false;
 
@@ -81,6 +82,9 @@ const char* reason_for(DWORD code) {
         case ERROR_PATH_NOT_FOUND: return "No such file or directory";
         case ERROR_ACCESS_DENIED: return "Permission denied";
         case ERROR_SHARING_VIOLATION: return "Device or resource busy";
+        case ERROR_INVALID_HANDLE: return "Bad file descriptor";
+        case ERROR_NOT_ENOUGH_MEMORY:
+        case ERROR_OUTOFMEMORY: return "Cannot allocate memory";
         case ERROR_READ_FAULT:
         case ERROR_CRC: return "Input/output error";
         default: break;
@@ -122,9 +126,27 @@ bool write_all(HANDLE handle, const char* data, std::size_t size) {
     return true;
 }
 
+// Writes `name` with its last part as the folder holds it into `opened`, when that part is as
+// long as the one typed (a short 8.3 name is not, and then stays as typed).
+void keep_name_on_disk(const char* name, char* opened) {
+    const std::size_t length = std::strlen(name);
+    std::memmove(opened, name, length + 1);
+    std::size_t last = length;
+    while (last > 0 && !is_folder_separator(name[last - 1]) && name[last - 1] != ':') --last;
+    WIN32_FIND_DATAA found{};
+    HANDLE search = FindFirstFileA(name, &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    FindClose(search);
+    if (std::strlen(found.cFileName) == length - last) std::memcpy(opened + last, found.cFileName, length - last);
+}
+
 }  // namespace
 
+bool is_folder_separator(char byte) { return byte == '/' || byte == '\\'; }
+
 void startup() {
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    input_was_open = input != nullptr && input != INVALID_HANDLE_VALUE;
     HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
     output_was_open = output != nullptr && output != INVALID_HANDLE_VALUE;
     // Clearing the screen writes the same escape codes as on POSIX; a console takes them once
@@ -134,7 +156,7 @@ void startup() {
     SetConsoleCtrlHandler(on_console_event, TRUE);
 }
 
-open_status open_for_reading(const char* name, file_handle& file) {
+open_status open_for_reading(const char* name, file_handle& file, char* opened_name) {
     DWORD attributes = GetFileAttributesA(name);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         DWORD error = GetLastError();
@@ -155,8 +177,11 @@ open_status open_for_reading(const char* name, file_handle& file) {
                                                                                 : open_status::failed;
     }
     file = from_handle(handle);
+    if (opened_name != nullptr) keep_name_on_disk(name, opened_name);
     return open_status::found;
 }
+
+void note_out_of_resources() { failed_with(ERROR_NOT_ENOUGH_MEMORY); }
 
 const char* failure_reason() { return reason_for(static_cast<DWORD>(InterlockedCompareExchange(&last_failure, 0, 0))); }
 
@@ -231,6 +256,11 @@ void close_file(file_handle file) {
 }
 
 file_handle standard_input() { return from_handle(GetStdHandle(STD_INPUT_HANDLE)); }
+
+bool standard_input_readable() {
+    if (!input_was_open) failed_with(ERROR_INVALID_HANDLE);
+    return input_was_open;
+}
 
 bool create_temporary(const char* target, file_handle& file) {
     for (int attempt = 0; attempt < 100; ++attempt) {

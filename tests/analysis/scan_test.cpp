@@ -593,6 +593,96 @@ TEST(ParallelScan, GrowingFileIsReadToItsRealEnd) {
     }
 }
 
+// A file cut short while its chunks are read: the chunks read before the cut still hold the old
+// bytes, those after it find the end. The tallies must be those of a reading in order that met
+// the end at the cut, never later lines without the earlier ones.
+TEST(ParallelScan, FileCutShortCountsAsAReadingInOrderThatMetTheCut) {
+    std::string capture;
+    for (int line = 0; line < 3000; ++line) {
+        capture += line % 2 == 0 ? "You smash the orc for " + std::to_string(line % 90 + 1) + " damage!\n"
+                                 : "You swing at the orc\n";
+    }
+    constexpr std::size_t chunk = 8192;
+    struct cut_short_case {
+        const char* what;
+        std::uint64_t from;  // where the file ends for the chunks that read after the cut
+        std::uint64_t to;    // from here on the bytes were read before the cut
+    };
+    const cut_short_case cases[] = {
+        {"cut inside a line of the second chunk", chunk + 1000, 5 * chunk},
+        {"cut inside a line of the first chunk", 1234, 3 * chunk},
+        {"cut just after a line feed", capture.find('\n', 3 * chunk) + 1, 9 * chunk},
+        {"cut in the last chunk but one", capture.size() - chunk - 10, capture.size() - 20},
+    };
+    for (const cut_short_case& c : cases) {
+        tallies expected = scan(capture.substr(0, c.from), sword, {"orc"});
+        for (int workers : {1, 2, 4, 16}) {
+            tallies t;
+            starttotals(t.list, t.lines);
+            set_names(t.list, {"orc"});
+            EXPECT_EQ(scanmemory_parallel(capture, workers, chunking{chunk, 1024}, sword, t.list, t.lines, {},
+                                          ~std::uint64_t{0}, vanished_bytes{c.from, c.to}),
+                      scan_status::complete);
+            expect_same(t, expected, std::string(c.what) + ", " + std::to_string(workers) + " threads");
+        }
+    }
+}
+
+// When a worker's blocks cannot be had, the scan runs on fewer threads, down to the caller's own.
+TEST(ParallelScan, BlocksThatCannotBeHadMeanFewerThreads) {
+    const std::string capture = large_capture();
+    const tallies expected = scan(capture, sword, {"orc"});
+    for (int failing : {1, 2, 5}) {
+        faults::fail_operation(faults::fault_point::allocate, failing);
+        tallies t;
+        starttotals(t.list, t.lines);
+        set_names(t.list, {"orc"});
+        EXPECT_EQ(scanmemory_parallel(capture, 8, chunking{1 << 16, 1 << 12}, sword, t.list, t.lines),
+                  scan_status::complete);
+        faults::fail_operation(faults::fault_point::allocate, 0);
+        expect_same(t, expected, "the blocks of worker " + std::to_string(failing) + " refused");
+    }
+}
+
+// Lines longer than a chunk: the chunk whose line runs over the later ones scans them, and they
+// are not read again; the progress counts each byte once and never passes the size.
+std::atomic<std::uint64_t> greatest_progress{0};
+std::atomic<std::uint64_t> progress_reports{0};
+void note_progress(std::uint64_t bytes, void*) {
+    ++progress_reports;
+    std::uint64_t seen = greatest_progress.load();
+    while (bytes > seen && !greatest_progress.compare_exchange_weak(seen, bytes)) {
+    }
+}
+
+TEST(ParallelScan, LinesLongerThanChunksAreReadOnceAndProgressStopsAtTheSize) {
+    std::string one_line;  // no line feed at all
+    while (one_line.size() < 400 * 4096) one_line += "You smash the orc for 5 damage! ";
+    std::string two_lines = one_line + "\n" + one_line;
+    for (const std::string* capture : {&one_line, &two_lines}) {
+        const tallies expected = scan(*capture, sword, {"orc"});
+        for (int workers : {2, 4}) {
+            greatest_progress = 0;
+            progress_reports = 0;
+            memory_reads reads;
+            tallies t;
+            starttotals(t.list, t.lines);
+            set_names(t.list, {"orc"});
+            EXPECT_EQ(scanmemory_parallel(*capture, workers, chunking{4096, 1024}, sword, t.list, t.lines, {},
+                                          ~std::uint64_t{0}, {}, progress_sink{note_progress, nullptr}, &reads),
+                      scan_status::complete);
+            expect_same(t, expected, std::to_string(workers) + " threads");
+            // For each long line, only the chunks a ring ahead of the one that holds it are read
+            // before it is known to run over them.
+            const std::uint64_t lines = capture == &one_line ? 1 : 2;
+            const std::uint64_t ring_ahead = 2 * static_cast<std::uint64_t>(workers) * 4096;
+            EXPECT_LE(reads.bytes.load(), capture->size() + lines * ring_ahead) << workers << " threads";
+            EXPECT_GT(progress_reports.load(), 0u);
+            EXPECT_EQ(greatest_progress.load(), capture->size()) << workers << " threads";
+        }
+    }
+}
+
 // A line finder is only ever handed ranges that end with a line feed; one that does not must
 // stop the program rather than let the line end search read past the range.
 #if GTEST_HAS_DEATH_TEST && !defined(_WIN32)

@@ -344,8 +344,9 @@ TEST(CommandLine, JsonReadBackGivesTheTablesFigures) {
         const auto& weapon = std::get<json_object>(top.at("weapon").value);
         EXPECT_EQ(std::get<std::string>(weapon.at("crit").value), "You critically smash");
         const auto& files = std::get<json_object>(top.at("files").value);
-        EXPECT_EQ(std::get<std::string>(files.at("weapon").value), "sword.CFG");
-        EXPECT_EQ(std::get<std::string>(files.at("monsters").value), "orcs.DAT");
+        // The files as opened: "sword" and "orcs" were found as SWORD.CFG and ORCS.DAT.
+        EXPECT_EQ(std::get<std::string>(files.at("weapon").value), "SWORD.CFG");
+        EXPECT_EQ(std::get<std::string>(files.at("monsters").value), "ORCS.DAT");
         EXPECT_EQ(std::get<json_array>(files.at("captures").value).size(), 1u);
         auto table = table_rows(run_command(folder, {"sword", "orcs", "LOG.TXT"}).output);
         const auto& monsters = std::get<json_array>(top.at("monsters").value);
@@ -457,7 +458,7 @@ TEST(CommandLine, NoActionTextAnywhereWarnsButSucceeds) {
     run_result result = run_command(folder, {"sword", "orcs", "LOG.TXT"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.error_output.rfind("braxmore: warning: ", 0), 0u) << result.error_output;
-    EXPECT_NE(result.error_output.find("sword.CFG"), std::string::npos) << "names the weapon file";
+    EXPECT_NE(result.error_output.find("'SWORD.CFG'"), std::string::npos) << "names the weapon file as found on disk";
     EXPECT_EQ(std::count(result.error_output.begin(), result.error_output.end(), '\n'), 1);
     EXPECT_FALSE(result.output.empty());
 }

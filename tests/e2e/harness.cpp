@@ -91,6 +91,7 @@ running_tool start_tool(const temp_folder& folder, output_to output, const std::
             dup2(file, STDIN_FILENO);
             close(file);
         }
+        if (options.closed_input) close(STDIN_FILENO);
         if (options.nonblocking_input) fcntl(STDIN_FILENO, F_SETFL, fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
         if (options.ignored_signal != 0) signal(options.ignored_signal, SIG_IGN);
         struct rlimit no_core {};  // a signal that dumps core must not leave a file in the folder
@@ -99,6 +100,11 @@ running_tool start_tool(const temp_folder& folder, output_to output, const std::
             struct rlimit limit {};
             limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.file_size_limit);
             setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (options.address_space_limit >= 0) {
+            struct rlimit limit {};
+            limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.address_space_limit);
+            setrlimit(RLIMIT_AS, &limit);
         }
         if (output == output_to::closed) {
             close(STDOUT_FILENO);

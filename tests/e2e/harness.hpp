@@ -39,6 +39,8 @@ struct launch_options {
     int ignored_signal = 0;          // a signal the tool starts with ignored, as under nohup; 0: none
     std::string input_file;          // standard input from this file instead of a pipe, from byte
     long input_offset = 0;           // input_offset on, as after `read line` in a shell
+    bool closed_input = false;       // standard input closed, as after `<&-` in a shell
+    long address_space_limit = -1;   // bytes of address space, as `ulimit -v` limits them; -1: none
 };
 
 /// How a finished run ended.

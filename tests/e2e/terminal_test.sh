@@ -53,7 +53,7 @@ wait_for_file() {
 # Starts the tool in its own folder in a new session, after a marker line that a clear must wipe.
 # With a third argument the shell has job control, as a user's has: Ctrl-Z stops the tool,
 # and the shell brings it back with fg once the file "resume" appears.
-start() {  # session, TERM, [job-control]
+start() {  # session, TERM, [job-control], [arguments, for the command line instead of the dialogue]
     local folder="$work/$1"
     mkdir -p "$folder"
     cp "$examples"/SWORD.CFG "$examples"/ORCS.DAT "$examples"/FIGHT.LOG "$folder"/
@@ -64,7 +64,7 @@ ulimit -c 0      # a signal that dumps core must not leave a file in the folder
 ${3:+set -m}
 stty -g > before
 echo MARKER-BEFORE-RUN
-TERM=$2 bash -c 'echo \$\$ > toolpid; exec "\$0"' "$binary"  # the tool keeps this pid
+TERM=$2 bash -c 'echo \$\$ > toolpid; exec "\$0" ${4:-}' "$binary"  # the tool keeps this pid
 status=\$?
 while [ \$status = 148 ]; do  # stopped
     stty -g > stopped
@@ -191,6 +191,23 @@ wait_for_file "$work/eof/status" || fail "eof: the key did not end the wait"
 [ "$(cat "$work/eof/NEWMON.DAT" 2>/dev/null)" = $'orc\r' ] || fail "the list a Ctrl-D ended was not written"
 same_modes eof "after Ctrl-D"
 
+# Waits until the tool of a session has a file open whose path ends in $2, then stops it for two
+# seconds, so that its next block is past the progress's first second.
+stop_once_open() {  # session, path end
+    local pid open=""
+    wait_for_file "$work/$1/toolpid" || fail "$1: the tool did not start"
+    pid=$(tool_pid "$1")
+    for _ in $(seq 1 2000); do
+        for descriptor in /proc/"$pid"/fd/*; do
+            [[ $(readlink "$descriptor" 2>/dev/null) == *"$2" ]] && open=yes
+        done
+        [ -n "$open" ] && break
+        sleep 0.005
+    done
+    [ -n "$open" ] || fail "$1: the capture was never opened"
+    kill -STOP "$pid"; sleep 2; kill -CONT "$pid"
+}
+
 # A scan shows its progress once it has run for a second. So that no test depends on how fast
 # the machine scans, the tool is stopped for two seconds as soon as it holds the capture open:
 # at its next block it is past that second, whatever the speed.
@@ -200,17 +217,7 @@ scan_until_progress() {  # session
     tmux -S "$socket" send-keys -t "$1" "sword" Enter "orcs" Enter
     wait_for_screen "$1" "Capture file:" || fail "$1: capture prompt not shown"
     tmux -S "$socket" send-keys -t "$1" "zeros.log" Enter  # typed after the prompt, as a user does
-    local pid open=""
-    pid=$(tool_pid "$1")
-    for _ in $(seq 1 2000); do
-        for descriptor in /proc/"$pid"/fd/*; do
-            [[ $(readlink "$descriptor" 2>/dev/null) == */ZEROS.LOG ]] && open=yes
-        done
-        [ -n "$open" ] && break
-        sleep 0.005
-    done
-    [ -n "$open" ] || fail "$1: the capture was never opened"
-    kill -STOP "$pid"; sleep 2; kill -CONT "$pid"
+    stop_once_open "$1" /ZEROS.LOG
     wait_for_screen "$1" "Scanning... " || fail "$1: no progress shown during a long scan"
 }
 
@@ -239,6 +246,17 @@ wait_for_file "$work/scan-interrupt/status" || fail "Ctrl-C did not end a scan"
 screen scan-interrupt | grep -q "Scanning" && fail "Ctrl-C left the progress line on the screen"
 same_modes scan-interrupt "after Ctrl-C during a scan"
 rm -f "$work/scan-interrupt/ZEROS.LOG"
+
+# 10. On the command line, an input of unknown size that never ends (a device) shows the bytes
+# read and the rate on standard error; Ctrl-C ends it and erases the line.
+start endless xterm "" "sword orcs /dev/zero"
+stop_once_open endless /dev/zero
+wait_for_screen endless " MB/s" || fail "no progress shown while reading an input of unknown size"
+screen endless | grep -q "^Scanning... [0-9]* MB, [0-9]* MB/s$" || fail "the progress of an unknown size is not bytes and rate"
+tmux -S "$socket" send-keys -t endless C-c
+wait_for_file "$work/endless/status" || fail "Ctrl-C did not end the reading of an endless input"
+[ "$(cat "$work/endless/status" 2>/dev/null)" = 130 ] || fail "Ctrl-C did not end an endless input by SIGINT"
+screen endless | grep -q "Scanning" && fail "Ctrl-C left the progress of an endless input on the screen"
 
 [ $failures = 0 ] && echo "terminal test passed"
 exit $((failures > 0))

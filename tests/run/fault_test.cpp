@@ -101,6 +101,7 @@ const char* point_name(faults::fault_point point) {
         case faults::fault_point::write: return "write";
         case faults::fault_point::close: return "close";
         case faults::fault_point::rename: return "rename";
+        case faults::fault_point::allocate: return "allocate";
     }
     return "?";
 }
