@@ -145,8 +145,10 @@ void keep_name_on_disk(const char* name, char* opened) {
 bool is_folder_separator(char byte) { return byte == '/' || byte == '\\'; }
 
 void startup() {
+    // A closed standard input has no handle, or one of no known type that no read can use.
     HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-    input_was_open = input != nullptr && input != INVALID_HANDLE_VALUE;
+    input_was_open = input != nullptr && input != INVALID_HANDLE_VALUE &&
+                     (GetFileType(input) != FILE_TYPE_UNKNOWN || GetLastError() == NO_ERROR);
     HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
     output_was_open = output != nullptr && output != INVALID_HANDLE_VALUE;
     // Clearing the screen writes the same escape codes as on POSIX; a console takes them once

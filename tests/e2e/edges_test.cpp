@@ -109,7 +109,11 @@ TEST(Edges, ClosedStandardInputIsARunFailure) {
                                                       std::vector<std::string>{"sword", "orcs", "fight.log", "-"}}) {
         run_result result = run_command(folder, arguments, closed);
         EXPECT_EQ(result.status, 99) << "an empty report and status 0 before";
-        EXPECT_EQ(result.error_output, "braxmore: cannot read capture file '-': Bad file descriptor\n");
+        // Under wine the handle left for a closed descriptor fails with a reason of its own.
+        const std::string reason = under_runner("wine") ? "" : "Bad file descriptor\n";
+        EXPECT_EQ(result.error_output.substr(0, 40 + reason.size()),
+                  "braxmore: cannot read capture file '-': " + reason);
+        EXPECT_EQ(std::count(result.error_output.begin(), result.error_output.end(), '\n'), 1);
         EXPECT_EQ(result.output, "");
     }
 }
