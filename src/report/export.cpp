@@ -196,9 +196,16 @@ void printjson(const monster_list& list, const action_table& actions, const repo
     output::say(", \"monsters\": ");
     say_json_string(sources.monster_file);
     output::say(", \"captures\": [");
+    const char* opened = sources.opened_names;
     for (int index = 0; index < sources.capture_count; ++index) {
         if (index > 0) output::say(", ");
-        say_json_string(sources.capture_files[index]);
+        if (index < sources.opened_count) {
+            const std::string_view name(opened);
+            say_json_string(name);
+            opened += name.size() + 1;
+        } else {
+            say_json_string(sources.capture_files[index]);
+        }
     }
     output::say("]},\n  \"monsters\": [");
     bool first = true;

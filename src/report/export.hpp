@@ -13,12 +13,16 @@
 
 namespace braxmore {
 
-/// The files a report was made from, for the JSON export.
+/// The files a report was made from, for the JSON export: the first `opened_count` captures by
+/// their names as opened (one after another in `opened_names`, each with its terminator), the
+/// others as typed.
 struct report_sources {
     std::string_view weapon_file;
     std::string_view monster_file;
     const char* const* capture_files = nullptr;
     int capture_count = 0;
+    const char* opened_names = nullptr;
+    int opened_count = 0;
 };
 
 /// Prints a header row, a row per monster swung at, and a totals row, with CR LF line ends.

@@ -90,15 +90,33 @@ int read_monsters(run_state& state, const command_line& line) {
     return failed_on_file("read", "monster file", state.monster_path.data());
 }
 
-// Scans one capture; its name on the command line becomes the name found on disk.
-int scan_capture(run_state& state, const command_line& line, char* name) {
+// Keeps the name of a capture as opened for the JSON export. Names are kept in order: once one
+// does not fit, no later one is kept, and those are named as typed.
+void keep_opened_name(run_state& state, std::string_view name) {
+    const std::size_t room = state.opened_captures.size() - state.opened_captures_used;
+    if (state.opened_captures_full || name.size() + 1 > room) {
+        state.opened_captures_full = true;
+        return;
+    }
+    name.copy(state.opened_captures.data() + state.opened_captures_used, name.size());
+    state.opened_captures_used += name.size();
+    state.opened_captures[state.opened_captures_used++] = 0;
+    ++state.opened_capture_count;
+}
+
+int scan_capture(run_state& state, const command_line& line, const char* name) {
     scan_options options;
     options.strip_ansi = line.strip_ansi;
     options.jobs = line.jobs;
     const bool from_standard_input = std::strcmp(name, "-") == 0;
-    switch (capturestep(state, name, from_standard_input ? nullptr : name, from_standard_input, options,
-                        progress_target::standard_error)) {
-        case capture_status::scanned: return status_complete;
+    // The name as opened has the length of the name as typed.
+    const bool room_for_name = std::strlen(name) < state.capture_path.size();
+    char* opened = from_standard_input || !room_for_name ? nullptr : state.capture_path.data();
+    if (opened != nullptr) std::strcpy(opened, name);
+    switch (capturestep(state, name, opened, from_standard_input, options, progress_target::standard_error)) {
+        case capture_status::scanned:
+            keep_opened_name(state, opened != nullptr ? opened : name);
+            return status_complete;
         case capture_status::open_failed: return failed_on_file("open", "capture file", name);
         case capture_status::read_failed: break;
     }
@@ -111,7 +129,8 @@ void print_report(run_state& state, const command_line& line) {
         case report_format::csv: printcsv(state.list); break;
         case report_format::json:
             printjson(state.list, state.actions,
-                      {state.weapon_path.data(), state.monster_path.data(), line.capture_files, line.capture_count});
+                      {state.weapon_path.data(), state.monster_path.data(), line.capture_files, line.capture_count,
+                       state.opened_captures.data(), state.opened_capture_count});
             break;
     }
 }

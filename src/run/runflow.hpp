@@ -40,6 +40,13 @@ struct run_state {
     capture_storage capture;
     path_name weapon_path{};
     path_name monster_path{};
+    path_name capture_path{};  // the capture being scanned, as opened
+    // The captures' names as opened, in order, each with its terminator; those that no longer
+    // fit are named as typed.
+    std::array<char, 64 * 1024> opened_captures{};
+    std::size_t opened_captures_used = 0;
+    int opened_capture_count = 0;
+    bool opened_captures_full = false;
 };
 
 /// Closes a file on every way out of a step, unless it is not the step's to close (standard input).
