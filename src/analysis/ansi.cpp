@@ -7,7 +7,6 @@
 namespace braxmore {
 namespace {
 
-constexpr char escape_byte = 27;
 constexpr char bell = 7;
 
 // The state after `byte` inside a sequence, or text when the sequence ends with it.

@@ -10,6 +10,21 @@
 
 namespace braxmore {
 
+/// What a line that held an action text counted for, or why it counted for nothing.
+enum class line_outcome { counted, no_monster, no_damage_number, no_damage_marker };
+
+/// What one line held and what it counts as, by the counting rule.
+struct line_verdict {
+    int text_kind = -1;  // the first kind whose text occurs in the line; -1: none, nothing else holds
+    int kind = -1;       // the kind it counts as (a miss with " damage!" is a hit); -1 without a monster
+    int monster = -1;    // the index of the first listed name in it; -1: none
+    extreme damage = 0;  // the damage it carries, for hits, crits and backstabs
+    line_outcome outcome = line_outcome::counted;
+};
+
+/// Classifies one line as countline counts it, without counting it.
+line_verdict classifyline(std::string_view line, const action_table& actions, const monster_list& list);
+
 /// Counts one line, testing texts and names with plain substring searches.
 void countline(std::string_view line, const action_table& actions, monster_list& list, line_tally& lines);
 

@@ -205,8 +205,38 @@ scan_context make_context(capture_storage& storage, const action_table& actions,
     return context;
 }
 
+void count_escape_lines(scan_context& context, const char* data, std::size_t size) {
+    const char* at = data;
+    const char* end = data + size;
+    const char* escape = static_cast<const char*>(std::memchr(at, escape_byte, size));
+    if (escape == nullptr) {  // the usual case: one search, and the line in progress may end here
+        if (context.escape_line_counted) context.escape_line_counted = std::memchr(at, line_feed, size) == nullptr;
+        return;
+    }
+    if (const void* data_end = std::memchr(data, data_end_byte, size)) end = static_cast<const char*>(data_end);
+    while (escape != nullptr && escape < end) {
+        // Only the line a block starts in can have been counted already, in the block before.
+        if (context.escape_line_counted &&
+            std::memchr(at, line_feed, static_cast<std::size_t>(escape - at)) != nullptr) {
+            context.escape_line_counted = false;
+        }
+        if (!context.escape_line_counted) ++context.lines.escape_lines;
+        const char* feed = static_cast<const char*>(std::memchr(escape, line_feed, static_cast<std::size_t>(end - escape)));
+        if (feed == nullptr) {
+            context.escape_line_counted = true;
+            return;
+        }
+        context.escape_line_counted = false;
+        at = feed + 1;
+        escape = static_cast<const char*>(std::memchr(at, escape_byte, static_cast<std::size_t>(end - at)));
+    }
+}
+
 bool scan_read_block(scan_context& context, ansi_state& escapes, bool strip, char* data, std::size_t size) {
-    if (strip) size = strip_ansi(escapes, data, size);
+    if (strip)
+        size = strip_ansi(escapes, data, size);
+    else
+        count_escape_lines(context, data, size);
     if (context.finder != nullptr) return scan_block(context, data, size);
     // The line-by-line path looks at every line anyway: its block is cut at a byte 26 first.
     bool data_ended = cut_at_data_end(data, size);

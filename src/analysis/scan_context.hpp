@@ -21,6 +21,7 @@ struct scan_context {
     line_tally& lines;
     finder_texts texts;            // the present action texts, all non-empty when a finder is set
     line_finder finder = nullptr;  // null: every line is looked at
+    bool escape_line_counted = false;  // the line in progress holds an escape byte already counted
 };
 
 /// A scan from the start of a line, with the finder `choice` asks for where it may be used.
@@ -31,6 +32,10 @@ scan_context make_context(capture_storage& storage, const action_table& actions,
 /// byte 26) and counts what is left; a line may run on into the next block. True when a byte 26
 /// ended the data.
 bool scan_read_block(scan_context& context, ansi_state& escapes, bool strip, char* data, std::size_t size);
+
+/// Counts the lines of a block as read that hold an escape byte, up to a byte 26; a line that runs
+/// on into the next block counts once.
+void count_escape_lines(scan_context& context, const char* data, std::size_t size);
 
 /// Counts the line in progress, if any: a last line without a line end counts with every character.
 void finish_scan(scan_context& context);

@@ -70,6 +70,17 @@ scan_status scanmemory_parallel(std::string_view capture, int workers, chunking 
     return status;
 }
 
+tally escape_lines_in(std::string_view capture) {
+    capture = capture.substr(0, capture.find('\x1a'));
+    tally lines = 0;
+    while (!capture.empty()) {
+        const std::size_t end = std::min(capture.find('\n'), capture.size());
+        if (capture.substr(0, end).find('\x1b') != std::string_view::npos) ++lines;
+        capture.remove_prefix(std::min(end + 1, capture.size()));
+    }
+    return lines;
+}
+
 scan_status scancapture_baseline(byte_source& capture, line_buffer& buffer, const action_table& actions,
                                  monster_list& list, line_tally& lines) {
     for (;;) {

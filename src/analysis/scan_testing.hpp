@@ -40,7 +40,12 @@ scan_status scanmemory_parallel(std::string_view capture, int workers, chunking 
                                 std::uint64_t failing_offset = ~std::uint64_t{0}, vanished_bytes vanished = {},
                                 progress_sink progress = {}, memory_reads* reads = nullptr);
 
-/// The plain scan, one line read at a time: the reference the fast scan must equal.
+/// The lines of a capture held in memory that hold an escape byte before the first byte 26: the
+/// reference for the count the scans keep when escape sequences are not removed.
+tally escape_lines_in(std::string_view capture);
+
+/// The plain scan, one line read at a time: the reference the fast scan must equal, but for the
+/// escape lines, which it leaves to escape_lines_in.
 scan_status scancapture_baseline(byte_source& capture, line_buffer& buffer, const action_table& actions,
                                  monster_list& list, line_tally& lines);
 

@@ -29,6 +29,13 @@ void addtallies(monster_list& into, line_tally& into_lines, const monster_list& 
         addtallies(into.monsters[at].events, from.monsters[at].events);
     }
     into_lines.text_lines += from_lines.text_lines;
+    for (std::size_t kind = 0; kind < into_lines.kind_lines.size(); ++kind) {
+        into_lines.kind_lines[kind] += from_lines.kind_lines[kind];
+    }
+    into_lines.no_monster += from_lines.no_monster;
+    into_lines.no_damage_number += from_lines.no_damage_number;
+    into_lines.no_damage_marker += from_lines.no_damage_marker;
+    into_lines.escape_lines += from_lines.escape_lines;
 }
 
 event_tally totals_of(const monster_list& list) {

@@ -57,12 +57,29 @@ struct monster_list {
     std::int16_t monster_count = 0;
 };
 
-/// The capture lines a scan looked at closely, whether or not they added to a record.
+/// Kinds of action text a weapon has: miss, hit, crit, backstab, missed backstab.
+inline constexpr int line_kinds = 5;
+
+/// The capture lines a scan looked at closely, whether or not they added to a record: what
+/// tells a user that a count may be wrong.
 struct line_tally {
-    // Lines that held an action text, whether or not a listed monster was in them: none at all
-    // usually means a message typed in the wrong letter case.
+    // Lines that held an action text, whether or not a listed monster was in them.
     tally text_lines = 0;
+    // Of those, by the kind whose text was found first in the line: none of a kind usually
+    // means its text was typed otherwise than the game prints it.
+    std::array<tally, line_kinds> kind_lines{};
+    // Lines that held a text but counted for nothing, by why.
+    tally no_monster = 0;        // no listed name in the line
+    tally no_damage_number = 0;  // a hit or crit whose " damage" had no number above 0 before it
+    tally no_damage_marker = 0;  // a hit or crit without " damage"
+    // Lines that held an escape byte (ESC), when escape sequences were not removed.
+    tally escape_lines = 0;
 };
+
+/// The lines that held a text but counted for nothing.
+inline tally uncounted_lines(const line_tally& lines) {
+    return lines.no_monster + lines.no_damage_number + lines.no_damage_marker;
+}
 
 /// Swings: misses, hits and crits.
 inline tally swings(const event_tally& events) { return events.misses + events.hits.count + events.crits.count; }

@@ -15,15 +15,19 @@ constexpr std::string_view header_1 =
     "Monster   Total Total Total Total Max Min Max Min Max Min Avg Avg Avg Crit Accy\n";
 constexpr std::string_view header_2 =
     "          Swing  Hits Crits Whiff  BS  BS Crt Crt Hit Hit  BS Crt Hit Rate Rate\n";
-constexpr std::string_view row_format =
-    "%-9s %5.0f %5.0f %5.0f %5.0f %3.0f %3.0f %3.0f %3.0f %3.0f %3.0f %3.0f %3.0f %3.0f %4.1f %4.1f\n";
+// A row: the name left-aligned in its column (9 characters, or wider with --wide), a space,
+// then the figures.
+constexpr std::size_t name_width = 9;
+constexpr std::string_view figures_format =
+    "%5.0f %5.0f %5.0f %5.0f %3.0f %3.0f %3.0f %3.0f %3.0f %3.0f %3.0f %3.0f %3.0f %4.1f %4.1f\n";
 constexpr std::string_view formula_accuracy =
     "Formula for Accy Rate: ((Total Hits + Total Crits) / Total Swings) * 100\n";
 constexpr std::string_view formula_crit = "Formula for Crit Rate: (Total Crits / Total Swings) * 100 )\n";
 constexpr std::string_view backstab_title = "Backstab Info:    Successful     Missed\n";
 constexpr std::string_view short_dashes = "---------------------------------------\n";
-constexpr std::string_view backstab_format = "%-15s     %5.0f         %5.0f\n";
-constexpr std::string_view backstab_totals_name = "Totals         ";
+constexpr std::size_t backstab_name_width = 15;
+constexpr std::string_view backstab_figures_format = "     %5.0f         %5.0f\n";
+constexpr std::string_view backstab_totals_name = "Totals";
 
 // The average damage of a kind, or 0 when it never carried damage.
 float average_or_zero(const damage_tally& kind) {
@@ -37,29 +41,70 @@ field least_shown(const damage_tally& kind) {
     return whole_field(kind.with_damage == 0 ? 0 : static_cast<std::uint64_t>(kind.least));
 }
 
-void print_row(std::string_view name, const event_tally& events) {
-    const derived_figures figures = row_figures(events);
-    printformat(
-        row_format,
-        {text_field(name), whole_field(swings(events)), whole_field(events.hits.count), whole_field(events.crits.count),
-         whole_field(events.misses), greatest_shown(events.backstabs), least_shown(events.backstabs),
-         greatest_shown(events.crits), least_shown(events.crits), greatest_shown(events.hits), least_shown(events.hits),
-         real_field(figures.bs_avg), real_field(figures.crit_avg), real_field(figures.hit_avg),
-         real_field(figures.crit_rate), real_field(figures.accuracy_rate)});
+// Writes `count` spaces.
+void say_spaces(std::size_t count) {
+    constexpr std::string_view spaces = "                                                                                ";
+    for (; count > spaces.size(); count -= spaces.size()) output::say(spaces);
+    output::say(spaces.substr(0, count));
 }
 
-void print_backstab_table(const monster_list& list, const event_tally& totals) {
-    output::say(backstab_title);
-    output::say(short_dashes);
+// Writes `text` left-aligned in a column of `width`.
+void say_in_column(std::string_view text, std::size_t width) {
+    output::say(text);
+    if (text.size() < width) say_spaces(width - text.size());
+}
+
+// Writes `line` with `extra` more of its first character before it: a rule widened with its column.
+void say_widened(std::string_view line, std::size_t extra) {
+    for (; extra > 0; --extra) output::say(line.substr(0, 1));
+    output::say(line);
+}
+
+void print_row(std::string_view name, const event_tally& events, std::size_t width) {
+    const derived_figures figures = row_figures(events);
+    say_in_column(name, width);
+    output::say(" ");
+    printformat(figures_format,
+                {whole_field(swings(events)), whole_field(events.hits.count), whole_field(events.crits.count),
+                 whole_field(events.misses), greatest_shown(events.backstabs), least_shown(events.backstabs),
+                 greatest_shown(events.crits), least_shown(events.crits), greatest_shown(events.hits),
+                 least_shown(events.hits), real_field(figures.bs_avg), real_field(figures.crit_avg),
+                 real_field(figures.hit_avg), real_field(figures.crit_rate), real_field(figures.accuracy_rate)});
+}
+
+// The width of a name column: `narrowest`, or with `wide` the longest name it shows if longer.
+std::size_t column_width(const monster_list& list, bool wide, std::size_t narrowest, bool backstab_column) {
+    std::size_t width = narrowest;
+    for (int index = 0; wide && index < list.monster_count; ++index) {
+        const monster_tally& record = list.monsters[static_cast<std::size_t>(index)];
+        const bool shown = backstab_column ? record.events.backstabs.count != 0 : swings(record.events) != 0;
+        if (shown && name_of(record).size() > width) width = name_of(record).size();
+    }
+    return width;
+}
+
+// A name as its column shows it: cut to the column unless the column is as wide as the longest.
+std::string_view shown_name(const monster_tally& record, std::size_t narrowest, bool wide) {
+    return wide ? name_of(record) : name_of(record).substr(0, narrowest);
+}
+
+void print_backstab_table(const monster_list& list, const event_tally& totals, bool wide) {
+    const std::size_t width = column_width(list, wide, backstab_name_width, true);
+    const std::size_t extra = width - backstab_name_width;
+    constexpr std::string_view label = "Backstab Info:";
+    output::say(label);
+    say_spaces(extra);
+    output::say(backstab_title.substr(label.size()));
+    say_widened(short_dashes, extra);
     for (int index = 0; index < list.monster_count; ++index) {
         const monster_tally& record = list.monsters[static_cast<std::size_t>(index)];
         if (record.events.backstabs.count == 0) continue;
-        printformat(backstab_format,
-                    {text_field(name_of(record).substr(0, 15)), whole_field(record.events.backstabs.count),
-                     whole_field(record.events.missed_backstabs)});
+        say_in_column(shown_name(record, backstab_name_width, wide), width);
+        printformat(backstab_figures_format,
+                    {whole_field(record.events.backstabs.count), whole_field(record.events.missed_backstabs)});
     }
-    printformat(backstab_format, {text_field(backstab_totals_name), whole_field(totals.backstabs.count),
-                                  whole_field(totals.missed_backstabs)});
+    say_in_column(backstab_totals_name, width);
+    printformat(backstab_figures_format, {whole_field(totals.backstabs.count), whole_field(totals.missed_backstabs)});
 }
 
 }  // namespace
@@ -76,22 +121,27 @@ derived_figures row_figures(const event_tally& events) {
     return figures;
 }
 
-void printtable(const monster_list& list) {
+void printtable(const monster_list& list, bool wide) {
+    const std::size_t width = column_width(list, wide, name_width, false);
+    const std::size_t extra = width - name_width;
     output::say(title);
-    output::say(dashes);
-    output::say(header_1);
+    say_widened(dashes, extra);
+    output::say(header_1.substr(0, name_width));
+    say_spaces(extra);
+    output::say(header_1.substr(name_width));
+    say_spaces(extra);
     output::say(header_2);
-    output::say(dashes);
+    say_widened(dashes, extra);
     for (int index = 0; index < list.monster_count; ++index) {
         const monster_tally& record = list.monsters[static_cast<std::size_t>(index)];
-        if (swings(record.events) != 0) print_row(name_of(record).substr(0, 9), record.events);
+        if (swings(record.events) != 0) print_row(shown_name(record, name_width, wide), record.events, width);
     }
     const event_tally totals = totals_of(list);
-    print_row("Totals", totals);
-    output::say(dashes);
+    print_row("Totals", totals, width);
+    say_widened(dashes, extra);
     output::say(formula_accuracy);
     output::say(formula_crit);
-    if (totals.backstabs.count != 0) print_backstab_table(list, totals);
+    if (totals.backstabs.count != 0) print_backstab_table(list, totals, wide);
 }
 
 void printreport(const monster_list& list) {

@@ -19,8 +19,8 @@ struct derived_figures {
 /// damage and rates without a swing stay 0.
 derived_figures row_figures(const event_tally& events);
 
-/// Prints the report.
-void printtable(const monster_list& list);
+/// Prints the report; with `wide`, every name in full, its column as wide as the longest shown.
+void printtable(const monster_list& list, bool wide = false);
 
 /// Clears the screen and prints the report.
 void printreport(const monster_list& list);

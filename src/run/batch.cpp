@@ -1,5 +1,6 @@
 #include "run/batch.hpp"
 
+#include <charconv>
 #include <cstring>
 #include <initializer_list>
 #include <string_view>
@@ -7,6 +8,7 @@
 #include "report/export.hpp"
 #include "report/report.hpp"
 #include "run/message.hpp"
+#include "run/warnings.hpp"
 #include "setup/monsters.hpp"
 #include "setup/weapon.hpp"
 #include "sys/output.hpp"
@@ -14,17 +16,6 @@
 
 namespace braxmore {
 namespace {
-
-// A message line on standard error: "braxmore: ", then what the caller adds, then the line end.
-struct error_message {
-    // Room for two of the longest names with every byte escaped, and the words around them.
-    static inline std::array<char, 8 * path_size + 512> storage;
-    message_builder text{storage};
-    error_message() { text.add("braxmore: "); }
-    error_message(const error_message&) = delete;
-    error_message& operator=(const error_message&) = delete;
-    ~error_message() { platform::write_standard_error(text.end_line().room.data()); }
-};
 
 // "cannot <doing> <what> '<name>': <the system's reason>", and the aborted status.
 int failed_on_file(std::string_view doing, std::string_view what, const char* name) {
@@ -104,18 +95,62 @@ void keep_opened_name(run_state& state, std::string_view name) {
     ++state.opened_capture_count;
 }
 
-int scan_capture(run_state& state, const command_line& line, const char* name) {
-    scan_options options;
-    options.strip_ansi = line.strip_ansi;
-    options.jobs = line.jobs;
-    const bool from_standard_input = std::strcmp(name, "-") == 0;
+// Where the explained lines of one capture go, and under what name.
+struct explain_target {
+    const char* file_name;  // as typed; standard input as grep names it
+    const monster_list* list;
+    bool to_error;  // the export keeps standard output to itself
+};
+
+// "FILE:N: what it counted as: the line", control bytes made visible.
+void write_explained_line(const explained_line& line, void* context) {
+    const auto& target = *static_cast<const explain_target*>(context);
+    static std::array<char, 8 * 1024> storage;
+    message_builder text(storage);
+    char digits[24];
+    const auto digits_end = std::to_chars(digits, digits + sizeof digits, line.number).ptr;
+    text.add_visible(target.file_name).add(":").add(std::string_view(digits, static_cast<std::size_t>(digits_end - digits)));
+    const line_verdict& verdict = line.verdict;
+    switch (verdict.outcome) {
+        case line_outcome::counted: {
+            text.add(": ").add(kind_name(verdict.kind)).add(" ");
+            text.add_quoted(name_of(target.list->monsters[static_cast<std::size_t>(verdict.monster)]));
+            if (verdict.kind == hit || verdict.kind == crit || verdict.kind == backstab) {
+                const auto end = std::to_chars(digits, digits + sizeof digits, verdict.damage).ptr;
+                text.add(" ").add(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+            }
+            break;
+        }
+        case line_outcome::no_monster: text.add(": not counted (no listed monster)"); break;
+        case line_outcome::no_damage_number: text.add(": not counted (no damage number)"); break;
+        case line_outcome::no_damage_marker: text.add(": not counted (no damage marker)"); break;
+    }
+    text.add(": ").add_visible(line.text).end_line();
+    if (target.to_error)
+        platform::write_standard_error(storage.data());
+    else
+        output::say(text.text());
+}
+
+int scan_capture(run_state& state, const command_line& line, const char* name, text_search& second_look) {
+    capture_request request;
+    request.name = name;
+    request.options.strip_ansi = line.strip_ansi;
+    request.options.jobs = line.jobs;
+    request.from_standard_input = std::strcmp(name, "-") == 0;
+    request.target = progress_target::standard_error;
+    request.second_look = &second_look;
     // The name as opened has the length of the name as typed.
-    const bool room_for_name = std::strlen(name) < state.capture_path.size();
-    char* opened = from_standard_input || !room_for_name ? nullptr : state.capture_path.data();
-    if (opened != nullptr) std::strcpy(opened, name);
-    switch (capturestep(state, name, opened, from_standard_input, options, progress_target::standard_error)) {
+    if (!request.from_standard_input && std::strlen(name) < state.capture_path.size()) {
+        request.opened_name = std::strcpy(state.capture_path.data(), name);
+    }
+    explain_target target{request.from_standard_input ? "(standard input)" : name, &state.list,
+                          line.format != report_format::table};
+    const explain_sink explain{write_explained_line, &target};
+    if (line.explain) request.explain = &explain;
+    switch (capturestep(state, request)) {
         case capture_status::scanned:
-            keep_opened_name(state, opened != nullptr ? opened : name);
+            keep_opened_name(state, request.opened_name != nullptr ? request.opened_name : name);
             return status_complete;
         case capture_status::open_failed: return failed_on_file("open", "capture file", name);
         case capture_status::read_failed: break;
@@ -125,7 +160,7 @@ int scan_capture(run_state& state, const command_line& line, const char* name) {
 
 void print_report(run_state& state, const command_line& line) {
     switch (line.format) {
-        case report_format::table: printtable(state.list); break;
+        case report_format::table: printtable(state.list, line.wide); break;
         case report_format::csv: printcsv(state.list); break;
         case report_format::json:
             printjson(state.list, state.actions,
@@ -142,16 +177,14 @@ int runreport(run_state& state, const command_line& line) {
     if (int status = read_weapon(state, line); status != status_complete) return status;
     if (int status = read_monsters(state, line); status != status_complete) return status;
     resetrecords(state.list);
+    text_search second_look;
     for (int index = 0; index < line.capture_count; ++index) {
-        if (int status = scan_capture(state, line, line.capture_files[index]); status != status_complete) return status;
+        if (int status = scan_capture(state, line, line.capture_files[index], second_look); status != status_complete) {
+            return status;
+        }
     }
-    // The commonest mistake: a message typed in another letter case than the game's.
-    if (state.lines.text_lines == 0) {
-        error_message message;
-        message.text.add("warning: no line of the capture held any of the five texts of ")
-            .add_quoted(state.weapon_path.data())
-            .add(" (letter case counts)");
-    }
+    say_setup_warnings(state.actions, state.list, state.weapon_path.data(), state.monster_path.data());
+    say_scan_warnings(state.actions, state.lines, second_look);
     print_report(state, line);
     return status_complete;
 }

@@ -11,12 +11,14 @@
 namespace braxmore {
 namespace {
 
-enum option_code : int { format_option = 256, strip_ansi_option, jobs_option };
+enum option_code : int { format_option = 256, strip_ansi_option, jobs_option, explain_option, wide_option };
 
 const struct option long_options[] = {
     {"format", required_argument, nullptr, format_option},
     {"strip-ansi", no_argument, nullptr, strip_ansi_option},
     {"jobs", required_argument, nullptr, jobs_option},
+    {"explain", no_argument, nullptr, explain_option},
+    {"wide", no_argument, nullptr, wide_option},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -102,13 +104,17 @@ const char* const help_text =
     "\n"
     "Without a dialogue: reads the weapon file WEAPON (.CFG added when its name has no dot),\n"
     "the monster file MONSTERS (.DAT added likewise) and every CAPTURE in turn ('-' is\n"
-    "standard input), and writes one report of them all to standard output.\n"
+    "standard input, once), and writes one report of them all to standard output. Warnings\n"
+    "of counts that may be wrong go to standard error.\n"
     "\n"
     "  --format=FORMAT   table (the default, as the dialogue prints it), csv or json\n"
+    "  --wide            the table with every monster name in full\n"
+    "  --explain         first, each line that held a text: its file and number, what it\n"
+    "                    counted as or why nothing (on standard error with csv and json)\n"
     "  --strip-ansi      remove ANSI escape sequences (colours) from the captures first\n"
     "  --jobs=N          scan with at most N threads\n"
-    "  --help            show this text\n"
-    "  --version         show the version\n"
+    "  -h, --help        show this text\n"
+    "  -V, --version     show the version\n"
     "\n"
     "Exit status: 0 report written, 2 usage error, 99 the run failed.\n";
 
@@ -124,6 +130,8 @@ command_line parsecommandline(int argc, char** argv) {
             case 'h': line.what = command::help; return line;
             case 'V': line.what = command::version; return line;
             case strip_ansi_option: line.strip_ansi = true; break;
+            case explain_option: line.explain = true; break;
+            case wide_option: line.wide = true; break;
             case format_option:
                 if (!read_format(optarg, line.format)) {
                     return usage_error(line, "unknown format ", optarg, " (table, csv or json)");

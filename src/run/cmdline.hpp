@@ -20,6 +20,8 @@ struct command_line {
     command what = command::dialogue;
     report_format format = report_format::table;
     bool strip_ansi = false;
+    bool explain = false;  // every line that held a text, and what it counted as, before the report
+    bool wide = false;     // the table with every name in full
     int jobs = 0;  // 0: as many as the processor has
     const char* weapon_file = nullptr;
     const char* monster_file = nullptr;

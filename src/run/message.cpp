@@ -1,12 +1,16 @@
 #include "run/message.hpp"
 
+#include <array>
+
+#include "sys/platform.hpp"
+
 namespace braxmore {
 namespace {
 
 // The escape of one byte of a name, or empty when it stands as it is.
-std::string_view escape_of(unsigned char byte, char (&hex)[4]) {
+std::string_view escape_of(unsigned char byte, char (&hex)[4], bool backslash_too) {
     switch (byte) {
-        case '\\': return "\\\\";
+        case '\\': return backslash_too ? "\\\\" : "";
         case '\n': return "\\n";
         case '\t': return "\\t";
         case '\r': return "\\r";
@@ -34,19 +38,37 @@ message_builder& message_builder::add(std::string_view text) {
     return *this;
 }
 
-message_builder& message_builder::add_quoted(std::string_view name) {
-    add("'");
-    std::size_t plain = 0;  // bytes at the start of `name` that stand as they are
-    for (std::size_t at = 0; at < name.size(); ++at) {
+message_builder& message_builder::add_escaped(std::string_view text, bool backslash_too) {
+    std::size_t plain = 0;  // bytes from here that stand as they are
+    for (std::size_t at = 0; at < text.size(); ++at) {
         char hex[4];
-        std::string_view escape = escape_of(static_cast<unsigned char>(name[at]), hex);
+        std::string_view escape = escape_of(static_cast<unsigned char>(text[at]), hex, backslash_too);
         if (escape.empty()) continue;
-        add(name.substr(plain, at - plain));
+        add(text.substr(plain, at - plain));
         add(escape);
         plain = at + 1;
     }
-    add(name.substr(plain));
-    return add("'");
+    return add(text.substr(plain));
+}
+
+message_builder& message_builder::add_quoted(std::string_view name) { return add("'").add_escaped(name, true).add("'"); }
+
+message_builder& message_builder::add_visible(std::string_view text) { return add_escaped(text, false); }
+
+namespace {
+
+// Room for two of the longest names with every byte escaped, and the words around them.
+std::array<char, 40 * 1024> error_storage;
+
+}  // namespace
+
+error_message::error_message() : text(error_storage) { text.add("braxmore: "); }
+
+error_message::~error_message() { platform::write_standard_error(text.end_line().room.data()); }
+
+std::string_view kind_name(int kind) {
+    constexpr std::array<std::string_view, 5> names = {"miss", "hit", "crit", "backstab", "missed backstab"};
+    return kind >= 0 && kind < static_cast<int>(names.size()) ? names[static_cast<std::size_t>(kind)] : "?";
 }
 
 message_builder& message_builder::end_line() {

@@ -24,11 +24,31 @@ struct message_builder {
     /// return as `\n`, `\t`, `\r`, any other control byte as `\x` and two hex digits.
     message_builder& add_quoted(std::string_view name);
 
+    /// Appends `text` with its control bytes escaped as add_quoted escapes them, but without quotes
+    /// and with backslashes as they stand: a capture line made visible.
+    message_builder& add_visible(std::string_view text);
+
     /// Ends the message with a line end, in place of its last byte when it is full.
     message_builder& end_line();
 
     /// The message so far.
     std::string_view text() const { return {room.data(), length}; }
+
+   private:
+    message_builder& add_escaped(std::string_view text, bool backslash_too);
 };
+
+/// A message line on standard error: "braxmore: ", then what the owner adds to `text`, then
+/// the line end, written when it goes out of scope. One at a time: they share one storage.
+struct error_message {
+    message_builder text;
+    error_message();
+    ~error_message();
+    error_message(const error_message&) = delete;
+    error_message& operator=(const error_message&) = delete;
+};
+
+/// The name of an action kind in messages and explanations ("missed backstab").
+std::string_view kind_name(int kind);
 
 }  // namespace braxmore

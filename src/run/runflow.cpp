@@ -20,21 +20,36 @@ int abort_capture(std::string_view message, const file_name& capture_file_name) 
 
 }  // namespace
 
-capture_status capturestep(run_state& state, const char* name, char* opened_name, bool from_standard_input,
-                           scan_options options, progress_target target) {
-    file_guard capture{platform::standard_input(), !from_standard_input};
-    if (from_standard_input && !platform::standard_input_readable()) return capture_status::read_failed;
-    if (!from_standard_input &&
-        platform::open_for_reading(name, capture.file, opened_name) != platform::open_status::found) {
+capture_status capturestep(run_state& state, const capture_request& request) {
+    file_guard capture{platform::standard_input(), !request.from_standard_input};
+    if (request.from_standard_input && !platform::standard_input_readable()) return capture_status::read_failed;
+    if (!request.from_standard_input && platform::open_for_reading(request.name, capture.file, request.opened_name) !=
+                                            platform::open_status::found) {
         capture.owned = false;
         return capture_status::open_failed;
     }
-    progress_state progress;
-    progress_sink reporter = startprogress(progress, platform::file_size(capture.file), target);
-    scan_status scanned =
-        scancapture(capture.file, state.capture, state.actions, state.list, state.lines, options, reporter);
-    endprogress(progress);
-    return scanned == scan_status::read_failed ? capture_status::read_failed : capture_status::scanned;
+    scan_status scanned = scan_status::complete;
+    if (request.explain != nullptr) {
+        scanned = explaincapture(capture.file, state.capture, state.actions, state.list, state.lines,
+                                 request.options.strip_ansi, *request.explain);
+    } else {
+        progress_state progress;
+        progress_sink reporter = startprogress(progress, platform::file_size(capture.file), request.target);
+        scanned = scancapture(capture.file, state.capture, state.actions, state.list, state.lines, request.options,
+                              reporter);
+        endprogress(progress);
+    }
+    if (scanned == scan_status::read_failed) return capture_status::read_failed;
+    if (request.second_look != nullptr && platform::file_size(capture.file) > 0) {
+        text_search& search = *request.second_look;
+        for (int kind = 0; kind < action_kinds; ++kind) {
+            const auto at = static_cast<std::size_t>(kind);
+            search.wanted[at] = state.actions.present[at] && state.lines.kind_lines[at] == 0 && !search.as_typed[at] &&
+                                !search.other_case[at];
+        }
+        search_texts(capture.file, state.capture, state.actions, search);  // a hint only: a failed read changes nothing
+    }
+    return capture_status::scanned;
 }
 
 int runbraxmore(run_state& state) {
@@ -60,8 +75,9 @@ int runbraxmore(run_state& state) {
         return status_aborted;
     }
     make_file_name(state.capture_file_name, std::string_view(state.buffer.data(), length), "");
-    switch (capturestep(state, state.capture_file_name.data(), nullptr, false, scan_options{},
-                        progress_target::standard_output)) {
+    capture_request request;
+    request.name = state.capture_file_name.data();
+    switch (capturestep(state, request)) {
         case capture_status::scanned: break;
         case capture_status::open_failed:
             return abort_capture("Unable to open capture file [", state.capture_file_name);

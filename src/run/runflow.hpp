@@ -5,6 +5,8 @@
 #include <cstddef>
 
 #include "analysis/actions.hpp"
+#include "analysis/explain.hpp"
+#include "analysis/lettercase.hpp"
 #include "analysis/scan.hpp"
 #include "analysis/tally.hpp"
 #include "run/progress.hpp"
@@ -65,12 +67,24 @@ struct file_guard {
 /// How the capture step ended.
 enum class capture_status { scanned, open_failed, read_failed };
 
-/// The capture step of the dialogue and of the command line alike: opens the capture `name`
-/// (or takes standard input), scans it into the run's records with progress shown on `target`,
-/// and closes it. `opened_name`, when given, receives the name found on disk (as long as `name`).
-/// platform::failure_reason says why it failed; standard input closed is a failed read.
-capture_status capturestep(run_state& state, const char* name, char* opened_name, bool from_standard_input,
-                           scan_options options, progress_target target);
+/// What the capture step is to do.
+struct capture_request {
+    const char* name = nullptr;        // the capture's name, as typed
+    char* opened_name = nullptr;       // when set, receives the name found on disk (as long as `name`)
+    bool from_standard_input = false;  // `name` stands for standard input
+    scan_options options;
+    progress_target target = progress_target::standard_output;
+    const explain_sink* explain = nullptr;  // when set, every line that held a text goes to it
+    // When set: the texts that no line counted as so far are looked for again at the start of a
+    // regular file, as typed and in any letter case.
+    text_search* second_look = nullptr;
+};
+
+/// The capture step of the dialogue and of the command line alike: opens the capture (or takes
+/// standard input), scans it into the run's records with progress shown on the request's
+/// target, and closes it. platform::failure_reason says why it failed; standard input closed is
+/// a failed read.
+capture_status capturestep(run_state& state, const capture_request& request);
 
 /// Runs the whole dialogue, scan and report; returns the exit status.
 int runbraxmore(run_state& state);

@@ -12,4 +12,7 @@ inline constexpr char carriage_return = 13;
 /// Ctrl-Z: ends the data; neither it nor anything after it is read.
 inline constexpr char data_end_byte = 26;
 
+/// ESC: starts an escape sequence (a colour, say), which --strip-ansi removes.
+inline constexpr char escape_byte = 27;
+
 }  // namespace braxmore

@@ -64,6 +64,7 @@ tallies scan_baseline(const std::string& capture, const action_table& actions, c
     attach_memory(source, capture.data(), capture.size());
     line_buffer buffer{};
     EXPECT_EQ(scancapture_baseline(source, buffer, actions, result.list, result.lines), scan_status::complete);
+    result.lines.escape_lines = escape_lines_in(capture);
     return result;
 }
 

@@ -450,16 +450,18 @@ TEST(CommandLine, StripAnsiGivesTheReportOfTheCaptureWithoutColours) {
         << "without the option the report is the dialogue's";
 }
 
-TEST(CommandLine, NoActionTextAnywhereWarnsButSucceeds) {
+TEST(CommandLine, TextsInTheWrongLetterCaseWarnButSucceed) {
     temp_folder folder;
     folder.write("SWORD.CFG", "you swing\r\nyou smash\r\n");  // the wrong letter case
     folder.write("ORCS.DAT", orcs_file);
     folder.write("LOG.TXT", "You swing at the orc\nYou smash the orc for 3 damage!\n");
     run_result result = run_command(folder, {"sword", "orcs", "LOG.TXT"});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.error_output.rfind("braxmore: warning: ", 0), 0u) << result.error_output;
-    EXPECT_NE(result.error_output.find("'SWORD.CFG'"), std::string::npos) << "names the weapon file as found on disk";
-    EXPECT_EQ(std::count(result.error_output.begin(), result.error_output.end(), '\n'), 1);
+    EXPECT_EQ(result.error_output,
+              "braxmore: warning: the miss text 'you swing' never occurred; it does occur in another letter case, "
+              "and letter case counts\n"
+              "braxmore: warning: the hit text 'you smash' never occurred; it does occur in another letter case, "
+              "and letter case counts\n");
     EXPECT_FALSE(result.output.empty());
 }
 

@@ -72,6 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         scan_status::complete) {
         std::abort();
     }
+    expected_totals.escape_lines = escape_lines_in(capture);
     std::string why;
     if (!testing_support::tallies_consistent(expected.list, expected_totals, why)) std::abort();
 

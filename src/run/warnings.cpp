@@ -1,0 +1,100 @@
+#include "run/warnings.hpp"
+
+#include <charconv>
+
+#include "run/message.hpp"
+
+namespace braxmore {
+namespace {
+
+message_builder& add_number(message_builder& text, tally value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    return text.add(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
+// "'FILE', line N: "
+message_builder& add_place(message_builder& text, std::string_view file, int line) {
+    text.add_quoted(file).add(", line ");
+    return add_number(text, static_cast<tally>(line)).add(": ");
+}
+
+// The first name of the list before `index` that occurs in its name, or -1. An empty name is
+// warned of on its own.
+int shadowing_name(const monster_list& list, int index) {
+    const std::string_view name = name_of(list.monsters[static_cast<std::size_t>(index)]);
+    for (int earlier = 0; earlier < index; ++earlier) {
+        const std::string_view other = name_of(list.monsters[static_cast<std::size_t>(earlier)]);
+        if (!other.empty() && name.find(other) != std::string_view::npos) return earlier;
+    }
+    return -1;
+}
+
+// One reason of the lines counted for nothing, after those before it.
+void add_reason(message_builder& text, bool& first, tally count, std::string_view why) {
+    if (count == 0) return;
+    text.add(first ? ": " : ", ");
+    first = false;
+    add_number(text, count).add(" ").add(why);
+}
+
+}  // namespace
+
+void say_setup_warnings(const action_table& actions, const monster_list& list, std::string_view weapon_file,
+                        std::string_view monster_file) {
+    for (int kind = 0; kind < action_kinds; ++kind) {
+        if (!actions.present[static_cast<std::size_t>(kind)] || !action_text(actions, kind).empty()) continue;
+        error_message message;
+        add_place(message.text.add("warning: "), weapon_file, kind + 1)
+            .add("the ")
+            .add(kind_name(kind))
+            .add(" text is empty, so it occurs in every line");
+    }
+    for (int index = 0; index < list.monster_count; ++index) {
+        const std::string_view name = name_of(list.monsters[static_cast<std::size_t>(index)]);
+        if (name.empty()) {
+            error_message message;
+            add_place(message.text.add("warning: "), monster_file, index + 1)
+                .add("the monster name is empty, so it takes every line the names before it leave");
+        } else if (const int earlier = shadowing_name(list, index); earlier >= 0) {
+            error_message message;
+            message.text.add("warning: ")
+                .add_quoted(name)
+                .add(" is never counted: ")
+                .add_quoted(name_of(list.monsters[static_cast<std::size_t>(earlier)]))
+                .add(", earlier in the list, occurs in it");
+        }
+    }
+}
+
+void say_scan_warnings(const action_table& actions, const line_tally& lines, const text_search& second_look) {
+    for (int kind = 0; kind < action_kinds; ++kind) {
+        const auto at = static_cast<std::size_t>(kind);
+        const std::string_view text = action_text(actions, kind);
+        if (!actions.present[at] || text.empty() || lines.kind_lines[at] != 0) continue;
+        error_message message;
+        message.text.add("warning: the ").add(kind_name(kind)).add(" text ").add_quoted(text).add(" never occurred");
+        if (second_look.as_typed[at]) {
+            message.text.add(" but in lines that hold the text of an earlier kind");
+        } else if (second_look.other_case[at]) {
+            message.text.add("; it does occur in another letter case, and letter case counts");
+        }
+    }
+    if (const tally uncounted = uncounted_lines(lines); uncounted > 0) {
+        error_message message;
+        add_number(message.text.add("warning: "), uncounted).add(uncounted == 1 ? " line" : " lines");
+        message.text.add(" held a text but counted for nothing");
+        bool first = true;
+        add_reason(message.text, first, lines.no_monster, "with no listed monster");
+        add_reason(message.text, first, lines.no_damage_number, "with no damage number read");
+        add_reason(message.text, first, lines.no_damage_marker, "without the damage marker ' damage'");
+    }
+    if (lines.escape_lines > 0) {
+        error_message message;
+        add_number(message.text.add("warning: "), lines.escape_lines)
+            .add(lines.escape_lines == 1 ? " line holds" : " lines hold")
+            .add(" escape sequences (ESC), which can hide a text or a number; --strip-ansi removes them");
+    }
+}
+
+}  // namespace braxmore
