@@ -135,8 +135,8 @@ line_verdict classifyline(std::string_view line, const action_table& actions, co
     verdict.kind = counted_kind(line, verdict.text_kind, marker);
     verdict.damage = verdict.kind == miss || verdict.kind == missed_backstab ? 0 : damage_before(line, marker);
     if ((verdict.kind == hit || verdict.kind == crit) && verdict.damage <= 0) {
-        verdict.outcome = marker == std::string_view::npos ? line_outcome::no_damage_marker
-                                                           : line_outcome::no_damage_number;
+        verdict.outcome =
+            marker == std::string_view::npos ? line_outcome::no_damage_marker : line_outcome::no_damage_number;
     }
     return verdict;
 }

@@ -28,7 +28,8 @@ void search_block(const action_table& actions, text_search& search, char* data, 
     for (int kind = 0; kind < action_kinds; ++kind) {
         const auto at = static_cast<std::size_t>(kind);
         const std::string_view text = action_text(actions, kind);
-        if (search.wanted[at] && !text.empty() && bytes.find(text) != std::string_view::npos) search.as_typed[at] = true;
+        if (search.wanted[at] && !text.empty() && bytes.find(text) != std::string_view::npos)
+            search.as_typed[at] = true;
     }
     std::transform(data, data + size, data, folded);
     for (int kind = 0; kind < action_kinds; ++kind) {
@@ -47,7 +48,8 @@ bool search_texts(platform::file_handle file, capture_storage& storage, const ac
     // Blocks overlap by a text's length, so that a text across two blocks is found.
     constexpr std::size_t overlap = text_size;
     for (std::uint64_t offset = 0; offset < limit && !all_found(search); offset += capture_block_size - overlap) {
-        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(capture_block_size, limit - offset));
+        const std::size_t wanted =
+            static_cast<std::size_t>(std::min<std::uint64_t>(capture_block_size, limit - offset));
         const platform::read_result got = platform::read_at(file, offset, storage.block.data(), wanted);
         if (got < 0) return false;
         if (got == 0) break;

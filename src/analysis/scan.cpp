@@ -221,7 +221,8 @@ void count_escape_lines(scan_context& context, const char* data, std::size_t siz
             context.escape_line_counted = false;
         }
         if (!context.escape_line_counted) ++context.lines.escape_lines;
-        const char* feed = static_cast<const char*>(std::memchr(escape, line_feed, static_cast<std::size_t>(end - escape)));
+        const char* feed =
+            static_cast<const char*>(std::memchr(escape, line_feed, static_cast<std::size_t>(end - escape)));
         if (feed == nullptr) {
             context.escape_line_counted = true;
             return;

@@ -19,8 +19,8 @@ struct scan_context {
     const action_table& actions;
     monster_list& list;
     line_tally& lines;
-    finder_texts texts;            // the present action texts, all non-empty when a finder is set
-    line_finder finder = nullptr;  // null: every line is looked at
+    finder_texts texts;                // the present action texts, all non-empty when a finder is set
+    line_finder finder = nullptr;      // null: every line is looked at
     bool escape_line_counted = false;  // the line in progress holds an escape byte already counted
 };
 

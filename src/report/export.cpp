@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 
+#include "report/figures.hpp"
 #include "report/report.hpp"
 #include "sys/output.hpp"
 
@@ -29,15 +30,52 @@ figure average_figure(float value, const damage_tally& kind) {
     return kind.with_damage == 0 ? figure{} : real_figure(value);
 }
 
-constexpr std::array<std::string_view, 17> figure_names = {
-    "swings",  "hits",   "crits",    "whiffs",  "max_bs",    "min_bs",        "max_crit",  "min_crit",        "max_hit",
-    "min_hit", "avg_bs", "avg_crit", "avg_hit", "crit_rate", "accuracy_rate", "backstabs", "missed_backstabs"};
+constexpr std::array<std::string_view, 21> figure_names = {"swings",
+                                                           "hits",
+                                                           "crits",
+                                                           "whiffs",
+                                                           "max_bs",
+                                                           "min_bs",
+                                                           "max_crit",
+                                                           "min_crit",
+                                                           "max_hit",
+                                                           "min_hit",
+                                                           "avg_bs",
+                                                           "avg_crit",
+                                                           "avg_hit",
+                                                           "crit_rate",
+                                                           "accuracy_rate",
+                                                           "backstabs",
+                                                           "missed_backstabs",
+                                                           "crit_rate_low",
+                                                           "crit_rate_high",
+                                                           "accuracy_rate_low",
+                                                           "accuracy_rate_high"};
 
 using row_of_figures = std::array<figure, figure_names.size()>;
 
 // The figures of one row: a monster's record or the run totals.
+// The Wilson bounds of a rate of `part` in the row's swings; empty without a swing.
+struct interval_figures {
+    figure low;
+    figure high;
+};
+interval_figures bounds_of(tally part, tally swung) {
+    if (swung == 0) return {};
+    const rate_interval interval = wilson_interval(part, swung);
+    return {real_figure(interval.low), real_figure(interval.high)};
+}
+
+// Whether a record has a row: it had any event at all, so the rows add up to the totals.
+bool has_row(const monster_tally& record) {
+    const event_tally& events = record.events;
+    return swings(events) + events.backstabs.count + events.missed_backstabs != 0;
+}
+
 row_of_figures figures_of(const event_tally& events) {
     const derived_figures derived = row_figures(events);
+    const interval_figures interval = bounds_of(events.crits.count, swings(events));
+    const interval_figures accuracy_interval = bounds_of(events.hits.count + events.crits.count, swings(events));
     return {whole_figure(swings(events)),
             whole_figure(events.hits.count),
             whole_figure(events.crits.count),
@@ -54,7 +92,11 @@ row_of_figures figures_of(const event_tally& events) {
             real_figure(derived.crit_rate),
             real_figure(derived.accuracy_rate),
             whole_figure(events.backstabs.count),
-            whole_figure(events.missed_backstabs)};
+            whole_figure(events.missed_backstabs),
+            interval.low,
+            interval.high,
+            accuracy_interval.low,
+            accuracy_interval.high};
 }
 
 // Writes a figure; `missing` stands for one that never happened.
@@ -174,7 +216,7 @@ void printcsv(const monster_list& list) {
     output::say("\r\n");
     for (int index = 0; index < list.monster_count; ++index) {
         const monster_tally& record = list.monsters[static_cast<std::size_t>(index)];
-        if (swings(record.events) != 0) say_csv_row(name_of(record), figures_of(record.events));
+        if (has_row(record)) say_csv_row(name_of(record), figures_of(record.events));
     }
     say_csv_row("Totals", figures_of(totals_of(list)));
 }
@@ -211,7 +253,7 @@ void printjson(const monster_list& list, const action_table& actions, const repo
     bool first = true;
     for (int index = 0; index < list.monster_count; ++index) {
         const monster_tally& record = list.monsters[static_cast<std::size_t>(index)];
-        if (swings(record.events) == 0) continue;
+        if (!has_row(record)) continue;
         output::say(first ? "\n    {\"monster\": " : ",\n    {\"monster\": ");
         first = false;
         say_json_string(name_of(record));

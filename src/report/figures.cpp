@@ -1,5 +1,6 @@
 #include "report/figures.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -104,6 +105,22 @@ float percentage(tally part, tally swings) {
 
 float accuracy(tally hits, tally crits, tally swings) {
     return to_float(product_of(quotient_of(sum_of(hits, crits), from_whole(swings)), hundred));
+}
+
+rate_interval wilson_interval(tally part, tally trials) {
+    // In double precision, without fused multiply-adds (see the build), so every processor gives
+    // the same bits; the float it ends in is far coarser than any difference left.
+    constexpr double z = 1.96;
+    const double n = static_cast<double>(trials);
+    const double p = static_cast<double>(part) / n;
+    const double z2 = z * z;
+    const double denominator = 1.0 + z2 / n;
+    const double centre = (p + z2 / (2.0 * n)) / denominator;
+    const double half_width = z * std::sqrt(p * (1.0 - p) / n + z2 / (4.0 * n * n)) / denominator;
+    rate_interval interval;
+    interval.low = part == 0 ? 0.0F : static_cast<float>(std::max(0.0, centre - half_width) * 100.0);
+    interval.high = part >= trials ? 100.0F : static_cast<float>(std::min(1.0, centre + half_width) * 100.0);
+    return interval;
 }
 
 }  // namespace braxmore

@@ -16,4 +16,14 @@ float percentage(tally part, tally swings);
 /// Accuracy rate: hits and crits per cent of swings, the sum formed first (swings > 0).
 float accuracy(tally hits, tally crits, tally swings);
 
+/// A 95 % confidence interval of a rate, in per cent.
+struct rate_interval {
+    float low = 0.0F;
+    float high = 0.0F;
+};
+
+/// The Wilson score interval (z = 1.96) of `part` successes in `trials` (trials > 0), in per cent:
+/// never past 0 or 100, and exactly 0 or 100 at the ends (no success, or every one).
+rate_interval wilson_interval(tally part, tally trials);
+
 }  // namespace braxmore

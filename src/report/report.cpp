@@ -43,7 +43,8 @@ field least_shown(const damage_tally& kind) {
 
 // Writes `count` spaces.
 void say_spaces(std::size_t count) {
-    constexpr std::string_view spaces = "                                                                                ";
+    constexpr std::string_view spaces =
+        "                                                                                ";
     for (; count > spaces.size(); count -= spaces.size()) output::say(spaces);
     output::say(spaces.substr(0, count));
 }

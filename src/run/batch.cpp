@@ -109,7 +109,9 @@ void write_explained_line(const explained_line& line, void* context) {
     message_builder text(storage);
     char digits[24];
     const auto digits_end = std::to_chars(digits, digits + sizeof digits, line.number).ptr;
-    text.add_visible(target.file_name).add(":").add(std::string_view(digits, static_cast<std::size_t>(digits_end - digits)));
+    text.add_visible(target.file_name)
+        .add(":")
+        .add(std::string_view(digits, static_cast<std::size_t>(digits_end - digits)));
     const line_verdict& verdict = line.verdict;
     switch (verdict.outcome) {
         case line_outcome::counted: {

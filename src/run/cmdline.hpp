@@ -22,7 +22,7 @@ struct command_line {
     bool strip_ansi = false;
     bool explain = false;  // every line that held a text, and what it counted as, before the report
     bool wide = false;     // the table with every name in full
-    int jobs = 0;  // 0: as many as the processor has
+    int jobs = 0;          // 0: as many as the processor has
     const char* weapon_file = nullptr;
     const char* monster_file = nullptr;
     char* const* capture_files = nullptr;

@@ -51,7 +51,9 @@ message_builder& message_builder::add_escaped(std::string_view text, bool backsl
     return add(text.substr(plain));
 }
 
-message_builder& message_builder::add_quoted(std::string_view name) { return add("'").add_escaped(name, true).add("'"); }
+message_builder& message_builder::add_quoted(std::string_view name) {
+    return add("'").add_escaped(name, true).add("'");
+}
 
 message_builder& message_builder::add_visible(std::string_view text) { return add_escaped(text, false); }
 

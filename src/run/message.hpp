@@ -34,7 +34,7 @@ struct message_builder {
     /// The message so far.
     std::string_view text() const { return {room.data(), length}; }
 
-   private:
+  private:
     message_builder& add_escaped(std::string_view text, bool backslash_too);
 };
 

@@ -23,8 +23,8 @@ int abort_capture(std::string_view message, const file_name& capture_file_name) 
 capture_status capturestep(run_state& state, const capture_request& request) {
     file_guard capture{platform::standard_input(), !request.from_standard_input};
     if (request.from_standard_input && !platform::standard_input_readable()) return capture_status::read_failed;
-    if (!request.from_standard_input && platform::open_for_reading(request.name, capture.file, request.opened_name) !=
-                                            platform::open_status::found) {
+    if (!request.from_standard_input &&
+        platform::open_for_reading(request.name, capture.file, request.opened_name) != platform::open_status::found) {
         capture.owned = false;
         return capture_status::open_failed;
     }
@@ -35,8 +35,8 @@ capture_status capturestep(run_state& state, const capture_request& request) {
     } else {
         progress_state progress;
         progress_sink reporter = startprogress(progress, platform::file_size(capture.file), request.target);
-        scanned = scancapture(capture.file, state.capture, state.actions, state.list, state.lines, request.options,
-                              reporter);
+        scanned =
+            scancapture(capture.file, state.capture, state.actions, state.list, state.lines, request.options, reporter);
         endprogress(progress);
     }
     if (scanned == scan_status::read_failed) return capture_status::read_failed;

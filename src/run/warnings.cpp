@@ -73,10 +73,13 @@ void say_scan_warnings(const action_table& actions, const line_tally& lines, con
         const std::string_view text = action_text(actions, kind);
         if (!actions.present[at] || text.empty() || lines.kind_lines[at] != 0) continue;
         error_message message;
-        message.text.add("warning: the ").add(kind_name(kind)).add(" text ").add_quoted(text).add(" never occurred");
+        message.text.add("warning: the ").add(kind_name(kind)).add(" text ").add_quoted(text);
         if (second_look.as_typed[at]) {
-            message.text.add(" but in lines that hold the text of an earlier kind");
-        } else if (second_look.other_case[at]) {
+            message.text.add(" never counted: each line that holds it counted as an earlier kind");
+            continue;
+        }
+        message.text.add(" never occurred");
+        if (second_look.other_case[at]) {
             message.text.add("; it does occur in another letter case, and letter case counts");
         }
     }

@@ -123,11 +123,21 @@ float read_float(const std::string& text) {
 }
 
 // Holds one exported row against the table's: counts and extremes equal, floats round to its text.
-// `cells` are the export's 17 figures in column order (empty: missing).
+// `cells` are the export's 21 figures in column order (empty: missing); the last four, the rates'
+// confidence bounds, lie around the rates they bound.
 void expect_row_matches(const std::vector<std::string>& table, const std::vector<std::string>& cells,
                         const std::string& row) {
     ASSERT_EQ(table.size(), 15u) << row;
-    ASSERT_EQ(cells.size(), 17u) << row;
+    ASSERT_EQ(cells.size(), 21u) << row;
+    for (std::size_t rate = 13; rate < 15; ++rate) {
+        const std::size_t low = 17 + 2 * (rate - 13);
+        if (cells[0] == "0") {
+            EXPECT_TRUE(cells[low].empty() && cells[low + 1].empty()) << row << ": bounds without a swing";
+            continue;
+        }
+        EXPECT_LE(read_float(cells[low]), read_float(cells[rate])) << row << " column " << low;
+        EXPECT_GE(read_float(cells[low + 1]), read_float(cells[rate])) << row << " column " << low + 1;
+    }
     for (std::size_t column = 0; column < 10; ++column) {
         EXPECT_EQ(cells[column].empty() ? "0" : cells[column], table[column]) << row << " column " << column;
     }
@@ -181,10 +191,28 @@ std::vector<std::vector<std::string>> parse_csv(const std::string& text, bool& c
     return records;
 }
 
-const std::vector<std::string> csv_header = {
-    "monster",  "swings",   "hits",      "crits",         "whiffs",    "max_bs",
-    "min_bs",   "max_crit", "min_crit",  "max_hit",       "min_hit",   "avg_bs",
-    "avg_crit", "avg_hit",  "crit_rate", "accuracy_rate", "backstabs", "missed_backstabs"};
+const std::vector<std::string> csv_header = {"monster",
+                                             "swings",
+                                             "hits",
+                                             "crits",
+                                             "whiffs",
+                                             "max_bs",
+                                             "min_bs",
+                                             "max_crit",
+                                             "min_crit",
+                                             "max_hit",
+                                             "min_hit",
+                                             "avg_bs",
+                                             "avg_crit",
+                                             "avg_hit",
+                                             "crit_rate",
+                                             "accuracy_rate",
+                                             "backstabs",
+                                             "missed_backstabs",
+                                             "crit_rate_low",
+                                             "crit_rate_high",
+                                             "accuracy_rate_low",
+                                             "accuracy_rate_high"};
 
 TEST(CommandLine, CsvReadBackGivesTheTablesFigures) {
     for (const capture_case& c : capture_cases) {
@@ -201,15 +229,21 @@ TEST(CommandLine, CsvReadBackGivesTheTablesFigures) {
         ASSERT_GE(records.size(), 2u) << c.what;
         EXPECT_EQ(records.front(), csv_header);
         EXPECT_EQ(records.back().front(), "Totals") << c.what;
-        EXPECT_EQ(records.size() - 1, table.size()) << c.what << ": one row for each the table shows";
+        std::size_t rows_with_swings = 0;
         for (std::size_t index = 1; index < records.size(); ++index) {
             const auto& record = records[index];
             std::string name = record.front().substr(0, 9);
             name.erase(name.find_last_not_of(' ') + 1);
+            if (record[1] == "0" && name != "Totals") {  // only backstabbed: a row of its own, not in the table
+                EXPECT_NE(record[16] + record[17], "00") << c.what << ": a row without any event";
+                continue;
+            }
+            ++rows_with_swings;
             ASSERT_TRUE(table.count(name)) << c.what << ": " << name;
             expect_row_matches(table[name], std::vector<std::string>(record.begin() + 1, record.end()),
                                std::string(c.what) + ", " + name);
         }
+        EXPECT_EQ(rows_with_swings, table.size()) << c.what << ": a row for each the table shows";
     }
 }
 
@@ -350,14 +384,17 @@ TEST(CommandLine, JsonReadBackGivesTheTablesFigures) {
         EXPECT_EQ(std::get<json_array>(files.at("captures").value).size(), 1u);
         auto table = table_rows(run_command(folder, {"sword", "orcs", "LOG.TXT"}).output);
         const auto& monsters = std::get<json_array>(top.at("monsters").value);
-        EXPECT_EQ(monsters.size() + 1, table.size()) << c.what;
+        std::size_t rows_with_swings = 1;  // the totals
         for (const json& entry : monsters) {
             const auto& row = std::get<json_object>(entry.value);
             std::string name = std::get<std::string>(row.at("monster").value).substr(0, 9);
             name.erase(name.find_last_not_of(' ') + 1);
+            if (row.at("swings").number_text == "0") continue;  // only backstabbed: not in the table
+            ++rows_with_swings;
             ASSERT_TRUE(table.count(name)) << c.what << ": " << name;
             expect_row_matches(table[name], json_cells(row), std::string(c.what) + ", " + name);
         }
+        EXPECT_EQ(rows_with_swings, table.size()) << c.what;
         expect_row_matches(table["Totals"], json_cells(std::get<json_object>(top.at("totals").value)),
                            std::string(c.what) + ", totals");
     }

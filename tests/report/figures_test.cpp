@@ -104,3 +104,36 @@ TEST(Figures, IntegerPathEqualsExtendedPrecision) {
 
 }  // namespace
 }  // namespace braxmore
+
+namespace braxmore {
+namespace {
+
+// Known Wilson score intervals (z = 1.96), in per cent, to the second decimal; the ends exact.
+TEST(Figures, WilsonIntervalMatchesKnownValuesAndStaysWithinTheEnds) {
+    struct interval_case {
+        tally part, trials;
+        double low, high;
+    };
+    const interval_case cases[] = {
+        {1, 4, 4.56, 69.94},   {0, 5, 0.0, 43.45},      {5, 5, 56.55, 100.0},
+        {1, 1, 20.65, 100.0},  {0, 1, 0.0, 79.35},      {3, 13, 8.18, 50.26},
+        {9, 13, 42.37, 87.32}, {50, 100, 40.38, 59.62}, {1, 1000000, 0.0, 0.0006},
+    };
+    for (const interval_case& c : cases) {
+        const rate_interval interval = wilson_interval(c.part, c.trials);
+        const std::string what = std::to_string(c.part) + " of " + std::to_string(c.trials);
+        EXPECT_NEAR(interval.low, c.low, 0.005) << what;
+        EXPECT_NEAR(interval.high, c.high, 0.005) << what;
+        EXPECT_GE(interval.low, 0.0F) << what;
+        EXPECT_LE(interval.high, 100.0F) << what;
+        if (c.part == 0) {
+            EXPECT_EQ(interval.low, 0.0F) << what << ": exactly 0";
+        }
+        if (c.part == c.trials) {
+            EXPECT_EQ(interval.high, 100.0F) << what << ": exactly 100";
+        }
+    }
+}
+
+}  // namespace
+}  // namespace braxmore
