@@ -208,21 +208,87 @@ void say_json_string(std::string_view text) {
 }
 
 void printcsv(const monster_list& list) {
-    output::say("monster");
+    printcsvheader(false);
+    printcsvrows(list, nullptr);
+}
+
+namespace {
+
+// A line break and the indentation after it, or nothing in the one-line form.
+void say_break(bool one_line, std::string_view indentation) {
+    if (one_line) return;
+    output::say("\n");
+    output::say(indentation);
+}
+
+// `"monsters": [...], "totals": {...}` of a list, its rows indented by `indentation` and two more.
+void say_monsters_and_totals(const monster_list& list, bool one_line, std::string_view indentation) {
+    output::say("\"monsters\": [");
+    bool first = true;
+    for (int index = 0; index < list.monster_count; ++index) {
+        const monster_tally& record = list.monsters[static_cast<std::size_t>(index)];
+        if (!has_row(record)) continue;
+        if (!first) output::say(",");
+        first = false;
+        say_break(one_line, indentation);
+        output::say("  {\"monster\": ");
+        say_json_string(name_of(record));
+        output::say(", ");
+        say_json_row(figures_of(record.events));
+        output::say("}");
+    }
+    if (!first) say_break(one_line, indentation);
+    output::say("],");
+    say_break(one_line, indentation);
+    output::say("\"totals\": {");
+    say_json_row(figures_of(totals_of(list)));
+    output::say("}");
+}
+
+}  // namespace
+
+void printcsvheader(bool file_column) {
+    output::say(file_column ? "file,monster" : "monster");
     for (std::string_view name : figure_names) {
         output::say(",");
         output::say(name);
     }
     output::say("\r\n");
-    for (int index = 0; index < list.monster_count; ++index) {
-        const monster_tally& record = list.monsters[static_cast<std::size_t>(index)];
-        if (has_row(record)) say_csv_row(name_of(record), figures_of(record.events));
-    }
-    say_csv_row("Totals", figures_of(totals_of(list)));
 }
 
-void printjson(const monster_list& list, const action_table& actions, const report_sources& sources) {
-    output::say("{\n  \"weapon\": {");
+void printcsvrows(const monster_list& list, const std::string_view* file) {
+    const auto say_row = [&](std::string_view name, const event_tally& events) {
+        if (file != nullptr) {
+            say_csv_field(*file);
+            output::say(",");
+        }
+        say_csv_row(name, figures_of(events));
+    };
+    for (int index = 0; index < list.monster_count; ++index) {
+        const monster_tally& record = list.monsters[static_cast<std::size_t>(index)];
+        if (has_row(record)) say_row(name_of(record), record.events);
+    }
+    say_row("Totals", totals_of(list));
+}
+
+void printjsonsession(std::string_view file, const monster_list& list, bool first) {
+    output::say(first ? "{\n  \"sessions\": [\n    {\"file\": " : ",\n    {\"file\": ");
+    say_json_string(file);
+    output::say(",\n      ");
+    say_monsters_and_totals(list, false, "      ");
+    output::say("}");
+}
+
+void printjson(const monster_list& list, const action_table& actions, const report_sources& sources,
+               const json_options& options) {
+    const bool one_line = options.one_line;
+    if (options.after_sessions) {
+        output::say("\n  ],\n  \"weapon\": {");
+    } else {
+        output::say("{");
+        say_break(one_line, "  ");
+        output::say("\"weapon\": {");
+    }
     for (int kind = 0; kind < action_kinds; ++kind) {
         output::say(kind == 0 ? "\"" : ", \"");
         output::say(kind_names[static_cast<std::size_t>(kind)]);
@@ -233,7 +299,9 @@ void printjson(const monster_list& list, const action_table& actions, const repo
             output::say("null");
         }
     }
-    output::say("},\n  \"files\": {\"weapon\": ");
+    output::say("},");
+    say_break(one_line, "  ");
+    output::say("\"files\": {\"weapon\": ");
     say_json_string(sources.weapon_file);
     output::say(", \"monsters\": ");
     say_json_string(sources.monster_file);
@@ -249,21 +317,11 @@ void printjson(const monster_list& list, const action_table& actions, const repo
             say_json_string(sources.capture_files[index]);
         }
     }
-    output::say("]},\n  \"monsters\": [");
-    bool first = true;
-    for (int index = 0; index < list.monster_count; ++index) {
-        const monster_tally& record = list.monsters[static_cast<std::size_t>(index)];
-        if (!has_row(record)) continue;
-        output::say(first ? "\n    {\"monster\": " : ",\n    {\"monster\": ");
-        first = false;
-        say_json_string(name_of(record));
-        output::say(", ");
-        say_json_row(figures_of(record.events));
-        output::say("}");
-    }
-    output::say(first ? "],\n  \"totals\": {" : "\n  ],\n  \"totals\": {");
-    say_json_row(figures_of(totals_of(list)));
-    output::say("}\n}\n");
+    output::say("]},");
+    say_break(one_line, "  ");
+    say_monsters_and_totals(list, one_line, "  ");
+    say_break(one_line, "");
+    output::say("}\n");
 }
 
 }  // namespace braxmore

@@ -160,14 +160,50 @@ int scan_capture(run_state& state, const command_line& line, const char* name, t
     return failed_on_file("read", "capture file", name);
 }
 
-void print_report(run_state& state, const command_line& line) {
+report_sources sources_of(const run_state& state, const command_line& line) {
+    return {state.weapon_path.data(), state.monster_path.data(),    line.capture_files,
+            line.capture_count,       state.opened_captures.data(), state.opened_capture_count};
+}
+
+// "==> NAME <==", the line a report by file stands under.
+void say_report_heading(std::string_view name) {
+    static std::array<char, 4 * path_size + 16> storage;
+    message_builder heading(storage);
+    heading.add("==> ").add_visible(name).add(" <==\n");
+    output::say(heading.text());
+}
+
+// With --by-file, the report of the capture just scanned, the `index`th.
+void print_file_report(const run_state& state, const command_line& line, std::string_view name, int index) {
     switch (line.format) {
-        case report_format::table: printtable(state.list, line.wide); break;
-        case report_format::csv: printcsv(state.list); break;
+        case report_format::table:
+            say_report_heading(name);
+            printtable(state.list, line.wide);
+            output::say("\n");
+            break;
+        case report_format::csv:
+            if (index == 0) printcsvheader(true);
+            printcsvrows(state.list, &name);
+            break;
+        case report_format::json: printjsonsession(name, state.list, index == 0); break;
+    }
+}
+
+void print_report(run_state& state, const command_line& line) {
+    constexpr std::string_view whole_run = "";
+    switch (line.format) {
+        case report_format::table:
+            if (line.by_file) say_report_heading("all captures");
+            printtable(state.list, line.wide);
+            break;
+        case report_format::csv:
+            if (line.by_file)
+                printcsvrows(state.list, &whole_run);
+            else
+                printcsv(state.list);
+            break;
         case report_format::json:
-            printjson(state.list, state.actions,
-                      {state.weapon_path.data(), state.monster_path.data(), line.capture_files, line.capture_count,
-                       state.opened_captures.data(), state.opened_capture_count});
+            printjson(state.list, state.actions, sources_of(state, line), json_options{false, line.by_file});
             break;
     }
 }
@@ -180,10 +216,24 @@ int runreport(run_state& state, const command_line& line) {
     if (int status = read_monsters(state, line); status != status_complete) return status;
     resetrecords(state.list);
     text_search second_look;
+    // By file, each capture is counted from nothing into `list`, then added to the whole run's.
+    state.whole_list = state.list;
+    state.whole_lines = state.lines;
     for (int index = 0; index < line.capture_count; ++index) {
-        if (int status = scan_capture(state, line, line.capture_files[index], second_look); status != status_complete) {
-            return status;
+        const char* name = line.capture_files[index];
+        if (line.by_file) {
+            resetrecords(state.list);
+            state.lines = line_tally{};
         }
+        if (int status = scan_capture(state, line, name, second_look); status != status_complete) return status;
+        if (line.by_file) {
+            print_file_report(state, line, name, index);
+            addtallies(state.whole_list, state.whole_lines, state.list, state.lines);
+        }
+    }
+    if (line.by_file) {
+        state.list = state.whole_list;
+        state.lines = state.whole_lines;
     }
     say_setup_warnings(state.actions, state.list, state.weapon_path.data(), state.monster_path.data());
     say_scan_warnings(state.actions, state.lines, second_look);

@@ -11,7 +11,16 @@
 namespace braxmore {
 namespace {
 
-enum option_code : int { format_option = 256, strip_ansi_option, jobs_option, explain_option, wide_option };
+enum option_code : int {
+    format_option = 256,
+    strip_ansi_option,
+    jobs_option,
+    explain_option,
+    wide_option,
+    by_file_option,
+    follow_option,
+    interval_option
+};
 
 const struct option long_options[] = {
     {"format", required_argument, nullptr, format_option},
@@ -19,6 +28,9 @@ const struct option long_options[] = {
     {"jobs", required_argument, nullptr, jobs_option},
     {"explain", no_argument, nullptr, explain_option},
     {"wide", no_argument, nullptr, wide_option},
+    {"by-file", no_argument, nullptr, by_file_option},
+    {"follow", no_argument, nullptr, follow_option},
+    {"interval", required_argument, nullptr, interval_option},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -52,6 +64,31 @@ bool read_jobs(std::string_view value, int& jobs) {
     auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
     if (error != std::errc{} || end != value.data() + value.size() || number < 1 || number > max_jobs) return false;
     jobs = number;
+    return true;
+}
+
+// Seconds with at most three decimals ("1", "0.25"), from 0.05 to 3600, as milliseconds.
+bool read_interval(std::string_view value, int& interval_ms) {
+    const std::size_t point = value.find('.');
+    const std::string_view whole = value.substr(0, point);
+    const std::string_view fraction = point == std::string_view::npos ? std::string_view{} : value.substr(point + 1);
+    if ((whole.empty() && fraction.empty()) || fraction.size() > 3 ||
+        (point != std::string_view::npos && fraction.empty()))
+        return false;
+    int seconds = 0;
+    if (!whole.empty()) {
+        auto [end, error] = std::from_chars(whole.data(), whole.data() + whole.size(), seconds);
+        if (error != std::errc{} || end != whole.data() + whole.size() || seconds > 3600) return false;
+    }
+    int thousandths = 0;
+    for (std::size_t digit = 0; digit < 3; ++digit) {
+        const char byte = digit < fraction.size() ? fraction[digit] : '0';
+        if (byte < '0' || byte > '9') return false;
+        thousandths = thousandths * 10 + (byte - '0');
+    }
+    const long milliseconds = seconds * 1000L + thousandths;
+    if (milliseconds < 50 || milliseconds > 3600 * 1000L) return false;
+    interval_ms = static_cast<int>(milliseconds);
     return true;
 }
 
@@ -100,6 +137,7 @@ bool standard_input_named_twice(const command_line& line) {
 const char* const help_text =
     "Usage: braxmore                          the dialogue: asks for the three files\n"
     "       braxmore [OPTIONS] WEAPON MONSTERS CAPTURE...\n"
+    "       braxmore --follow [OPTIONS] WEAPON MONSTERS CAPTURE\n"
     "       braxmore --help | --version\n"
     "\n"
     "Without a dialogue: reads the weapon file WEAPON (.CFG added when its name has\n"
@@ -112,6 +150,11 @@ const char* const help_text =
     "  --explain        first, each line that held a text: its file and number and\n"
     "                   what it counted as, or why nothing (with csv and json on\n"
     "                   standard error)\n"
+    "  --by-file        a report for each capture in turn, then the report of them all\n"
+    "  --follow         keep reading the capture as the game appends to it: on a\n"
+    "                   terminal a live report (keys: r starts over, q ends), else\n"
+    "                   the report at the end, or with json one line per change\n"
+    "  --interval=S     with --follow and json: at most one line every S seconds (1)\n"
     "  --strip-ansi     remove ANSI escape sequences (colours) from the captures\n"
     "  --jobs=N         scan with at most N threads\n"
     "  -h, --help       show this text\n"
@@ -133,6 +176,13 @@ command_line parsecommandline(int argc, char** argv) {
             case strip_ansi_option: line.strip_ansi = true; break;
             case explain_option: line.explain = true; break;
             case wide_option: line.wide = true; break;
+            case by_file_option: line.by_file = true; break;
+            case follow_option: line.follow = true; break;
+            case interval_option:
+                if (!read_interval(optarg, line.interval_ms)) {
+                    return usage_error(line, "--interval takes seconds from 0.05 to 3600, not ", optarg);
+                }
+                break;
             case format_option:
                 if (!read_format(optarg, line.format)) {
                     return usage_error(line, "unknown format ", optarg, " (table, csv or json)");
@@ -157,6 +207,12 @@ command_line parsecommandline(int argc, char** argv) {
     if (standard_input_named_twice(line)) {
         usage_error(line, "'-' (standard input) can be given only once");
         line.with_help_hint = false;
+    } else if (line.follow && (line.capture_count != 1 || std::strcmp(line.capture_files[0], "-") == 0)) {
+        usage_error(line, "--follow follows one capture file, not standard input");
+    } else if (line.follow && line.explain) {
+        usage_error(line, "--explain cannot be given with --follow");
+    } else if (line.follow && line.by_file) {
+        usage_error(line, "--by-file cannot be given with --follow");
     }
     return line;
 }

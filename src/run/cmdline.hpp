@@ -20,9 +20,12 @@ struct command_line {
     command what = command::dialogue;
     report_format format = report_format::table;
     bool strip_ansi = false;
-    bool explain = false;  // every line that held a text, and what it counted as, before the report
-    bool wide = false;     // the table with every name in full
-    int jobs = 0;          // 0: as many as the processor has
+    bool explain = false;    // every line that held a text, and what it counted as, before the report
+    bool wide = false;       // the table with every name in full
+    bool by_file = false;    // a report for each capture, then the report of them all
+    bool follow = false;     // a live report of one capture as it grows
+    int interval_ms = 1000;  // --follow without a terminal: the JSON feed's shortest time between objects
+    int jobs = 0;            // 0: as many as the processor has
     const char* weapon_file = nullptr;
     const char* monster_file = nullptr;
     char* const* capture_files = nullptr;

@@ -36,6 +36,8 @@ struct run_state {
     action_table actions;
     monster_list list;
     line_tally lines;
+    monster_list whole_list;  // with --by-file: the run's records, while `list` holds one capture's
+    line_tally whole_lines;
     file_name config_file_name{};
     file_name monster_file_name{};
     file_name capture_file_name{};
