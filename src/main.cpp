@@ -22,6 +22,7 @@ int run(int argc, char** argv) {
         case braxmore::command::dialogue:
         case braxmore::command::report: break;
     }
+    if (line.follow) return braxmore::finishrun(braxmore::runfollow(state, line));
     return braxmore::finishrun(braxmore::runreport(state, line));
 }
 

@@ -221,8 +221,9 @@ void say_break(bool one_line, std::string_view indentation) {
     output::say(indentation);
 }
 
-// `"monsters": [...], "totals": {...}` of a list, its rows indented by `indentation` and two more.
-void say_monsters_and_totals(const monster_list& list, bool one_line, std::string_view indentation) {
+// `"monsters": [...], "totals": {...}` of a list, indented by `indentation`, its rows by `rows`.
+void say_monsters_and_totals(const monster_list& list, bool one_line, std::string_view indentation,
+                             std::string_view rows) {
     output::say("\"monsters\": [");
     bool first = true;
     for (int index = 0; index < list.monster_count; ++index) {
@@ -230,8 +231,8 @@ void say_monsters_and_totals(const monster_list& list, bool one_line, std::strin
         if (!has_row(record)) continue;
         if (!first) output::say(",");
         first = false;
-        say_break(one_line, indentation);
-        output::say("  {\"monster\": ");
+        say_break(one_line, rows);
+        output::say("{\"monster\": ");
         say_json_string(name_of(record));
         output::say(", ");
         say_json_row(figures_of(record.events));
@@ -275,7 +276,7 @@ void printjsonsession(std::string_view file, const monster_list& list, bool firs
     output::say(first ? "{\n  \"sessions\": [\n    {\"file\": " : ",\n    {\"file\": ");
     say_json_string(file);
     output::say(",\n      ");
-    say_monsters_and_totals(list, false, "      ");
+    say_monsters_and_totals(list, false, "      ", "        ");
     output::say("}");
 }
 
@@ -319,7 +320,7 @@ void printjson(const monster_list& list, const action_table& actions, const repo
     }
     output::say("]},");
     say_break(one_line, "  ");
-    say_monsters_and_totals(list, one_line, "  ");
+    say_monsters_and_totals(list, one_line, "  ", "    ");
     say_break(one_line, "");
     output::say("}\n");
 }

@@ -160,11 +160,6 @@ int scan_capture(run_state& state, const command_line& line, const char* name, t
     return failed_on_file("read", "capture file", name);
 }
 
-report_sources sources_of(const run_state& state, const command_line& line) {
-    return {state.weapon_path.data(), state.monster_path.data(),    line.capture_files,
-            line.capture_count,       state.opened_captures.data(), state.opened_capture_count};
-}
-
 // "==> NAME <==", the line a report by file stands under.
 void say_report_heading(std::string_view name) {
     static std::array<char, 4 * path_size + 16> storage;
@@ -189,7 +184,9 @@ void print_file_report(const run_state& state, const command_line& line, std::st
     }
 }
 
-void print_report(run_state& state, const command_line& line) {
+}  // namespace
+
+void print_report(const run_state& state, const command_line& line) {
     constexpr std::string_view whole_run = "";
     switch (line.format) {
         case report_format::table:
@@ -208,13 +205,21 @@ void print_report(run_state& state, const command_line& line) {
     }
 }
 
-}  // namespace
-
-int runreport(run_state& state, const command_line& line) {
+int read_setup_files(run_state& state, const command_line& line) {
     starttotals(state.list, state.lines);
     if (int status = read_weapon(state, line); status != status_complete) return status;
     if (int status = read_monsters(state, line); status != status_complete) return status;
     resetrecords(state.list);
+    return status_complete;
+}
+
+report_sources sources_of(const run_state& state, const command_line& line) {
+    return {state.weapon_path.data(), state.monster_path.data(),    line.capture_files,
+            line.capture_count,       state.opened_captures.data(), state.opened_capture_count};
+}
+
+int runreport(run_state& state, const command_line& line) {
+    if (int status = read_setup_files(state, line); status != status_complete) return status;
     text_search second_look;
     // By file, each capture is counted from nothing into `list`, then added to the whole run's.
     state.whole_list = state.list;

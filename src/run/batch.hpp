@@ -2,6 +2,7 @@
 // output, every message one line on standard error.
 #pragma once
 
+#include "report/export.hpp"
 #include "run/cmdline.hpp"
 #include "run/runflow.hpp"
 
@@ -13,6 +14,19 @@ inline constexpr int status_usage = 2;
 /// Reads the weapon and monster files, scans every capture and prints the report in the
 /// chosen format; returns the exit status.
 int runreport(run_state& state, const command_line& line);
+
+/// Reads the weapon and monster files of the command line into the run's state, with fresh
+/// records; a message and status_aborted when one cannot be read.
+int read_setup_files(run_state& state, const command_line& line);
+
+/// The files of the run, for the JSON export.
+report_sources sources_of(const run_state& state, const command_line& line);
+
+/// Prints the report of the run's records in the command line's format.
+void print_report(const run_state& state, const command_line& line);
+
+/// Follows one capture as it grows (--follow); returns the exit status.
+int runfollow(run_state& state, const command_line& line);
 
 /// Says what is wrong with the command line, and where help is; returns status_usage.
 int usage_failed(const command_line& line);

@@ -150,7 +150,7 @@ const char* const help_text =
     "  --explain        first, each line that held a text: its file and number and\n"
     "                   what it counted as, or why nothing (with csv and json on\n"
     "                   standard error)\n"
-    "  --by-file        a report for each capture in turn, then the report of them all\n"
+    "  --by-file        a report for each capture, then the report of them all\n"
     "  --follow         keep reading the capture as the game appends to it: on a\n"
     "                   terminal a live report (keys: r starts over, q ends), else\n"
     "                   the report at the end, or with json one line per change\n"

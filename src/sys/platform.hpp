@@ -120,4 +120,47 @@ void set_fatal_signal_text(std::string_view text, bool to_error_output);
 /// Writes one line to standard error (used only when standard output has failed).
 void write_standard_error(const char* text);
 
+/// What tells one file from another, whatever name it is opened by.
+struct file_identity {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    bool known = false;  // false: the file could not be looked at
+    bool operator==(const file_identity&) const = default;
+};
+
+/// The identity of an open file.
+file_identity identity_of(file_handle file);
+
+/// The identity of the file a name stands for now; unknown when there is none.
+file_identity identity_of_name(const char* name);
+
+/// A watch on the folder of a followed file, so that a wait ends when something in it changes.
+struct folder_watch {
+    std::intptr_t id = -1;  // -1: none, and waits are timed looks
+};
+
+/// Watches the folder that holds `name` (the current folder when it has none).
+folder_watch watch_folder_of(const char* name);
+
+/// Ends a watch.
+void end_watch(folder_watch& watch);
+
+/// How a wait of the following ended.
+enum class wait_end { looked, key, stop };
+
+/// Waits until something in the watched folder changed, a key is ready when `keys` (the terminal
+/// in key mode), a stop signal came, or `timeout_ms` passed; without a watch, looks again after
+/// at most 250 ms. No time is spent while nothing happens.
+wait_end wait_for_change(folder_watch watch, bool keys, int timeout_ms);
+
+/// Reads one key that wait_for_change said was ready; 0 when none could be read.
+char read_key();
+
+/// From now on Ctrl-C, SIGTERM and SIGHUP (on Windows Ctrl-C, Ctrl-Break and closing the console)
+/// do not end the process but make stop_requested true and end a wait_for_change.
+void catch_stop_signals();
+
+/// Whether a stop signal came since catch_stop_signals.
+bool stop_requested();
+
 }  // namespace braxmore::platform

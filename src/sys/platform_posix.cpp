@@ -9,6 +9,9 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
+#ifdef __linux__
+#include <sys/inotify.h>
+#endif
 #include <unistd.h>
 
 #include <atomic>
@@ -38,6 +41,10 @@ volatile sig_atomic_t farewell_size = 0;
 volatile sig_atomic_t farewell_descriptor = STDOUT_FILENO;
 bool output_was_open = true;
 bool input_was_open = true;
+// Stop signals while following: the flag, and a pipe whose write end the handler writes to so
+// that a wait ends at once.
+volatile sig_atomic_t stop_signal_came = 0;
+int stop_pipe[2] = {-1, -1};
 
 // Every signal whose default action ends the process and that can be caught. SIGPIPE and
 // SIGXFSZ are ignored instead: their writes fail, and the failure is reported.
@@ -488,5 +495,119 @@ void write_standard_error(const char* text) {
         }
     }
 }
+
+namespace {
+
+void on_stop_request(int) {
+    int saved_errno = errno;
+    stop_signal_came = 1;
+    if (stop_pipe[1] >= 0) {
+        const char byte = 1;
+        ssize_t ignored = write(stop_pipe[1], &byte, 1);
+        static_cast<void>(ignored);
+    }
+    errno = saved_errno;
+}
+
+file_identity identity_from(const struct stat& status) {
+    return file_identity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino), true};
+}
+
+// Reads and drops whatever a descriptor holds now.
+void drain(int descriptor) {
+    char bytes[4096];
+    while (read(descriptor, bytes, sizeof bytes) > 0) {
+    }
+}
+
+}  // namespace
+
+file_identity identity_of(file_handle file) {
+    struct stat status {};
+    if (fstat(static_cast<int>(file.id), &status) != 0) return {};
+    return identity_from(status);
+}
+
+file_identity identity_of_name(const char* name) {
+    struct stat status {};
+    if (stat(name, &status) != 0) return {};
+    return identity_from(status);
+}
+
+folder_watch watch_folder_of(const char* name) {
+#ifdef __linux__
+    char folder[PATH_MAX];
+    const char* last = std::strrchr(name, '/');
+    if (last == nullptr) {
+        std::strcpy(folder, ".");
+    } else {
+        const auto length = static_cast<std::size_t>(last - name);
+        if (length + 2 > sizeof folder) return {};
+        std::memcpy(folder, name, length);
+        folder[length] = 0;
+        if (length == 0) std::strcpy(folder, "/");
+    }
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watch < 0) return {};
+    constexpr std::uint32_t events = IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE |
+                                     IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
+    if (inotify_add_watch(watch, folder, events) < 0) {
+        close(watch);
+        return {};
+    }
+    return folder_watch{watch};
+#else
+    static_cast<void>(name);
+    return {};
+#endif
+}
+
+void end_watch(folder_watch& watch) {
+    if (watch.id >= 0) close(static_cast<int>(watch.id));
+    watch.id = -1;
+}
+
+wait_end wait_for_change(folder_watch watch, bool keys, int timeout_ms) {
+    if (stop_signal_came) return wait_end::stop;
+    if (watch.id < 0 && timeout_ms > 250) timeout_ms = 250;
+    struct pollfd waits[3] = {};
+    nfds_t count = 0;
+    if (stop_pipe[0] >= 0) waits[count++] = pollfd{stop_pipe[0], POLLIN, 0};
+    const nfds_t key_at = count;
+    if (keys) waits[count++] = pollfd{STDIN_FILENO, POLLIN, 0};
+    const nfds_t watch_at = count;
+    if (watch.id >= 0) waits[count++] = pollfd{static_cast<int>(watch.id), POLLIN, 0};
+    const int ready = poll(waits, count, timeout_ms);
+    if (stop_signal_came) return wait_end::stop;
+    if (ready <= 0) return wait_end::looked;
+    if (watch.id >= 0 && (waits[watch_at].revents & POLLIN) != 0) drain(static_cast<int>(watch.id));
+    if (keys && (waits[key_at].revents & (POLLIN | POLLHUP)) != 0) return wait_end::key;
+    return wait_end::looked;
+}
+
+char read_key() {
+    char key = 0;
+    return read(STDIN_FILENO, &key, 1) == 1 ? key : 0;
+}
+
+void catch_stop_signals() {
+    if (stop_pipe[0] < 0 && pipe(stop_pipe) == 0) {
+        for (int end : stop_pipe) {
+            fcntl(end, F_SETFL, fcntl(end, F_GETFL) | O_NONBLOCK);
+            fcntl(end, F_SETFD, FD_CLOEXEC);
+        }
+    }
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction existing {};
+        sigaction(signal_number, nullptr, &existing);
+        if (existing.sa_handler == SIG_IGN) continue;  // under nohup, SIGHUP stays ignored
+        struct sigaction ours {};
+        ours.sa_handler = on_stop_request;
+        sigfillset(&ours.sa_mask);
+        sigaction(signal_number, &ours, nullptr);
+    }
+}
+
+bool stop_requested() { return stop_signal_came != 0; }
 
 }  // namespace braxmore::platform

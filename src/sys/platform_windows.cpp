@@ -8,6 +8,8 @@
 #endif
 #include <windows.h>
 
+#include <conio.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -50,7 +52,15 @@ void remove_temporary_now() {
 
 // Ctrl-C, Ctrl-Break, closing the console window, logoff, shutdown: leave the screen, the
 // console and the disk as they were, then let the default handling end the process.
+// Set while following: Ctrl-C and the like then ask the following to stop instead.
+volatile LONG stop_mode = 0;
+volatile LONG stop_signal_came = 0;
+
 BOOL WINAPI on_console_event(DWORD) {
+    if (InterlockedCompareExchange(&stop_mode, 0, 0) != 0) {
+        InterlockedExchange(&stop_signal_came, 1);
+        return TRUE;
+    }
     LONG size = InterlockedCompareExchange(&farewell_size, 0, 0);
     if (size > 0) {
         DWORD done = 0;
@@ -170,8 +180,9 @@ open_status open_for_reading(const char* name, file_handle& file, char* opened_n
         failed_with(failure_is_directory);
         return open_status::failed;
     }
-    HANDLE handle = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    // Shared for deleting too, so that a game client can rotate or remove a log while it is read.
+    HANDLE handle = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
         failed_with(error);
@@ -342,5 +353,45 @@ void set_fatal_signal_text(std::string_view text, bool to_error_output) {
 }
 
 void write_standard_error(const char* text) { write_all(GetStdHandle(STD_ERROR_HANDLE), text, std::strlen(text)); }
+
+file_identity identity_of(file_handle file) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(as_handle(file), &information)) return {};
+    return file_identity{information.dwVolumeSerialNumber,
+                         (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow,
+                         true};
+}
+
+file_identity identity_of_name(const char* name) {
+    HANDLE handle = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return {};
+    const file_identity identity = identity_of(from_handle(handle));
+    CloseHandle(handle);
+    return identity;
+}
+
+// No change notification here: every wait is a look after at most 250 ms.
+folder_watch watch_folder_of(const char*) { return {}; }
+
+void end_watch(folder_watch& watch) { watch.id = -1; }
+
+wait_end wait_for_change(folder_watch, bool keys, int timeout_ms) {
+    if (timeout_ms > 250) timeout_ms = 250;
+    // Keys are looked for every 50 ms, so that one is taken at once; without them one sleep.
+    const int step = keys ? 50 : timeout_ms;
+    for (int waited = 0;; waited += step) {
+        if (InterlockedCompareExchange(&stop_signal_came, 0, 0) != 0) return wait_end::stop;
+        if (keys && _kbhit() != 0) return wait_end::key;
+        if (waited >= timeout_ms) return wait_end::looked;
+        Sleep(static_cast<DWORD>(step));
+    }
+}
+
+char read_key() { return static_cast<char>(_getch()); }
+
+void catch_stop_signals() { InterlockedExchange(&stop_mode, 1); }
+
+bool stop_requested() { return InterlockedCompareExchange(&stop_signal_came, 0, 0) != 0; }
 
 }  // namespace braxmore::platform

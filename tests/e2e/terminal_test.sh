@@ -258,5 +258,35 @@ wait_for_file "$work/endless/status" || fail "Ctrl-C did not end the reading of 
 [ "$(cat "$work/endless/status" 2>/dev/null)" = 130 ] || fail "Ctrl-C did not end an endless input by SIGINT"
 screen endless | grep -q "Scanning" && fail "Ctrl-C left the progress of an endless input on the screen"
 
+# 11. --follow on a terminal: the report redrawn in place as lines arrive, r starts the counts
+# over, q ends with the terminal restored and the last report on the normal screen.
+start live xterm "" "--follow sword orcs live.log"
+wait_for_screen live "Following 'live.log': waiting for it to appear" || fail "the live view does not wait for the file"
+echo "You slash the orc for 9 damage!" >> "$work/live/live.log"
+wait_for_screen live "orc           1     1     0     0" || fail "the live view did not show a line as it came"
+echo "You swing at the orc!" >> "$work/live/live.log"
+wait_for_screen live "orc           2     1     0     1" || fail "the live view was not redrawn for the next line"
+screen live | grep -q "MARKER-BEFORE-RUN" && fail "the live view is not on a screen of its own"
+tmux -S "$socket" send-keys -t live "r"
+wait_for_screen live "Totals        0     0     0     0" || fail "r did not start the counts over"
+echo "You critically slash the orc for 30 damage!" >> "$work/live/live.log"
+wait_for_screen live "orc           1     0     1     0" || fail "counting did not go on after r"
+tmux -S "$socket" send-keys -t live "q"
+wait_for_file "$work/live/status" || fail "q did not end the following"
+[ "$(cat "$work/live/status" 2>/dev/null)" = 0 ] || fail "q did not end the following with status 0"
+screen live | grep -q "MARKER-BEFORE-RUN" || fail "the normal screen was not given back after q"
+screen live | grep -q "^orc           1     0     1     0" || fail "the last report is not on the normal screen"
+screen live | grep -q "Following" && fail "the live view was left on the normal screen"
+same_modes live "after q in the live view"
+
+# 12. Ctrl-C in the live view ends it the same way.
+start live-interrupt xterm "" "--follow sword orcs fight.log"
+wait_for_screen live-interrupt "Following 'fight.log'" || fail "the live view of an existing file was not shown"
+tmux -S "$socket" send-keys -t live-interrupt C-c
+wait_for_file "$work/live-interrupt/status" || fail "Ctrl-C did not end the following"
+[ "$(cat "$work/live-interrupt/status" 2>/dev/null)" = 0 ] || fail "Ctrl-C did not end the following with status 0"
+screen live-interrupt | grep -q "^Totals       13     6     3     4" || fail "no last report after Ctrl-C"
+same_modes live-interrupt "after Ctrl-C in the live view"
+
 [ $failures = 0 ] && echo "terminal test passed"
 exit $((failures > 0))

@@ -1,0 +1,259 @@
+// --follow: one capture read as the game client appends to it, the report kept up to date.
+//
+// On a terminal the report is redrawn in place on the alternate screen, under a status line, at
+// most four times a second and only when a count changed; keys r (start over) and q (end) are
+// read without Enter. Elsewhere the report comes once at the end, or with --format=json one
+// object per line each time the counts changed. Ctrl-C, SIGTERM and SIGHUP end the following:
+// the terminal is restored and the last report printed once, with status 0.
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <string_view>
+
+#include "analysis/growing.hpp"
+#include "report/export.hpp"
+#include "report/report.hpp"
+#include "run/batch.hpp"
+#include "run/message.hpp"
+#include "run/warnings.hpp"
+#include "sys/output.hpp"
+#include "sys/platform.hpp"
+
+namespace braxmore {
+namespace {
+
+constexpr std::uint64_t redraw_interval_ms = 250;
+constexpr int idle_wait_ms = 1000;
+constexpr std::string_view enter_live_view = "\x1b[?1049h\x1b[?25l";  // the alternate screen, no cursor
+constexpr std::string_view leave_live_view = "\x1b[?25h\x1b[?1049l";
+
+// What the following keeps between looks at the file.
+struct follow_state {
+    platform::file_handle file;
+    bool open = false;
+    bool ever_open = false;
+    platform::folder_watch watch;
+    std::uint64_t events = 0;         // counted since the counts last started
+    std::uint64_t last_event_ms = 0;  // when the events last grew
+    std::uint64_t shown_ms = 0;       // when the counts were last shown
+    bool changed = false;             // the counts changed since last shown
+    bool live = false;                // the report is redrawn on the terminal
+    bool keys = false;                // keys are read from the terminal
+};
+
+std::uint64_t events_of(const run_state& state) {
+    const event_tally totals = totals_of(state.list);
+    return swings(totals) + totals.backstabs.count + totals.missed_backstabs;
+}
+
+message_builder& add_number(message_builder& text, std::uint64_t value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    return text.add(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
+// Collects what the report writes, for the screen.
+struct screen_text {
+    std::array<char, 64 * 1024> bytes;
+    std::size_t size = 0;
+};
+screen_text screen;
+
+bool collect(const char* data, std::size_t size, void* context) {
+    auto& text = *static_cast<screen_text*>(context);
+    const std::size_t room = text.bytes.size() - text.size;
+    const std::size_t taken = size < room ? size : room;
+    std::memcpy(text.bytes.data() + text.size, data, taken);
+    text.size += taken;
+    return true;
+}
+
+// Redraws the status line and the table from the top of the screen, each line erased to its end
+// and what is below erased, so nothing flickers.
+void redraw(const run_state& state, const command_line& line, const follow_state& follow, std::uint64_t bytes,
+            std::uint64_t now_ms) {
+    screen.size = 0;
+    output::redirect(collect, &screen);
+    printtable(state.list, line.wide);
+    output::redirect(nullptr, nullptr);
+    static std::array<char, 4 * path_size + 256> status_storage;
+    message_builder status(status_storage);
+    status.add("Following ").add_quoted(line.capture_files[0]).add(": ");
+    if (!follow.open) {
+        status.add("waiting for it to appear");
+    } else {
+        add_number(status, bytes).add(" bytes read, ");
+        add_number(status, follow.events).add(follow.events == 1 ? " event" : " events");
+        if (follow.events > 0)
+            add_number(status.add(", the last "), (now_ms - follow.last_event_ms) / 1000).add(" s ago");
+    }
+    status.add("   (r: start over, q: end)");
+    output::say("\x1b[H");
+    output::say(status.text());
+    output::say("\x1b[K\n");
+    std::string_view table(screen.bytes.data(), screen.size);
+    for (std::size_t end; (end = table.find('\n')) != std::string_view::npos; table.remove_prefix(end + 1)) {
+        output::say(table.substr(0, end));
+        output::say("\x1b[K\n");
+    }
+    output::say("\x1b[J");
+    output::flush();
+}
+
+// Shows the counts: redrawn on the terminal, or one line of JSON. Nothing else shows them before
+// the end.
+void show(const run_state& state, const command_line& line, follow_state& follow, const growing_scan& scan,
+          std::uint64_t now_ms) {
+    if (follow.live) {
+        redraw(state, line, follow, scan.bytes_read, now_ms);
+    } else if (line.format == report_format::json) {
+        report_sources sources = sources_of(state, line);
+        sources.opened_names = state.capture_path.data();  // the capture as opened
+        sources.opened_count = follow.open ? 1 : 0;
+        printjson(state.list, state.actions, sources, json_options{true, false});
+        output::flush();
+    }
+    follow.shown_ms = now_ms;
+    follow.changed = false;
+}
+
+// Whether the counts are due to be shown now; else how long until they are, in `wait_ms`.
+bool due(const command_line& line, const follow_state& follow, std::uint64_t now_ms, int& wait_ms) {
+    wait_ms = idle_wait_ms;
+    if (!follow.changed || (!follow.live && line.format != report_format::json)) return false;
+    const std::uint64_t interval = follow.live ? redraw_interval_ms : static_cast<std::uint64_t>(line.interval_ms);
+    if (now_ms - follow.shown_ms >= interval) return true;
+    wait_ms = static_cast<int>(interval - (now_ms - follow.shown_ms));
+    return false;
+}
+
+// A note on standard error, one line; on the live screen it is drawn over at the next redraw.
+void say_note(std::string_view before, const char* name, std::string_view after) {
+    error_message message;
+    message.text.add("note: ").add(before).add_quoted(name).add(after);
+}
+
+void start_over(run_state& state, follow_state& follow) {
+    resetrecords(state.list);
+    state.lines = line_tally{};
+    follow.events = 0;
+    follow.changed = true;
+}
+
+// Opens the capture if it is there now.
+bool try_open(run_state& state, const command_line& line, follow_state& follow) {
+    std::strcpy(state.capture_path.data(), line.capture_files[0]);
+    if (platform::open_for_reading(line.capture_files[0], follow.file, state.capture_path.data()) !=
+        platform::open_status::found) {
+        return false;
+    }
+    follow.open = true;
+    follow.ever_open = true;
+    return true;
+}
+
+void close_capture(follow_state& follow) {
+    if (follow.open) platform::close_file(follow.file);
+    follow.open = false;
+}
+
+// One look at the file: what it holds now, and whether it was cut short or replaced.
+bool look(run_state& state, const command_line& line, follow_state& follow, growing_scan& scan) {
+    if (!follow.open && !try_open(state, line, follow)) return true;
+    if (platform::file_size(follow.file) < scan.bytes_read) {  // the client started the log again
+        say_note("", line.capture_files[0], " was cut short: the counts start over");
+        close_capture(follow);
+        restartgrowing(scan);
+        start_over(state, follow);
+        if (!try_open(state, line, follow)) return true;
+    }
+    if (readgrowing(scan, follow.file) == scan_status::read_failed) return false;
+    const platform::file_identity named = platform::identity_of_name(state.capture_path.data());
+    if (!scan.data_ended && named.known && named != platform::identity_of(follow.file)) {
+        // The name stands for a new file (the client rotated its logs): the old one was read to its
+        // end; the new one is read from its start, the counts going on.
+        readgrowing(scan, follow.file);
+        finishgrowing(scan);
+        close_capture(follow);
+        if (try_open(state, line, follow) && readgrowing(scan, follow.file) == scan_status::read_failed) return false;
+    }
+    return true;
+}
+
+void take_key(run_state& state, follow_state& follow, bool& stop) {
+    switch (platform::read_key()) {
+        case 'q':
+        case 'Q': stop = true; break;
+        case 'r':
+        case 'R': start_over(state, follow); break;
+        default: break;
+    }
+}
+
+}  // namespace
+
+int runfollow(run_state& state, const command_line& line) {
+    if (int status = read_setup_files(state, line); status != status_complete) return status;
+    follow_state follow;
+    follow.live = platform::output_is_smart_terminal();
+    follow.keys = follow.live && platform::is_terminal(platform::standard_input());
+    follow.changed = follow.live;  // the live view is drawn at once, the feed only on a change
+    scan_options options;
+    options.strip_ansi = line.strip_ansi;
+    growing_scan scan = startgrowing(state.capture, state.actions, state.list, state.lines, options);
+    platform::catch_stop_signals();
+    follow.watch = platform::watch_folder_of(line.capture_files[0]);
+    if (follow.live) {
+        output::say(enter_live_view);
+        output::flush();
+        platform::set_fatal_signal_text(leave_live_view, false);
+        if (follow.keys) platform::enter_key_mode();
+    }
+    bool stop = false;
+    bool failed = false;
+    while (!stop && !failed) {
+        failed = !look(state, line, follow, scan);
+        const std::uint64_t now_ms = platform::monotonic_milliseconds();
+        if (const std::uint64_t events = events_of(state); events != follow.events || follow.changed) {
+            if (events != follow.events) follow.last_event_ms = now_ms;
+            follow.events = events;
+            follow.changed = true;
+        }
+        if (scan.data_ended || failed) break;  // a byte 26 ends the data: following stops
+        int wait_ms = idle_wait_ms;
+        if (due(line, follow, now_ms, wait_ms)) show(state, line, follow, scan, now_ms);
+        if (!follow.open) wait_ms = 250;  // waiting for the file to appear
+        switch (platform::wait_for_change(follow.watch, follow.keys, wait_ms)) {
+            case platform::wait_end::looked: break;
+            case platform::wait_end::key: take_key(state, follow, stop); break;
+            case platform::wait_end::stop: stop = true; break;
+        }
+    }
+    if (follow.live) {
+        if (follow.keys) platform::leave_key_mode();
+        output::say(leave_live_view);
+        platform::set_fatal_signal_text({}, false);
+    }
+    if (follow.open) finishgrowing(scan);  // a last line without its line feed counts as ever
+    close_capture(follow);
+    platform::end_watch(follow.watch);
+    if (failed) {
+        error_message message;
+        message.text.add("cannot read capture file ").add_quoted(line.capture_files[0]).add(": ");
+        message.text.add(platform::failure_reason());
+        return status_aborted;
+    }
+    if (follow.ever_open) {  // the export names the capture as opened
+        std::strcpy(state.opened_captures.data(), state.capture_path.data());
+        state.opened_capture_count = 1;
+    }
+    if (!follow.live && line.format == report_format::json) {
+        if (follow.changed || follow.shown_ms == 0) show(state, line, follow, scan, platform::monotonic_milliseconds());
+    } else {
+        print_report(state, line);
+    }
+    say_setup_warnings(state.actions, state.list, state.weapon_path.data(), state.monster_path.data());
+    return status_complete;
+}
+
+}  // namespace braxmore

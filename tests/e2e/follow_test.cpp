@@ -1,0 +1,204 @@
+// End-to-end: --follow on a capture that a writer appends to in steps, and --by-file. The JSON
+// feed after each step is the report of the file as it stands; a half-written line waits; a
+// file cut short starts the counts over, a rotated one goes on in the new file; a byte 26 or
+// SIGTERM ends the following with the last report and status 0.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "e2e/harness.hpp"
+
+namespace braxmore::e2e {
+namespace {
+
+const std::string sword_file =
+    "You swing\r\nYou smash\r\nYou critically smash\r\nYou surprise smash\r\nYou lunge at\r\n";
+const std::string orcs_file = "orc\r\ncave bear\r\n";
+
+bool under_runner(const char* name) {
+    const char* runner = std::getenv("BRAXMORE_E2E_RUNNER");
+    return runner != nullptr && std::string(runner).find(name) != std::string::npos;
+}
+
+// One line of the tool's output pipe, without its line feed; empty after 20 s without one.
+std::string next_line(running_tool& tool) {
+    std::string line;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        struct pollfd ready {
+            tool.output_pipe, POLLIN, 0
+        };
+        if (poll(&ready, 1, 100) <= 0) continue;
+        char byte = 0;
+        if (read(tool.output_pipe, &byte, 1) != 1) break;
+        if (byte == '\n') return line;
+        line += byte;
+    }
+    return "";
+}
+
+// The counts of a JSON report, from "monsters" on, with its line breaks and indentation dropped.
+std::string counts_of(const std::string& json) {
+    std::string flat;
+    for (std::size_t at = 0; at < json.size(); ++at) {
+        if (json[at] != '\n') {
+            flat += json[at];
+            continue;
+        }
+        while (at + 1 < json.size() && json[at + 1] == ' ') ++at;
+    }
+    const std::size_t monsters = flat.rfind("\"monsters\": [");  // the whole run's, after any sessions
+    return monsters == std::string::npos ? flat : flat.substr(monsters);
+}
+
+// The counts --format=json gives for `bytes` as one capture file.
+std::string report_of(const std::string& bytes) {
+    temp_folder folder;
+    folder.write("SWORD.CFG", sword_file);
+    folder.write("ORCS.DAT", orcs_file);
+    folder.write("NOW.LOG", bytes);
+    return counts_of(run_tool(folder, "", output_to::capture, {"--format=json", "sword", "orcs", "now.log"}).output);
+}
+
+void append(const temp_folder& folder, const std::string& name, const std::string& bytes) {
+    FILE* file = std::fopen((folder.path + "/" + name).c_str(), "ab");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+}
+
+const std::string first_part =
+    "You swing at the orc\nYou smash the orc for 7 damage!\nYou critically smash the cave bear for 20 damage!\n";
+
+TEST(Follow, JsonFeedIsTheReportOfTheFileAsItStandsAfterEachStep) {
+    temp_folder folder;
+    folder.write("SWORD.CFG", sword_file);
+    folder.write("ORCS.DAT", orcs_file);
+    running_tool tool = start_tool(folder, output_to::pipe,
+                                   {"--follow", "--format=json", "--interval=0.05", "sword", "orcs", "live.log"});
+    // The capture does not exist yet: it is waited for.
+    std::string written = first_part;
+    folder.write("live.log", written);
+    EXPECT_EQ(counts_of(next_line(tool)), report_of(written)) << "the file as it appeared";
+    // A half-written line waits for its line feed: the next line shows it complete, not before.
+    append(folder, "live.log", "You smash the cave bear for 1");
+    append(folder, "live.log", "5 damage!\n");
+    written += "You smash the cave bear for 15 damage!\n";
+    EXPECT_EQ(counts_of(next_line(tool)), report_of(written)) << "the line once complete";
+    // Lines that count nothing change nothing: no line for them; the next shows the next count.
+    append(folder, "live.log", "The orc growls.\n");
+    append(folder, "live.log", "You swing at the orc\n");
+    written += "The orc growls.\nYou swing at the orc\n";
+    EXPECT_EQ(counts_of(next_line(tool)), report_of(written)) << "one line per change";
+    // Cut short (the client started again): the counts start over from its beginning.
+    folder.write("live.log", "You smash the orc for 3 damage!\n");
+    written = "You smash the orc for 3 damage!\n";
+    EXPECT_EQ(counts_of(next_line(tool)), report_of(written)) << "the counts after the file was cut short";
+    // Rotated: the old file is read to its end, then the new one from its start, the counts going on.
+    append(folder, "live.log", "You smash the orc for 4 damage!\n");
+    std::filesystem::rename(folder.path + "/live.log", folder.path + "/live.log.1");
+    folder.write("live.log", "You surprise smash the orc for 60 damage!\n");
+    written += "You smash the orc for 4 damage!\nYou surprise smash the orc for 60 damage!\n";
+    std::string after_rotation = counts_of(next_line(tool));
+    if (after_rotation != report_of(written)) after_rotation = counts_of(next_line(tool));  // the old file's end first
+    EXPECT_EQ(after_rotation, report_of(written)) << "the counts going on in the new file";
+    // A byte 26 ends the data: following stops, and the tool ends by itself.
+    append(folder, "live.log", "You swing at the orc\n\x1aYou swing at the orc\n");
+    written += "You swing at the orc\n";
+    EXPECT_TRUE(ends_within(tool, std::chrono::seconds(20))) << "following went on after a byte 26";
+    run_result result = finish(tool);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(counts_of(result.output.substr(0, result.output.find('\n'))), report_of(written));
+    EXPECT_NE(result.error_output.find("braxmore: note: 'live.log' was cut short: the counts start over\n"),
+              std::string::npos)
+        << result.error_output;
+}
+
+// Waits until the tool holds the capture open, so that a signal comes once it is following.
+bool wait_until_open(const running_tool& tool, const std::string& name) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::error_code error;
+        for (const auto& entry :
+             std::filesystem::directory_iterator("/proc/" + std::to_string(tool.pid) + "/fd", error)) {
+            std::error_code link_error;
+            const std::string target = std::filesystem::read_symlink(entry.path(), link_error).string();
+            if (target.size() >= name.size() && target.compare(target.size() - name.size(), name.size(), name) == 0)
+                return true;
+        }
+        usleep(10000);
+    }
+    return false;
+}
+
+TEST(Follow, SigtermEndsWithTheLastReportAndStatusZero) {
+    if (under_runner("wine")) GTEST_SKIP() << "no POSIX signals there";
+    for (const char* format : {"--format=table", "--format=csv"}) {
+        temp_folder folder;
+        folder.write("SWORD.CFG", sword_file);
+        folder.write("ORCS.DAT", orcs_file);
+        folder.write("LIVE.LOG", first_part + "You smash the orc for 9 dam");  // a last line without its end
+        const run_result expected = run_tool(folder, "", output_to::capture, {format, "sword", "orcs", "live.log"});
+        running_tool tool = start_tool(folder, output_to::pipe, {"--follow", format, "sword", "orcs", "live.log"});
+        ASSERT_TRUE(wait_until_open(tool, "/LIVE.LOG")) << format;
+        EXPECT_FALSE(ends_within(tool, std::chrono::milliseconds(50))) << format << ": ended by itself";
+        kill(tool.pid, SIGTERM);
+        run_result result = finish(tool);
+        EXPECT_EQ(result.status, 0) << format;
+        EXPECT_EQ(result.signal, 0) << format;
+        EXPECT_EQ(result.output, expected.output) << format << ": the report once, at the end";
+    }
+}
+
+TEST(Follow, UsageErrors) {
+    temp_folder folder;
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--follow", "sword", "orcs", "a.log", "b.log"},
+          std::vector<std::string>{"--follow", "sword", "orcs", "-"},
+          std::vector<std::string>{"--follow", "--explain", "sword", "orcs", "a.log"},
+          std::vector<std::string>{"--follow", "--interval=0", "sword", "orcs", "a.log"}}) {
+        run_result result = run_tool(folder, "", output_to::capture, arguments);
+        EXPECT_EQ(result.status, 2) << arguments[1];
+        EXPECT_EQ(result.output, "");
+    }
+}
+
+TEST(ByFile, EachFilesReportThenTheReportOfThemAll) {
+    temp_folder folder;
+    const std::string sample = read_source_file("examples/FIGHT.LOG");
+    for (const char* name : {"SWORD.CFG", "ORCS.DAT"})
+        folder.write(name, read_source_file(std::string("examples/") + name));
+    const std::size_t half = sample.find('\n', sample.size() / 2) + 1;
+    folder.write("ONE.LOG", sample.substr(0, half));
+    folder.write("TWO.LOG", sample.substr(half));
+    folder.write("BOTH.LOG", sample);
+    const auto table = [&](const std::string& capture) {
+        return run_tool(folder, "", output_to::capture, {"sword", "orcs", capture}).output;
+    };
+    run_result result = run_tool(folder, "", output_to::capture, {"--by-file", "sword", "orcs", "one.log", "two.log"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, "==> one.log <==\n" + table("one.log") + "\n==> two.log <==\n" + table("two.log") +
+                                 "\n==> all captures <==\n" + table("both.log"));
+    run_result csv =
+        run_tool(folder, "", output_to::capture, {"--by-file", "--format=csv", "sword", "orcs", "one.log", "two.log"});
+    EXPECT_EQ(csv.output.rfind("file,monster,swings,", 0), 0u);
+    EXPECT_NE(csv.output.find("\r\none.log,dark avenger,"), std::string::npos);
+    EXPECT_NE(csv.output.find("\r\n,Totals,13,6,3,4,"), std::string::npos) << csv.output;
+    run_result json =
+        run_tool(folder, "", output_to::capture, {"--by-file", "--format=json", "sword", "orcs", "one.log", "two.log"});
+    EXPECT_EQ(json.output.rfind("{\n  \"sessions\": [\n    {\"file\": \"one.log\",", 0), 0u) << json.output;
+    EXPECT_EQ(
+        counts_of(json.output),
+        counts_of(run_tool(folder, "", output_to::capture, {"--format=json", "sword", "orcs", "both.log"}).output));
+}
+
+}  // namespace
+}  // namespace braxmore::e2e
