@@ -35,8 +35,11 @@ capture_status capturestep(run_state& state, const capture_request& request) {
     } else {
         progress_state progress;
         progress_sink reporter = startprogress(progress, platform::file_size(capture.file), request.target);
-        scanned =
-            scancapture(capture.file, state.capture, state.actions, state.list, state.lines, request.options, reporter);
+        // Standard input is read in order from where it stands, whatever it is, so that its
+        // position ends where a plain reading leaves it; files may be read at offsets on threads.
+        scan_options options = request.options;
+        if (request.from_standard_input) options.jobs = 1;
+        scanned = scancapture(capture.file, state.capture, state.actions, state.list, state.lines, options, reporter);
         endprogress(progress);
     }
     if (scanned == scan_status::read_failed) return capture_status::read_failed;
