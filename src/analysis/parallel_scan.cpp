@@ -42,6 +42,11 @@ struct chunk_result {
     bool read_failed = false;   // a read failed, or the worker could not go on
     bool ready = false;
     std::condition_variable free_again;  // the worker of the chunk a ring later waits on it
+    // For a whole capture scanned side by side: its file, and why a read failed.
+    platform::file_handle file;
+    bool queued = false;  // opened, waiting for a worker
+    int capture = -1;
+    std::array<char, 160> failure{};
 };
 
 // Chunk results a worker brings to the ring.
@@ -236,8 +241,11 @@ scan_status merge_chunks(parallel_scan& scan, monster_list& list, line_tally& li
     return status;
 }
 
+// The kept blocks serve one parallel scan at a time.
+std::mutex kept_blocks_lock;
+
 // The blocks of up to `wanted` workers, made the first time they are needed and kept; fewer when
-// memory for more cannot be had.
+// memory for more cannot be had. Under kept_blocks_lock.
 std::span<worker_blocks* const> blocks_for(int wanted) {
     static std::array<worker_blocks*, max_scan_workers> kept{};
     int had = 0;
@@ -267,9 +275,7 @@ scan_status scan_in_parallel(const positional_source& source, std::uint64_t size
     started = false;
     const std::uint64_t chunk_count = std::max<std::uint64_t>(1, (size + cut.chunk_size - 1) / cut.chunk_size);
     workers = static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(workers), chunk_count));
-    // One parallel scan at a time uses the kept blocks.
-    static std::mutex blocks_lock;
-    std::lock_guard<std::mutex> blocks_held(blocks_lock);
+    std::lock_guard<std::mutex> blocks_held(kept_blocks_lock);
     std::span<worker_blocks* const> blocks = blocks_for(workers);
     if (blocks.empty()) return scan_status::complete;  // not one: the caller scans on this thread instead
     // Every chunk counts from nothing; the list itself may hold the tallies of earlier captures.
@@ -298,6 +304,173 @@ scan_status scan_in_parallel(const positional_source& source, std::uint64_t size
     scan_status status = merge_chunks(scan, list, lines, progress);
     for (std::size_t worker = 0; worker < running; ++worker) threads[worker].join();
     return status;
+}
+
+namespace {
+
+// Everything the threads of one side-by-side scan share.
+struct side_by_side {
+    const action_table& actions;
+    const monster_list& names;
+    scan_options options;
+    std::span<worker_blocks* const> blocks;
+    std::mutex lock;
+    std::condition_variable queued;  // workers wait on it for a capture
+    std::condition_variable done;    // the caller waits on it for the next one in order
+    bool stop = false;               // under `lock`
+
+    std::uint64_t ring() const { return blocks.size() * results_per_worker; }
+    chunk_result& slot_of(int capture) {
+        const std::uint64_t slot = static_cast<std::uint64_t>(capture) % ring();
+        return blocks[slot / results_per_worker]->results[slot % results_per_worker];
+    }
+};
+
+// Scans one whole capture, from where it stands to its end, as the one-thread scan does.
+void scan_whole(side_by_side& scan, capture_storage& storage, chunk_result& result) {
+    result.list = scan.names;
+    result.lines = line_tally{};
+    result.read_failed = false;
+    scan_context context = make_context(storage, scan.actions, result.list, result.lines, scan.options.finder);
+    ansi_state escapes = ansi_state::text;
+    for (;;) {
+        const platform::read_result got = platform::read_bytes(result.file, storage.block.data(), capture_block_size);
+        if (got < 0) {
+            result.read_failed = true;
+            std::strncpy(result.failure.data(), platform::failure_reason(), result.failure.size() - 1);
+            return;
+        }
+        if (got == 0) break;
+        if (scan_read_block(context, escapes, scan.options.strip_ansi, storage.block.data(),
+                            static_cast<std::size_t>(got))) {
+            break;
+        }
+    }
+    finish_scan(context);
+}
+
+// The queued capture that comes first, or null. Under `lock`.
+chunk_result* first_queued(side_by_side& scan) {
+    chunk_result* first = nullptr;
+    for (std::uint64_t slot = 0; slot < scan.ring(); ++slot) {
+        chunk_result& result = scan.blocks[slot / results_per_worker]->results[slot % results_per_worker];
+        if (result.queued && (first == nullptr || result.capture < first->capture)) first = &result;
+    }
+    return first;
+}
+
+void take_captures(side_by_side& scan, capture_storage& storage) {
+    for (;;) {
+        chunk_result* result = nullptr;
+        {
+            std::unique_lock<std::mutex> held(scan.lock);
+            scan.queued.wait(held, [&] { return scan.stop || (result = first_queued(scan)) != nullptr; });
+            if (result == nullptr) return;
+            result->queued = false;
+        }
+        scan_whole(scan, storage, *result);
+        {
+            std::lock_guard<std::mutex> held(scan.lock);
+            result->ready = true;
+        }
+        scan.done.notify_all();
+    }
+}
+
+void run_side_by_side_worker(side_by_side& scan, capture_storage& storage) {
+    try {
+        take_captures(scan, storage);
+    } catch (...) {  // a lock refused: the captures it would have taken are failed reads
+        platform::note_out_of_resources();
+        std::lock_guard<std::mutex> held(scan.lock);
+        while (chunk_result* result = first_queued(scan)) {
+            result->queued = false;
+            result->read_failed = true;
+            std::strncpy(result->failure.data(), platform::failure_reason(), result->failure.size() - 1);
+            result->ready = true;
+        }
+        scan.done.notify_all();
+    }
+}
+
+}  // namespace
+
+int scan_side_by_side(const capture_feed& feed, int workers, const action_table& actions, const monster_list& names,
+                      scan_options options) {
+    std::lock_guard<std::mutex> blocks_held(kept_blocks_lock);
+    std::span<worker_blocks* const> blocks = blocks_for(std::clamp(workers, 1, max_scan_workers));
+    if (blocks.empty()) return feed.first;
+    static monster_list fresh;
+    fresh = names;
+    resetrecords(fresh);
+    side_by_side scan{actions, fresh, options, blocks, {}, {}, {}, false};
+    for (std::uint64_t slot = 0; slot < scan.ring(); ++slot) {
+        chunk_result& result = blocks[slot / results_per_worker]->results[slot % results_per_worker];
+        result.ready = false;
+        result.queued = false;
+    }
+    std::array<std::thread, max_scan_workers> threads;
+    std::size_t running = 0;
+    {
+        platform::signals_held quiet;  // a Ctrl-C is handled on this thread
+        for (worker_blocks* worker : blocks) {
+            try {
+                threads[running] = std::thread(run_side_by_side_worker, std::ref(scan), std::ref(worker->storage));
+                ++running;
+            } catch (const std::exception&) {
+                break;
+            }
+        }
+    }
+    if (running == 0) return feed.first;
+    const auto ahead = static_cast<int>(std::min<std::uint64_t>(scan.ring(), 1 << 20));
+    int next_open = feed.first;
+    int next_take = feed.first;
+    int end = feed.count;
+    while (next_take < end) {
+        for (; next_open < end && next_open - next_take < ahead; ++next_open) {
+            platform::file_handle file;
+            if (feed.open(feed.context, next_open, file) != capture_open::opened) {
+                end = next_open;
+                break;
+            }
+            chunk_result& result = scan.slot_of(next_open);
+            {
+                std::lock_guard<std::mutex> held(scan.lock);
+                result.file = file;
+                result.capture = next_open;
+                result.ready = false;
+                result.queued = true;
+            }
+            scan.queued.notify_one();
+        }
+        if (next_take >= end) break;
+        chunk_result& result = scan.slot_of(next_take);
+        {
+            std::unique_lock<std::mutex> held(scan.lock);
+            scan.done.wait(held, [&] { return result.ready; });
+        }
+        const bool go_on = feed.take(feed.context, next_take, result.file,
+                                     result.read_failed ? scan_status::read_failed : scan_status::complete, result.list,
+                                     result.lines, result.failure.data());
+        ++next_take;
+        if (!go_on) end = next_take;
+    }
+    // Captures opened beyond where the feed ended: their scans end, then they are closed.
+    for (int capture = next_take; capture < next_open; ++capture) {
+        chunk_result& result = scan.slot_of(capture);
+        std::unique_lock<std::mutex> held(scan.lock);
+        scan.done.wait(held, [&] { return result.ready; });
+        held.unlock();
+        feed.drop(feed.context, capture, result.file);
+    }
+    {
+        std::lock_guard<std::mutex> held(scan.lock);
+        scan.stop = true;
+    }
+    scan.queued.notify_all();
+    for (std::size_t worker = 0; worker < running; ++worker) threads[worker].join();
+    return next_take < end ? next_take : end;
 }
 
 }  // namespace braxmore

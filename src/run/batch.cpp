@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "analysis/parallel_scan.hpp"
 #include "report/export.hpp"
 #include "report/report.hpp"
 #include "run/message.hpp"
@@ -218,23 +219,111 @@ report_sources sources_of(const run_state& state, const command_line& line) {
             line.capture_count,       state.opened_captures.data(), state.opened_capture_count};
 }
 
+namespace {
+
+// After a capture was scanned into `list` and `lines`: with --by-file its report, and its
+// tallies added to the whole run's.
+void after_capture(run_state& state, const command_line& line, int index) {
+    if (!line.by_file) return;
+    print_file_report(state, line, line.capture_files[index], index);
+    addtallies(state.whole_list, state.whole_lines, state.list, state.lines);
+}
+
+// Before a capture is scanned into `list` and `lines`: with --by-file, they start from nothing.
+void before_capture(run_state& state, const command_line& line) {
+    if (!line.by_file) return;
+    resetrecords(state.list);
+    state.lines = line_tally{};
+}
+
+// What the side-by-side scan of small captures works with.
+struct side_by_side_run {
+    run_state& state;
+    const command_line& line;
+    text_search& second_look;
+    int status = status_complete;
+};
+
+bool is_standard_input(const char* name) { return std::strcmp(name, "-") == 0; }
+
+// Opens a capture for the side-by-side scan: a small one, or standard input. Anything else
+// (large, or failing) is left to the one-by-one path, which scans it in chunks or says why.
+capture_open open_side_by_side(void* context, int index, platform::file_handle& file) {
+    auto& run = *static_cast<side_by_side_run*>(context);
+    const char* name = run.line.capture_files[index];
+    if (is_standard_input(name)) {
+        if (!platform::standard_input_readable()) return capture_open::failed;
+        file = platform::standard_input();
+        keep_opened_name(run.state, name);
+        return capture_open::opened;
+    }
+    if (std::strlen(name) >= run.state.capture_path.size()) return capture_open::failed;
+    std::strcpy(run.state.capture_path.data(), name);
+    if (platform::open_for_reading(name, file, run.state.capture_path.data()) != platform::open_status::found) {
+        return capture_open::failed;
+    }
+    if (platform::file_size(file) >= parallel_minimum) {
+        platform::close_file(file);
+        return capture_open::large;
+    }
+    keep_opened_name(run.state, run.state.capture_path.data());
+    return capture_open::opened;
+}
+
+void close_side_by_side(void* context, int index, platform::file_handle file) {
+    const auto& run = *static_cast<side_by_side_run*>(context);
+    if (!is_standard_input(run.line.capture_files[index])) platform::close_file(file);
+}
+
+bool take_side_by_side(void* context, int index, platform::file_handle file, scan_status status,
+                       const monster_list& list, const line_tally& lines, const char* failure) {
+    auto& run = *static_cast<side_by_side_run*>(context);
+    if (status == scan_status::read_failed) {
+        close_side_by_side(context, index, file);
+        error_message message;
+        message.text.add("cannot read capture file ").add_quoted(run.line.capture_files[index]).add(": ").add(failure);
+        run.status = status_aborted;
+        return false;
+    }
+    before_capture(run.state, run.line);
+    addtallies(run.state.list, run.state.lines, list, lines);
+    look_again(run.state, file, run.second_look);
+    close_side_by_side(context, index, file);
+    after_capture(run.state, run.line, index);
+    return true;
+}
+
+// Scans the captures from `index` on side by side on the cores, as far as they are small;
+// returns the index of the first left to the one-by-one path.
+int scan_small_captures(side_by_side_run& run, int index) {
+    const command_line& line = run.line;
+    if (line.explain || line.jobs == 1 || line.capture_count - index < 2) return index;
+    const capture_feed feed{open_side_by_side, take_side_by_side, close_side_by_side, &run, index, line.capture_count};
+    scan_options options;
+    options.strip_ansi = line.strip_ansi;
+    const int workers = line.jobs > 0 ? line.jobs : platform::available_cores();
+    return scan_side_by_side(feed, workers, run.state.actions, run.state.list, options);
+}
+
+}  // namespace
+
 int runreport(run_state& state, const command_line& line) {
     if (int status = read_setup_files(state, line); status != status_complete) return status;
     text_search second_look;
     // By file, each capture is counted from nothing into `list`, then added to the whole run's.
     state.whole_list = state.list;
     state.whole_lines = state.lines;
+    side_by_side_run run{state, line, second_look};
     for (int index = 0; index < line.capture_count; ++index) {
-        const char* name = line.capture_files[index];
-        if (line.by_file) {
-            resetrecords(state.list);
-            state.lines = line_tally{};
+        // Small captures go side by side on the cores, in order; the others one by one.
+        index = scan_small_captures(run, index);
+        if (run.status != status_complete) return run.status;
+        if (index >= line.capture_count) break;
+        before_capture(state, line);
+        if (int status = scan_capture(state, line, line.capture_files[index], second_look); status != status_complete) {
+            return status;
         }
-        if (int status = scan_capture(state, line, name, second_look); status != status_complete) return status;
-        if (line.by_file) {
-            print_file_report(state, line, name, index);
-            addtallies(state.whole_list, state.whole_lines, state.list, state.lines);
-        }
+        after_capture(state, line, index);
     }
     if (line.by_file) {
         state.list = state.whole_list;

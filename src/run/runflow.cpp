@@ -43,16 +43,21 @@ capture_status capturestep(run_state& state, const capture_request& request) {
         endprogress(progress);
     }
     if (scanned == scan_status::read_failed) return capture_status::read_failed;
-    if (request.second_look != nullptr && platform::file_size(capture.file) > 0) {
-        text_search& search = *request.second_look;
-        for (int kind = 0; kind < action_kinds; ++kind) {
-            const auto at = static_cast<std::size_t>(kind);
-            search.wanted[at] = state.actions.present[at] && state.lines.kind_lines[at] == 0 && !search.as_typed[at] &&
-                                !search.other_case[at];
-        }
-        search_texts(capture.file, state.capture, state.actions, search);  // a hint only: a failed read changes nothing
-    }
+    if (request.second_look != nullptr) look_again(state, capture.file, *request.second_look);
     return capture_status::scanned;
+}
+
+void look_again(run_state& state, platform::file_handle capture_file, text_search& search) {
+    if (platform::file_size(capture_file) == 0) return;  // a pipe, say: it cannot be read again
+    bool any = false;
+    for (int kind = 0; kind < action_kinds; ++kind) {
+        const auto at = static_cast<std::size_t>(kind);
+        search.wanted[at] = state.actions.present[at] && state.lines.kind_lines[at] == 0 && !search.as_typed[at] &&
+                            !search.other_case[at];
+        any = any || search.wanted[at];
+    }
+    if (any)
+        search_texts(capture_file, state.capture, state.actions, search);  // a hint only: a failed read changes nothing
 }
 
 int runbraxmore(run_state& state) {

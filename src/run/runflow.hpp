@@ -88,6 +88,9 @@ struct capture_request {
 /// a failed read.
 capture_status capturestep(run_state& state, const capture_request& request);
 
+/// The second look at a regular capture's start for the texts no line counted as so far.
+void look_again(run_state& state, platform::file_handle capture_file, text_search& search);
+
 /// Runs the whole dialogue, scan and report; returns the exit status.
 int runbraxmore(run_state& state);
 

@@ -684,6 +684,101 @@ TEST(ParallelScan, LinesLongerThanChunksAreReadOnceAndProgressStopsAtTheSize) {
     }
 }
 
+// Whole captures side by side: opened in order, scanned on several threads, taken back in
+// order. The tallies are those of the captures scanned one after another; a large capture or one
+// that fails to open ends the feed there; a failed read is handed back as such.
+struct side_feed {
+    std::vector<std::unique_ptr<capture_file>> files;
+    std::vector<bool> large;  // opened as large: the feed must end before it
+    int bad_handle = -1;      // the capture handed out with a handle no read can use
+    tallies taken;
+    std::vector<int> order;
+    std::vector<scan_status> statuses;
+};
+
+capture_open open_for_feed(void* context, int index, platform::file_handle& file) {
+    auto& feed = *static_cast<side_feed*>(context);
+    if (feed.large[static_cast<std::size_t>(index)]) return capture_open::large;
+    if (index == feed.bad_handle) {
+        file = platform::file_handle{};
+        return capture_open::opened;
+    }
+    return platform::open_for_reading(feed.files[static_cast<std::size_t>(index)]->path.c_str(), file) ==
+                   platform::open_status::found
+               ? capture_open::opened
+               : capture_open::failed;
+}
+
+bool take_from_feed(void* context, int index, platform::file_handle file, scan_status status, const monster_list& list,
+                    const line_tally& lines, const char*) {
+    auto& feed = *static_cast<side_feed*>(context);
+    if (index != feed.bad_handle) platform::close_file(file);
+    feed.order.push_back(index);
+    feed.statuses.push_back(status);
+    addtallies(feed.taken.list, feed.taken.lines, list, lines);
+    return status == scan_status::complete;
+}
+
+void drop_from_feed(void* context, int index, platform::file_handle file) {
+    if (index != static_cast<side_feed*>(context)->bad_handle) platform::close_file(file);
+}
+
+TEST(SideBySide, WholeCapturesGiveTheTalliesOfOneAfterAnother) {
+    std::mt19937 random(7);
+    std::vector<std::string> captures;
+    for (int capture = 0; capture < 23; ++capture) {
+        std::string bytes;
+        const int lines = static_cast<int>(random() % 200);
+        for (int line = 0; line < lines; ++line) {
+            bytes += line % 3 == 0 ? "You smash the orc for " + std::to_string(random() % 99 + 1) + " damage!\r\n"
+                                   : "You swing at the cave bear\n";
+        }
+        if (capture % 5 == 1) bytes += "You smash the orc for 5 dam";         // a last line without its end
+        if (capture == 9) bytes += "\x1aYou smash the orc for 77 damage!\n";  // ends this capture's data only
+        captures.push_back(bytes);
+    }
+    struct feed_case {
+        const char* what;
+        int large;       // -1: none
+        int bad_handle;  // -1: none
+        int ends_at;     // the index scan_side_by_side returns
+    };
+    const feed_case cases[] = {
+        {"every capture", -1, -1, 23},
+        {"a large capture ends the feed before it", 14, -1, 14},
+        {"a failed read ends it after it", -1, 6, 7},
+    };
+    for (const feed_case& c : cases) {
+        for (int workers : {1, 2, 7}) {
+            side_feed feed;
+            for (const std::string& bytes : captures) feed.files.push_back(std::make_unique<capture_file>(bytes));
+            feed.large.assign(captures.size(), false);
+            if (c.large >= 0) feed.large[static_cast<std::size_t>(c.large)] = true;
+            feed.bad_handle = c.bad_handle;
+            starttotals(feed.taken.list, feed.taken.lines);
+            set_names(feed.taken.list, {"orc", "cave bear"});
+            const capture_feed callbacks{
+                open_for_feed, take_from_feed, drop_from_feed, &feed, 0, static_cast<int>(captures.size())};
+            const std::string context = std::string(c.what) + ", " + std::to_string(workers) + " threads";
+            EXPECT_EQ(scan_side_by_side(callbacks, workers, sword, feed.taken.list, {}), c.ends_at) << context;
+            std::string before;
+            for (int index = 0; index < c.ends_at; ++index) {
+                EXPECT_EQ(feed.order[static_cast<std::size_t>(index)], index) << context << ": taken in order";
+                if (index != c.bad_handle)
+                    before += captures[static_cast<std::size_t>(index)].substr(
+                        0, captures[static_cast<std::size_t>(index)].find('\x1a'));
+                if (index != c.bad_handle && !before.empty() && before.back() != '\n') before += '\n';
+            }
+            EXPECT_EQ(feed.order.size(), static_cast<std::size_t>(c.ends_at)) << context;
+            if (c.bad_handle >= 0) {
+                EXPECT_EQ(feed.statuses.back(), scan_status::read_failed) << context;
+                continue;
+            }
+            expect_same(feed.taken, scan(before, sword, {"orc", "cave bear"}), context);
+        }
+    }
+}
+
 // A line finder is only ever handed ranges that end with a line feed; one that does not must
 // stop the program rather than let the line end search read past the range.
 #if GTEST_HAS_DEATH_TEST && !defined(_WIN32)

@@ -200,5 +200,59 @@ TEST(ByFile, EachFilesReportThenTheReportOfThemAll) {
         counts_of(run_tool(folder, "", output_to::capture, {"--format=json", "sword", "orcs", "both.log"}).output));
 }
 
+// Many captures at once go side by side on the cores; the report is the one of --jobs=1 to the
+// byte, with standard input and a large capture in their places and a byte 26 ending one file.
+TEST(SideBySide, ManyCapturesGiveTheReportOfOneThread) {
+    temp_folder folder;
+    folder.write("SWORD.CFG", sword_file);
+    folder.write("ORCS.DAT", orcs_file);
+    std::vector<std::string> captures;
+    for (int index = 0; index < 14; ++index) {
+        std::string bytes;
+        for (int line = 0; line <= index * 7; ++line) {
+            bytes += line % 2 == 0 ? "You smash the orc for " + std::to_string(line % 50 + index) + " damage!\n"
+                                   : "You critically smash the cave bear for " + std::to_string(line) + " damage!\r\n";
+        }
+        if (index == 4) bytes += "\x1aYou smash the orc for 99 damage!\n";
+        if (index == 6) bytes += "You swing at the orc";  // no line end
+        const std::string name = "S" + std::to_string(index) + ".LOG";
+        folder.write(name, bytes);
+        captures.push_back(name);
+    }
+    std::string large;
+    while (large.size() < 9 * 1024 * 1024) large += "You smash the cave bear for 3 damage!\nNothing happens.\n";
+    folder.write("LARGE.LOG", large);
+    captures.insert(captures.begin() + 9, "LARGE.LOG");
+    captures.insert(captures.begin() + 5, "-");
+    const std::string input = "You surprise smash the orc for 40 damage!\nYou lunge at the orc\n";
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{}, std::vector<std::string>{"--by-file", "--format=csv"},
+          std::vector<std::string>{"--format=json"}}) {
+        std::vector<std::string> one = options;
+        one.push_back("--jobs=1");
+        std::vector<std::string> many = options;
+        many.push_back("--jobs=4");
+        for (std::vector<std::string>* arguments : {&one, &many}) {
+            arguments->push_back("sword");
+            arguments->push_back("orcs");
+            arguments->insert(arguments->end(), captures.begin(), captures.end());
+        }
+        const run_result expected = run_tool(folder, input, output_to::capture, one);
+        const run_result result = run_tool(folder, input, output_to::capture, many);
+        EXPECT_EQ(expected.status, 0);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.output, expected.output) << (options.empty() ? "table" : options.back());
+        EXPECT_EQ(result.error_output, expected.error_output);
+    }
+    // A capture that cannot be opened stops the run there, as one by one.
+    std::vector<std::string> arguments = {"--jobs=4", "sword",  "orcs",     "S1.LOG",
+                                          "S2.LOG",   "S3.LOG", "NONE.LOG", "S5.LOG"};
+    const run_result failed = run_tool(folder, "", output_to::capture, arguments);
+    EXPECT_EQ(failed.status, 99);
+    EXPECT_EQ(failed.output, "");
+    EXPECT_EQ(failed.error_output.rfind("braxmore: cannot open capture file 'NONE.LOG': ", 0), 0u)
+        << failed.error_output;
+}
+
 }  // namespace
 }  // namespace braxmore::e2e
