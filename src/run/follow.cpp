@@ -211,6 +211,7 @@ int runfollow(run_state& state, const command_line& line) {
     }
     bool stop = false;
     bool failed = false;
+    bool output_gone = false;
     while (!stop && !failed) {
         failed = !look(state, line, follow, scan);
         const std::uint64_t now_ms = platform::monotonic_milliseconds();
@@ -222,11 +223,13 @@ int runfollow(run_state& state, const command_line& line) {
         if (scan.data_ended || failed) break;  // a byte 26 ends the data: following stops
         int wait_ms = idle_wait_ms;
         if (due(line, follow, now_ms, wait_ms)) show(state, line, follow, scan, now_ms);
+        if (!output::healthy()) break;    // the reader has gone (a closed pipe): nobody to follow for
         if (!follow.open) wait_ms = 250;  // waiting for the file to appear
         switch (platform::wait_for_change(follow.watch, follow.keys, wait_ms)) {
             case platform::wait_end::looked: break;
             case platform::wait_end::key: take_key(state, follow, stop); break;
             case platform::wait_end::stop: stop = true; break;
+            case platform::wait_end::output_gone: output_gone = stop = true; break;
         }
     }
     if (follow.live) {
@@ -237,6 +240,11 @@ int runfollow(run_state& state, const command_line& line) {
     if (follow.open) finishgrowing(scan);  // a last line without its line feed counts as ever
     close_capture(follow);
     platform::end_watch(follow.watch);
+    if (!output::healthy()) return status_aborted;  // finishrun says so
+    if (output_gone) {  // nothing was written after the reader went, so no write failed to tell
+        platform::write_standard_error("braxmore: could not write standard output\n");
+        return status_aborted;
+    }
     if (failed) {
         error_message message;
         message.text.add("cannot read capture file ").add_quoted(line.capture_files[0]).add(": ");

@@ -145,8 +145,9 @@ folder_watch watch_folder_of(const char* name);
 /// Ends a watch.
 void end_watch(folder_watch& watch);
 
-/// How a wait of the following ended.
-enum class wait_end { looked, key, stop };
+/// How a wait of the following ended: a look is due, a key is ready, a stop signal came, or the
+/// reader of standard output has gone.
+enum class wait_end { looked, key, stop, output_gone };
 
 /// Waits until something in the watched folder changed, a key is ready when `keys` (the terminal
 /// in key mode), a stop signal came, or `timeout_ms` passed; without a watch, looks again after

@@ -570,8 +570,12 @@ void end_watch(folder_watch& watch) {
 wait_end wait_for_change(folder_watch watch, bool keys, int timeout_ms) {
     if (stop_signal_came) return wait_end::stop;
     if (watch.id < 0 && timeout_ms > 250) timeout_ms = 250;
-    struct pollfd waits[3] = {};
+    struct pollfd waits[4] = {};
     nfds_t count = 0;
+    // Standard output is watched for its reader going away (a pipe to `head`, say): with nothing
+    // to write, no write would tell.
+    const nfds_t output_at = count;
+    waits[count++] = pollfd{STDOUT_FILENO, 0, 0};
     if (stop_pipe[0] >= 0) waits[count++] = pollfd{stop_pipe[0], POLLIN, 0};
     const nfds_t key_at = count;
     if (keys) waits[count++] = pollfd{STDIN_FILENO, POLLIN, 0};
@@ -580,6 +584,7 @@ wait_end wait_for_change(folder_watch watch, bool keys, int timeout_ms) {
     const int ready = poll(waits, count, timeout_ms);
     if (stop_signal_came) return wait_end::stop;
     if (ready <= 0) return wait_end::looked;
+    if ((waits[output_at].revents & (POLLERR | POLLHUP)) != 0) return wait_end::output_gone;
     if (watch.id >= 0 && (waits[watch_at].revents & POLLIN) != 0) drain(static_cast<int>(watch.id));
     if (keys && (waits[key_at].revents & (POLLIN | POLLHUP)) != 0) return wait_end::key;
     return wait_end::looked;

@@ -158,6 +158,23 @@ TEST(Follow, SigtermEndsWithTheLastReportAndStatusZero) {
     }
 }
 
+// A reader that goes away (`| head -1`) ends the following, though nothing more is written.
+TEST(Follow, ReaderThatWentAwayEndsTheFollowing) {
+    if (under_runner("wine")) GTEST_SKIP() << "a gone reader is seen there only by the next write";
+    temp_folder folder;
+    folder.write("SWORD.CFG", sword_file);
+    folder.write("ORCS.DAT", orcs_file);
+    folder.write("LIVE.LOG", first_part);
+    running_tool tool = start_tool(folder, output_to::pipe,
+                                   {"--follow", "--format=json", "--interval=0.05", "sword", "orcs", "live.log"});
+    EXPECT_EQ(counts_of(next_line(tool)), report_of(first_part));
+    close_output_pipe(tool);
+    EXPECT_TRUE(ends_within(tool, std::chrono::seconds(20))) << "went on following for nobody";
+    run_result result = finish(tool);
+    EXPECT_EQ(result.status, 99);
+    EXPECT_EQ(result.error_output, "braxmore: could not write standard output\n");
+}
+
 TEST(Follow, UsageErrors) {
     temp_folder folder;
     for (const std::vector<std::string>& arguments :
