@@ -1,5 +1,7 @@
 #include "analysis/ansi.hpp"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "sys/textbytes.hpp"
@@ -32,22 +34,79 @@ ansi_state after(ansi_state state, char byte) {
 
 }  // namespace
 
-std::size_t strip_ansi(ansi_state& state, char* data, std::size_t size) {
+namespace {
+
+// Eight bytes at a time, in a plain 64-bit word: no instruction set of its own, the same on
+// every processor, and no call per escape sequence.
+constexpr std::uint64_t every_byte(unsigned char byte) { return 0x0101010101010101ULL * byte; }
+
+// A word with the high bit set in each byte that is ESC, and possibly in bytes above the first
+// such one (a borrow runs on): the lowest set bit always marks the first ESC.
+std::uint64_t escape_bytes(std::uint64_t word) {
+    const std::uint64_t zeros = word ^ every_byte(static_cast<unsigned char>(escape_byte));
+    return (zeros - every_byte(1)) & ~zeros & every_byte(0x80);
+}
+
+// The index of the first ESC among the eight bytes that `escapes` marks (little-endian order).
+std::size_t first_marked(std::uint64_t escapes) {
+    if constexpr (std::endian::native == std::endian::little) {
+        return static_cast<std::size_t>(std::countr_zero(escapes)) / 8;
+    } else {
+        return static_cast<std::size_t>(std::countl_zero(escapes)) / 8;
+    }
+}
+
+}  // namespace
+
+std::size_t strip_ansi(ansi_state& carried_state, char* data, std::size_t size) {
+    // A local: stores through `data` could alias the caller's state, which would otherwise be
+    // reloaded after every byte stored.
+    ansi_state state = carried_state;
     std::size_t kept = 0;
     std::size_t at = 0;
     while (at < size) {
         if (state == ansi_state::text) {
-            // Most of a log is plain text: copy it up to the next escape at once.
-            const char* found = static_cast<char*>(std::memchr(data + at, escape_byte, size - at));
-            std::size_t plain = found == nullptr ? size - at : static_cast<std::size_t>(found - (data + at));
-            if (kept != at) std::memmove(data + kept, data + at, plain);
-            kept += plain;
-            at += plain;
-            if (at < size) {
+            // Plain text moves down eight bytes at a time until a word holds an ESC. A whole word
+            // is stored only where it holds none: its bytes were read before the store, and the
+            // store ends at or before the end of what was read, so nothing unread is overwritten.
+            while (at + 8 <= size) {
+                std::uint64_t word;
+                std::memcpy(&word, data + at, 8);
+                const std::uint64_t escapes = escape_bytes(word);
+                if (escapes != 0) {
+                    // The bytes before the ESC move down; the whole word may be stored when it
+                    // ends before the ESC's next byte, which is still to be read.
+                    const std::size_t plain = first_marked(escapes);
+                    if (at - kept >= 8) {
+                        std::memcpy(data + kept, &word, 8);
+                    } else {
+                        for (std::size_t byte = 0; byte < plain; ++byte) data[kept + byte] = data[at + byte];
+                    }
+                    kept += plain;
+                    at += plain;
+                    break;
+                }
+                if (kept != at) std::memcpy(data + kept, &word, 8);
+                kept += 8;
+                at += 8;
+            }
+            if (at + 8 > size) {  // the last few bytes of the block, one at a time
+                while (at < size && data[at] != escape_byte) data[kept++] = data[at++];
+            }
+            if (at < size) {  // at an ESC
                 state = ansi_state::escape;
                 ++at;
             }
             continue;
+        }
+        if (state == ansi_state::control_sequence) {
+            // The commonest sequence (a colour): its parameters are passed over in one loop.
+            while (at < size) {
+                const auto value = static_cast<unsigned char>(data[at]);
+                if ((value >= 0x40 && value <= 0x7E) || value == line_feed) break;
+                ++at;
+            }
+            if (at == size) break;
         }
         const char byte = data[at++];
         if (byte == line_feed) {  // a sequence never runs past its line
@@ -57,6 +116,7 @@ std::size_t strip_ansi(ansi_state& state, char* data, std::size_t size) {
         }
         state = after(state, byte);
     }
+    carried_state = state;
     return kept;
 }
 

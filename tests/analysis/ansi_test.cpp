@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 namespace braxmore {
@@ -50,6 +51,55 @@ TEST(StripAnsi, RemovesEverySequenceWhereverItStands) {
         for (std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{1000}}) {
             EXPECT_EQ(stripped(c.raw, piece), c.expected)
                 << "raw " << testing::PrintToString(std::string(c.raw)) << ", " << piece << " bytes at a time";
+        }
+    }
+}
+
+// The rule one byte at a time, written as plainly as it reads: the reference for the removal,
+// which moves plain text eight bytes at a time.
+std::string stripped_plainly(const std::string& raw) {
+    enum { text, escape, control, command, command_escape } state = text;
+    std::string out;
+    for (char byte : raw) {
+        const auto value = static_cast<unsigned char>(byte);
+        if (byte == '\n') {
+            state = text;
+            out += byte;
+            continue;
+        }
+        switch (state) {
+            case text:
+                if (byte == '\x1b')
+                    state = escape;
+                else
+                    out += byte;
+                break;
+            case escape: state = byte == '[' ? control : byte == ']' ? command : text; break;
+            case control: state = value >= 0x40 && value <= 0x7E ? text : control; break;
+            case command: state = byte == '\x07' ? text : byte == '\x1b' ? command_escape : command; break;
+            case command_escape: state = byte == '\\' ? text : byte == '\x1b' ? command_escape : command; break;
+        }
+    }
+    return out;
+}
+
+// Long runs of plain text between sequences, so that whole words move and the removal lags the
+// reading by every distance; the blocks cut sequences and words everywhere.
+TEST(StripAnsi, EqualsTheRuleByteByByteOnRandomColouredText) {
+    std::mt19937 random(11);
+    const std::string pieces[] = {
+        "\x1b[1;31m", "\x1b[0m", "\x1b]0;title\x07", "\x1b=", "\x1b[38;5;196m", "\x1b]2;t\x1b\\", "\n", "\x1b",
+        "\x1b[",      "\r\n"};
+    for (int round = 0; round < 300; ++round) {
+        std::string raw;
+        while (raw.size() < 3000) {
+            const std::size_t plain = random() % 40;
+            for (std::size_t byte = 0; byte < plain; ++byte) raw += static_cast<char>('a' + random() % 26);
+            raw += pieces[random() % std::size(pieces)];
+        }
+        const std::string expected = stripped_plainly(raw);
+        for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{8}, std::size_t{61}, std::size_t{4096}}) {
+            ASSERT_EQ(stripped(raw, piece), expected) << "round " << round << ", " << piece << " bytes at a time";
         }
     }
 }
