@@ -65,16 +65,39 @@ bool clean_line(const char* line_begin, const char* line_end) {
     return std::memchr(line_begin, carriage_return, length) == nullptr && std::memchr(line_begin, 0, length) == nullptr;
 }
 
-// Counts one whole line (`line_end` at its line feed). A clean line that fits one read is its
-// own text, counted in place; any other goes through the exact splitting of line reads.
+// Characters a line read takes at most, its line feed counted.
+constexpr std::size_t piece_characters = line_buffer_size - 1;
+
+// Counts a clean line too long for one read in the pieces line reads make of it, without going
+// through them byte by byte: each piece takes piece_characters characters, the line feed
+// counting as one, so the last piece holds the rest (empty when the rest is just the line feed).
+void count_long_clean_line(scan_context& context, std::string_view text) {
+    for (;;) {
+        if (text.size() >= piece_characters) {
+            countline(text.substr(0, piece_characters), context.actions, context.list, context.lines);
+            text.remove_prefix(piece_characters);
+            continue;
+        }
+        countline(text, context.actions, context.list, context.lines);  // with the line feed
+        return;
+    }
+}
+
+// Counts one whole line (`line_end` at its line feed). A clean line is counted in place, in one
+// piece or in the pieces of a long one; any other goes through the exact splitting of line reads.
 void process_line(scan_context& context, const char* line_begin, const char* line_end, bool clean) {
     std::size_t raw_length = static_cast<std::size_t>(line_end - line_begin);
-    if (!clean || raw_length > longest_whole_line) {
+    if (!clean) {
         feed_all(context, line_begin, line_end + 1);
         return;
     }
     std::size_t text_length = raw_length > 0 && line_end[-1] == carriage_return ? raw_length - 1 : raw_length;
-    countline(std::string_view(line_begin, text_length), context.actions, context.list, context.lines);
+    const std::string_view text(line_begin, text_length);
+    if (raw_length > longest_whole_line) {
+        count_long_clean_line(context, text);
+        return;
+    }
+    countline(text, context.actions, context.list, context.lines);
 }
 
 void scan_lines_each(scan_context& context, const char* begin, const char* end) {
@@ -96,10 +119,11 @@ const char* scan_lines_found(scan_context& context, const char* begin, const cha
         at = context.finder(context.texts, context.storage.names, at, end, longest_whole_line,
                             context.storage.found_lines.data(), found);
         count_found_lines(context.storage.found_lines.data(), found, context.list, context.lines);
-        // The others go through the exact splitting of line reads; counting is in any order.
+        // The others (long, or with a carriage return or zero byte inside) are counted as line
+        // reads split them; counting is in any order.
         for (int index = 0; index < found; ++index) {
             const found_line& line = context.storage.found_lines[static_cast<std::size_t>(index)];
-            if (!line.classified) feed_all(context, line.begin, line.end + 1);
+            if (!line.classified) process_line(context, line.begin, line.end, clean_line(line.begin, line.end));
         }
         if (at < end && *at == data_end_byte) return at;
     }

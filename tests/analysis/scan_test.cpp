@@ -779,6 +779,31 @@ TEST(SideBySide, WholeCapturesGiveTheTalliesOfOneAfterAnother) {
     }
 }
 
+// A clean line longer than one read counts in the pieces line reads make of it (254 characters,
+// the line feed one of them): a text across a piece border counts in neither piece.
+TEST(ScanAgreement, LongCleanLinesCountInThePiecesLineReadsMake) {
+    const std::string text = "You smash the orc for 7 damage!";
+    std::string capture;
+    for (std::size_t length : {253, 254, 255, 256, 507, 508, 509, 762, 1000, 2100}) {
+        for (std::size_t place : {std::size_t{0}, std::size_t{223}, std::size_t{224}, std::size_t{230},
+                                  std::size_t{253}, std::size_t{254}, std::size_t{480}, length - text.size()}) {
+            if (place + text.size() > length) continue;
+            std::string line(length, 'x');
+            line.replace(place, text.size(), text);
+            capture += line + (place % 2 == 0 ? "\r\n" : "\n");
+        }
+    }
+    const tallies expected = scan_baseline(capture, sword, {"orc"});
+    EXPECT_GT(totals_of(expected.list).hits.count, 0u);
+    for (scan_finder finder : {scan_finder::automatic, scan_finder::per_line, scan_finder::narrow}) {
+        for (std::size_t slice : {std::size_t{97}, capture_block_size}) {
+            expect_same(scan(capture, sword, {"orc"}, finder, slice), expected,
+                        "finder " + std::to_string(static_cast<int>(finder)) + ", slices of " + std::to_string(slice));
+        }
+    }
+    expect_parallel_same(capture, sword, {"orc"}, expected, "long clean lines");
+}
+
 // A line finder is only ever handed ranges that end with a line feed; one that does not must
 // stop the program rather than let the line end search read past the range.
 #if GTEST_HAS_DEATH_TEST && !defined(_WIN32)
