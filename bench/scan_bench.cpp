@@ -1,10 +1,13 @@
 // Benchmark of the capture scan (not a test): generates a realistic capture log, then
 // measures the scan, the plain baseline scan, `grep -c -F` with the five action texts and
-// `wc -l` on the same file, each in a child process so that its peak memory is its own.
+// `wc -l` on the same file, each in a child process so that its peak memory is its own; then
+// the tool itself on the shapes of log players have: a week of session files, colour on every
+// line, lines of 2 KB, many monster names, each beside `grep -F` (and ripgrep where installed).
 //
 //   braxmore_bench [MiB] [file] [scan-only [threads]]    default: 1024 MiB in $TMPDIR/braxmore-bench-<MiB>.log
 //
-// Each figure is the best of three interleaved rounds; peak memory is the highest seen.
+// Each figure is the median of seven interleaved rounds, with the slowest and fastest beside
+// it, since the speed of a shared machine drifts; peak memory is the highest seen.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -16,10 +19,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/scan.hpp"
@@ -141,7 +146,7 @@ void load_monsters(monster_list& list) {
 enum class which { fast, portable, baseline, sse2 };
 
 // Rounds of measurements.
-constexpr int rounds = 3;
+constexpr int rounds = 7;
 
 // Runs one scan in this (child) process; the tallies are printed as a checksum.
 void scan_once(const std::string& path, which mode, bool checksum = true, int jobs = 1) {
@@ -197,8 +202,145 @@ measurement in_child(Work work) {
     return {seconds, usage.ru_maxrss};
 }
 
-void report(const char* what, const measurement& m, double megabytes) {
-    std::printf("%-34s %8.0f MB/s %8.2f s  peak %6ld KiB\n", what, megabytes / m.seconds, m.seconds, m.peak_kib);
+// A figure's rounds: the median and the spread of the speed, and the highest peak memory.
+struct figures {
+    std::vector<double> seconds;
+    long peak_kib = 0;
+    void add(const measurement& m) {
+        seconds.push_back(m.seconds);
+        peak_kib = std::max(peak_kib, m.peak_kib);
+    }
+    double median() const {
+        std::vector<double> sorted = seconds;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[sorted.size() / 2];
+    }
+};
+
+void report(const std::string& what, const figures& f, double megabytes) {
+    const double slowest = *std::max_element(f.seconds.begin(), f.seconds.end());
+    const double fastest = *std::min_element(f.seconds.begin(), f.seconds.end());
+    std::printf("%-42s %7.0f MB/s (%6.0f-%6.0f) %7.3f s  peak %6ld KiB\n", what.c_str(), megabytes / f.median(),
+                megabytes / slowest, megabytes / fastest, f.median(), f.peak_kib);
+}
+
+bool installed(const char* command) {
+    const std::string probe = std::string("command -v ") + command + " >/dev/null 2>&1";
+    return std::system(probe.c_str()) == 0;
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+        std::perror(path.c_str());
+        std::exit(1);
+    }
+    std::fclose(file);
+}
+
+std::string read_prefix(const std::string& path, std::size_t bytes) {
+    std::string data(bytes, 0);
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) std::exit(1);
+    data.resize(std::fread(data.data(), 1, bytes, file));
+    std::fclose(file);
+    data.resize(data.rfind('\n') + 1);  // whole lines
+    return data;
+}
+
+// The shapes of log the tool is measured on, made from the generated capture in `folder`.
+struct shapes {
+    std::string folder;
+    std::string plain;                  // one file of whole lines
+    std::vector<std::string> sessions;  // the same bytes as session files of 5 MB
+    std::string colour;                 // the same lines, coloured at each end
+    std::string long_lines;             // lines of about 2 KB, four in five with a message
+    double megabytes = 0;
+    double colour_megabytes = 0;
+    double long_megabytes = 0;
+};
+
+shapes make_shapes(const std::string& capture, std::size_t bytes) {
+    shapes made;
+    char folder[] = "/tmp/braxmore-bench-shapes-XXXXXX";
+    if (mkdtemp(folder) == nullptr) std::exit(1);
+    made.folder = folder;
+    const std::string lines = read_prefix(capture, bytes);
+    made.megabytes = static_cast<double>(lines.size()) / 1e6;
+    made.plain = made.folder + "/plain.log";
+    write_file(made.plain, lines);
+    std::string colour;
+    std::string long_lines;
+    std::string session;
+    std::string joined;
+    int joined_lines = 0;
+    bool message = false;
+    for (std::size_t at = 0; at < lines.size();) {
+        const std::size_t end = lines.find('\n', at);
+        const std::string_view line(lines.data() + at, end - at - 1);  // without its CR LF
+        session.append(line).append("\r\n");
+        if (session.size() >= 5000000) {
+            made.sessions.push_back(made.folder + "/session-" + std::to_string(made.sessions.size()) + ".log");
+            write_file(made.sessions.back(), session);
+            session.clear();
+        }
+        colour.append("\x1b[1;3").append(1, static_cast<char>('1' + joined_lines % 7)).append("m");
+        colour.append(line).append("\x1b[0m\r\n");
+        // Long lines: a line's texts joined up to 2 KB; four in five keep one player's attack.
+        const bool attack = line.rfind("You ", 0) == 0;
+        if (!attack || (!message && joined_lines % 5 != 4)) {
+            message = message || attack;
+            joined.append(line).append(" ");
+        }
+        if (joined.size() >= 2000) {
+            long_lines.append(joined).append("\r\n");
+            joined.clear();
+            message = false;
+        }
+        ++joined_lines;
+        at = end + 1;
+    }
+    made.colour = made.folder + "/colour.log";
+    write_file(made.colour, colour);
+    made.colour_megabytes = static_cast<double>(colour.size()) / 1e6;
+    made.long_lines = made.folder + "/long.log";
+    write_file(made.long_lines, long_lines);
+    made.long_megabytes = static_cast<double>(long_lines.size()) / 1e6;
+    std::string weapon;
+    for (const char* text : texts) weapon.append(text).append("\r\n");
+    write_file(made.folder + "/SWORD.CFG", weapon);
+    std::string one_name = "orc\r\n";
+    std::string twenty;
+    for (const std::string& name : monsters) twenty.append(name).append("\r\n");
+    std::string fifty = twenty;
+    for (int extra = 0; extra < 30; ++extra) fifty.append("unseen beast ").append(std::to_string(extra)).append("\r\n");
+    write_file(made.folder + "/ONE.DAT", one_name);
+    write_file(made.folder + "/TWENTY.DAT", twenty);
+    write_file(made.folder + "/FIFTY.DAT", fifty);
+    return made;
+}
+
+// The tool itself, as a user runs it: `options`, the shapes' weapon file, a monster file, the captures.
+std::vector<std::string> tool(const shapes& made, const char* monsters_file, const std::vector<std::string>& options,
+                              const std::vector<std::string>& captures) {
+    std::vector<std::string> command = {BRAXMORE_BINARY};
+    command.insert(command.end(), options.begin(), options.end());
+    command.push_back(made.folder + "/SWORD.CFG");
+    command.push_back(made.folder + "/" + monsters_file);
+    command.insert(command.end(), captures.begin(), captures.end());
+    return command;
+}
+
+std::vector<std::string> searcher(const char* program, std::vector<std::string> options,
+                                  const std::vector<std::string>& files) {
+    std::vector<std::string> command = {program};
+    command.insert(command.end(), options.begin(), options.end());
+    for (const char* text : texts) {
+        command.push_back("-e");
+        command.push_back(text);
+    }
+    command.insert(command.end(), files.begin(), files.end());
+    return command;
 }
 
 void run_command(const std::vector<std::string>& arguments) {
@@ -207,6 +349,7 @@ void run_command(const std::vector<std::string>& arguments) {
     int output = mkstemp(sink);
     unlink(sink);
     dup2(output, STDOUT_FILENO);
+    dup2(output, STDERR_FILENO);  // the tool's warnings too
     std::vector<char*> argv;
     std::vector<std::string> copies = arguments;
     for (std::string& argument : copies) argv.push_back(argument.data());
@@ -249,20 +392,22 @@ int main(int argc, char** argv) {
     grep.push_back(path);
     int round = 0;
     struct entry {
-        const char* what;
+        std::string what;
         std::function<void()> work;
-        measurement best{1e30, 0};
+        figures measured;
+        double megabytes = 0;  // 0: the capture's
     };
     std::vector<entry> entries = {
-        {"scan, 1 thread (fastest finder)", [&] { scan_once(path, which::fast, round == 0, 1); }},
-        {"scan (16-byte finder: SSE2, NEON)", [&] { scan_once(path, which::sse2, round == 0); }},
-        {"scan (portable, per line)", [&] { scan_once(path, which::portable, round == 0); }},
-        {"baseline (line by line)", [&] { scan_once(path, which::baseline, round == 0); }},
-        {"LC_ALL=C grep -c -F (5 texts)", [&] { run_command(grep); }},
+        {"scan, 1 thread (fastest finder)", [&] { scan_once(path, which::fast, round == 0, 1); }, {}},
+        {"scan (16-byte finder: SSE2, NEON)", [&] { scan_once(path, which::sse2, round == 0); }, {}},
+        {"scan (portable, per line)", [&] { scan_once(path, which::portable, round == 0); }, {}},
+        {"baseline (line by line)", [&] { scan_once(path, which::baseline, round == 0); }, {}},
+        {"LC_ALL=C grep -c -F (5 texts)", [&] { run_command(grep); }, {}},
         {"wc -l",
          [&] {
              run_command({"wc", "-l", path});
-         }},
+         },
+         {}},
     };
     // The parallel scan: every power of two below the cores this process may use, then all of them.
     const int cores = platform::available_cores();
@@ -275,17 +420,35 @@ int main(int argc, char** argv) {
         if (threads <= 1) continue;
         entries.insert(
             entries.begin() + static_cast<std::ptrdiff_t>(index) + 1,
-            entry{thread_labels[index].c_str(), [&, threads] { scan_once(path, which::fast, round == 0, threads); }});
+            entry{thread_labels[index], [&, threads] { scan_once(path, which::fast, round == 0, threads); }, {}});
     }
-    // The machine's speed drifts, so every figure is the best of interleaved rounds.
+    // The shapes of log, on at most 256 MB of the capture, through the tool as a user runs it.
+    const shapes made = make_shapes(path, std::min<std::size_t>(static_cast<std::size_t>(info.st_size), 256 << 20));
+    const bool ripgrep = installed("rg");
+    const auto add = [&](std::string what, std::vector<std::string> command, double megabytes) {
+        entries.push_back(entry{std::move(what), [command] { run_command(command); }, {}, megabytes});
+    };
+    const std::string jobs_all = "--jobs=" + std::to_string(cores);
+    add("tool, one file, all cores", tool(made, "TWENTY.DAT", {jobs_all}, {made.plain}), made.megabytes);
+    add("tool, " + std::to_string(made.sessions.size()) + " session files, all cores",
+        tool(made, "TWENTY.DAT", {jobs_all}, made.sessions), made.megabytes);
+    add("grep -c -F, the session files", searcher("grep", {"-c", "-F"}, made.sessions), made.megabytes);
+    if (ripgrep) add("rg -c -F, the session files", searcher("rg", {"-c", "-F"}, made.sessions), made.megabytes);
+    add("tool, 1 thread, plain", tool(made, "TWENTY.DAT", {"--jobs=1"}, {made.plain}), made.megabytes);
+    add("tool, 1 thread, colour, --strip-ansi", tool(made, "TWENTY.DAT", {"--jobs=1", "--strip-ansi"}, {made.colour}),
+        made.colour_megabytes);
+    add("tool, 1 thread, 2 KB lines", tool(made, "TWENTY.DAT", {"--jobs=1"}, {made.long_lines}), made.long_megabytes);
+    add("grep -c -F, 2 KB lines", searcher("grep", {"-c", "-F"}, {made.long_lines}), made.long_megabytes);
+    add("tool, 1 thread, 1 name", tool(made, "ONE.DAT", {"--jobs=1"}, {made.plain}), made.megabytes);
+    add("tool, 1 thread, 50 names", tool(made, "FIFTY.DAT", {"--jobs=1"}, {made.plain}), made.megabytes);
+    // The machine's speed drifts, so every figure is the median of interleaved rounds.
     for (; round < rounds; ++round) {
-        for (entry& each : entries) {
-            measurement m = in_child(each.work);
-            each.best.seconds = std::min(each.best.seconds, m.seconds);
-            each.best.peak_kib = std::max(each.best.peak_kib, m.peak_kib);
-        }
+        for (entry& each : entries) each.measured.add(in_child(each.work));
     }
-    std::printf("best of %d rounds:\n", rounds);
-    for (const entry& each : entries) report(each.what, each.best, megabytes);
+    std::printf("median of %d interleaved rounds (slowest-fastest):\n", rounds);
+    for (const entry& each : entries) {
+        report(each.what, each.measured, each.megabytes > 0 ? each.megabytes : megabytes);
+    }
+    std::filesystem::remove_all(made.folder);
     return 0;
 }

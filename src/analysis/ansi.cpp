@@ -94,6 +94,20 @@ std::size_t strip_ansi(ansi_state& carried_state, char* data, std::size_t size) 
                 while (at < size && data[at] != escape_byte) data[kept++] = data[at++];
             }
             if (at < size) {  // at an ESC
+                // The commonest sequence, a colour (ESC [ parameters final), is passed over here
+                // when it ends in this block; any other goes through the states byte by byte.
+                std::size_t end = at + 2;
+                if (end <= size && data[at + 1] == '[') {
+                    while (end < size) {
+                        const auto value = static_cast<unsigned char>(data[end]);
+                        if ((value >= 0x40 && value <= 0x7E) || value == line_feed) break;
+                        ++end;
+                    }
+                    if (end < size && data[end] != line_feed) {
+                        at = end + 1;
+                        continue;
+                    }
+                }
                 state = ansi_state::escape;
                 ++at;
             }
