@@ -1,6 +1,5 @@
 #include "run/batch.hpp"
 
-#include <charconv>
 #include <cstring>
 #include <initializer_list>
 #include <string_view>
@@ -108,19 +107,14 @@ void write_explained_line(const explained_line& line, void* context) {
     const auto& target = *static_cast<const explain_target*>(context);
     static std::array<char, 8 * 1024> storage;
     message_builder text(storage);
-    char digits[24];
-    const auto digits_end = std::to_chars(digits, digits + sizeof digits, line.number).ptr;
-    text.add_visible(target.file_name)
-        .add(":")
-        .add(std::string_view(digits, static_cast<std::size_t>(digits_end - digits)));
+    text.add_visible(target.file_name).add(":").add_number(line.number);
     const line_verdict& verdict = line.verdict;
     switch (verdict.outcome) {
         case line_outcome::counted: {
             text.add(": ").add(kind_name(verdict.kind)).add(" ");
             text.add_quoted(name_of(target.list->monsters[static_cast<std::size_t>(verdict.monster)]));
             if (verdict.kind == hit || verdict.kind == crit || verdict.kind == backstab) {
-                const auto end = std::to_chars(digits, digits + sizeof digits, verdict.damage).ptr;
-                text.add(" ").add(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+                text.add(" ").add_number(static_cast<std::uint64_t>(verdict.damage));
             }
             break;
         }

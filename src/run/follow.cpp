@@ -6,7 +6,6 @@
 // object per line each time the counts changed. Ctrl-C, SIGTERM and SIGHUP end the following:
 // the terminal is restored and the last report printed once, with status 0.
 #include <array>
-#include <charconv>
 #include <cstring>
 #include <string_view>
 
@@ -46,12 +45,6 @@ std::uint64_t events_of(const run_state& state) {
     return swings(totals) + totals.backstabs.count + totals.missed_backstabs;
 }
 
-message_builder& add_number(message_builder& text, std::uint64_t value) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    return text.add(std::string_view(digits, static_cast<std::size_t>(end - digits)));
-}
-
 // Collects what the report writes, for the screen.
 struct screen_text {
     std::array<char, 64 * 1024> bytes;
@@ -82,10 +75,10 @@ void redraw(const run_state& state, const command_line& line, const follow_state
     if (!follow.open) {
         status.add("waiting for it to appear");
     } else {
-        add_number(status, bytes).add(" bytes read, ");
-        add_number(status, follow.events).add(follow.events == 1 ? " event" : " events");
+        status.add_number(bytes).add(" bytes read, ");
+        status.add_number(follow.events).add(follow.events == 1 ? " event" : " events");
         if (follow.events > 0)
-            add_number(status.add(", the last "), (now_ms - follow.last_event_ms) / 1000).add(" s ago");
+            status.add(", the last ").add_number((now_ms - follow.last_event_ms) / 1000).add(" s ago");
     }
     status.add("   (r: start over, q: end)");
     output::say("\x1b[H");
@@ -194,6 +187,11 @@ void take_key(run_state& state, follow_state& follow, bool& stop) {
 
 int runfollow(run_state& state, const command_line& line) {
     if (int status = read_setup_files(state, line); status != status_complete) return status;
+    if (std::strlen(line.capture_files[0]) >= state.capture_path.size()) {  // its name as opened must fit
+        error_message message;
+        message.text.add("capture file name too long");
+        return status_aborted;
+    }
     follow_state follow;
     follow.live = platform::output_is_smart_terminal();
     follow.keys = follow.live && platform::is_terminal(platform::standard_input());

@@ -1,6 +1,7 @@
 #include "run/message.hpp"
 
 #include <array>
+#include <charconv>
 
 #include "sys/platform.hpp"
 
@@ -49,6 +50,12 @@ message_builder& message_builder::add_escaped(std::string_view text, bool backsl
         plain = at + 1;
     }
     return add(text.substr(plain));
+}
+
+message_builder& message_builder::add_number(std::uint64_t value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    return add(std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
 
 message_builder& message_builder::add_quoted(std::string_view name) {

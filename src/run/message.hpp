@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -23,6 +24,9 @@ struct message_builder {
     /// Appends `name` between single quotes: a backslash as `\\`, a line feed, tab or carriage
     /// return as `\n`, `\t`, `\r`, any other control byte as `\x` and two hex digits.
     message_builder& add_quoted(std::string_view name);
+
+    /// Appends `value` in decimal.
+    message_builder& add_number(std::uint64_t value);
 
     /// Appends `text` with its control bytes escaped as add_quoted escapes them, but without quotes
     /// and with backslashes as they stand: a capture line made visible.

@@ -1,22 +1,14 @@
 #include "run/warnings.hpp"
 
-#include <charconv>
-
 #include "run/message.hpp"
 
 namespace braxmore {
 namespace {
 
-message_builder& add_number(message_builder& text, tally value) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    return text.add(std::string_view(digits, static_cast<std::size_t>(end - digits)));
-}
-
 // "'FILE', line N: "
 message_builder& add_place(message_builder& text, std::string_view file, int line) {
     text.add_quoted(file).add(", line ");
-    return add_number(text, static_cast<tally>(line)).add(": ");
+    return text.add_number(static_cast<tally>(line)).add(": ");
 }
 
 // The first name of the list before `index` that occurs in its name, or -1. An empty name is
@@ -35,7 +27,7 @@ void add_reason(message_builder& text, bool& first, tally count, std::string_vie
     if (count == 0) return;
     text.add(first ? ": " : ", ");
     first = false;
-    add_number(text, count).add(" ").add(why);
+    text.add_number(count).add(" ").add(why);
 }
 
 }  // namespace
@@ -85,7 +77,7 @@ void say_scan_warnings(const action_table& actions, const line_tally& lines, con
     }
     if (const tally uncounted = uncounted_lines(lines); uncounted > 0) {
         error_message message;
-        add_number(message.text.add("warning: "), uncounted).add(uncounted == 1 ? " line" : " lines");
+        message.text.add("warning: ").add_number(uncounted).add(uncounted == 1 ? " line" : " lines");
         message.text.add(" held a text but counted for nothing");
         bool first = true;
         add_reason(message.text, first, lines.no_monster, "with no listed monster");
@@ -94,7 +86,8 @@ void say_scan_warnings(const action_table& actions, const line_tally& lines, con
     }
     if (lines.escape_lines > 0) {
         error_message message;
-        add_number(message.text.add("warning: "), lines.escape_lines)
+        message.text.add("warning: ")
+            .add_number(lines.escape_lines)
             .add(lines.escape_lines == 1 ? " line holds" : " lines hold")
             .add(" escape sequences (ESC), which can hide a text or a number; --strip-ansi removes them");
     }
