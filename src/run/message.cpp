@@ -75,6 +75,12 @@ error_message::error_message() : text(error_storage) { text.add("braxmore: "); }
 
 error_message::~error_message() { platform::write_standard_error(text.end_line().room.data()); }
 
+void say_cannot(std::string_view doing, std::string_view what, const char* name) {
+    error_message message;
+    message.text.add("cannot ").add(doing).add(" ").add(what).add(" ").add_quoted(name).add(": ");
+    message.text.add(platform::failure_reason());
+}
+
 std::string_view kind_name(int kind) {
     constexpr std::array<std::string_view, 5> names = {"miss", "hit", "crit", "backstab", "missed backstab"};
     return kind >= 0 && kind < static_cast<int>(names.size()) ? names[static_cast<std::size_t>(kind)] : "?";

@@ -1,0 +1,231 @@
+// The captures of a run without dialogue, scanned in command-line order: small ones side by side
+// on the cores, the others one by one; with --by-file each one's report as it is done.
+#include "run/captures.hpp"
+
+#include <cstring>
+#include <string_view>
+
+#include "analysis/parallel_scan.hpp"
+#include "report/export.hpp"
+#include "report/report.hpp"
+#include "run/message.hpp"
+#include "sys/output.hpp"
+#include "sys/platform.hpp"
+
+namespace braxmore {
+namespace {
+
+// "cannot <doing> capture file '<name>': <the system's reason>", and the aborted status.
+int failed_on_capture(std::string_view doing, const char* name) {
+    say_cannot(doing, "capture file", name);
+    return status_aborted;
+}
+
+// Keeps the name of a capture as opened for the JSON export. Names are kept in order: once one
+// does not fit, no later one is kept, and those are named as typed.
+void keep_opened_name(run_state& state, std::string_view name) {
+    const std::size_t room = state.opened_captures.size() - state.opened_captures_used;
+    if (state.opened_captures_full || name.size() + 1 > room) {
+        state.opened_captures_full = true;
+        return;
+    }
+    name.copy(state.opened_captures.data() + state.opened_captures_used, name.size());
+    state.opened_captures_used += name.size();
+    state.opened_captures[state.opened_captures_used++] = 0;
+    ++state.opened_capture_count;
+}
+
+// Where the explained lines of one capture go, and under what name.
+struct explain_target {
+    const char* file_name;  // as typed; standard input as grep names it
+    const monster_list* list;
+    bool to_error;  // the export keeps standard output to itself
+};
+
+// "FILE:N: what it counted as: the line", control bytes made visible.
+void write_explained_line(const explained_line& line, void* context) {
+    const auto& target = *static_cast<const explain_target*>(context);
+    static std::array<char, 8 * 1024> storage;
+    message_builder text(storage);
+    text.add_visible(target.file_name).add(":").add_number(line.number);
+    const line_verdict& verdict = line.verdict;
+    switch (verdict.outcome) {
+        case line_outcome::counted: {
+            text.add(": ").add(kind_name(verdict.kind)).add(" ");
+            text.add_quoted(name_of(target.list->monsters[static_cast<std::size_t>(verdict.monster)]));
+            if (verdict.kind == hit || verdict.kind == crit || verdict.kind == backstab) {
+                text.add(" ").add_number(static_cast<std::uint64_t>(verdict.damage));
+            }
+            break;
+        }
+        case line_outcome::no_monster: text.add(": not counted (no listed monster)"); break;
+        case line_outcome::no_damage_number: text.add(": not counted (no damage number)"); break;
+        case line_outcome::no_damage_marker: text.add(": not counted (no damage marker)"); break;
+    }
+    text.add(": ").add_visible(line.text).end_line();
+    if (target.to_error)
+        platform::write_standard_error(storage.data());
+    else
+        output::say(text.text());
+}
+
+int scan_capture(run_state& state, const command_line& line, const char* name, text_search& second_look) {
+    capture_request request;
+    request.name = name;
+    request.options.strip_ansi = line.strip_ansi;
+    request.options.jobs = line.jobs;
+    request.from_standard_input = std::strcmp(name, "-") == 0;
+    request.target = progress_target::standard_error;
+    request.second_look = &second_look;
+    // The name as opened has the length of the name as typed.
+    if (!request.from_standard_input && std::strlen(name) < state.capture_path.size()) {
+        request.opened_name = std::strcpy(state.capture_path.data(), name);
+    }
+    explain_target target{request.from_standard_input ? "(standard input)" : name, &state.list,
+                          line.format != report_format::table};
+    const explain_sink explain{write_explained_line, &target};
+    if (line.explain) request.explain = &explain;
+    switch (capturestep(state, request)) {
+        case capture_status::scanned:
+            keep_opened_name(state, request.opened_name != nullptr ? request.opened_name : name);
+            return status_complete;
+        case capture_status::open_failed: return failed_on_capture("open", name);
+        case capture_status::read_failed: break;
+    }
+    return failed_on_capture("read", name);
+}
+
+// With --by-file, the report of the capture just scanned, the `index`th.
+void print_file_report(const run_state& state, const command_line& line, std::string_view name, int index) {
+    switch (line.format) {
+        case report_format::table:
+            say_report_heading(name);
+            printtable(state.list, line.wide);
+            output::say("\n");
+            break;
+        case report_format::csv:
+            if (index == 0) printcsvheader(true);
+            printcsvrows(state.list, &name);
+            break;
+        case report_format::json: printjsonsession(name, state.list, index == 0); break;
+    }
+}
+
+// After a capture was scanned into `list` and `lines`: with --by-file its report, and its
+// tallies added to the whole run's.
+void after_capture(run_state& state, const command_line& line, int index) {
+    if (!line.by_file) return;
+    print_file_report(state, line, line.capture_files[index], index);
+    addtallies(state.whole_list, state.whole_lines, state.list, state.lines);
+}
+
+// Before a capture is scanned into `list` and `lines`: with --by-file, they start from nothing.
+void before_capture(run_state& state, const command_line& line) {
+    if (!line.by_file) return;
+    resetrecords(state.list);
+    state.lines = line_tally{};
+}
+
+// What the side-by-side scan of small captures works with.
+struct side_by_side_run {
+    run_state& state;
+    const command_line& line;
+    text_search& second_look;
+    int status = status_complete;
+};
+
+bool is_standard_input(const char* name) { return std::strcmp(name, "-") == 0; }
+
+// Opens a capture for the side-by-side scan: a small one, or standard input. Anything else
+// (large, or failing) is left to the one-by-one path, which scans it in chunks or says why.
+capture_open open_side_by_side(void* context, int index, platform::file_handle& file) {
+    auto& run = *static_cast<side_by_side_run*>(context);
+    const char* name = run.line.capture_files[index];
+    if (is_standard_input(name)) {
+        if (!platform::standard_input_readable()) return capture_open::failed;
+        file = platform::standard_input();
+        keep_opened_name(run.state, name);
+        return capture_open::opened;
+    }
+    if (std::strlen(name) >= run.state.capture_path.size()) return capture_open::failed;
+    std::strcpy(run.state.capture_path.data(), name);
+    if (platform::open_for_reading(name, file, run.state.capture_path.data()) != platform::open_status::found) {
+        return capture_open::failed;
+    }
+    if (platform::file_size(file) >= parallel_minimum) {
+        platform::close_file(file);
+        return capture_open::large;
+    }
+    keep_opened_name(run.state, run.state.capture_path.data());
+    return capture_open::opened;
+}
+
+void close_side_by_side(void* context, int index, platform::file_handle file) {
+    const auto& run = *static_cast<side_by_side_run*>(context);
+    if (!is_standard_input(run.line.capture_files[index])) platform::close_file(file);
+}
+
+bool take_side_by_side(void* context, int index, platform::file_handle file, scan_status status,
+                       const monster_list& list, const line_tally& lines, const char* failure) {
+    auto& run = *static_cast<side_by_side_run*>(context);
+    if (status == scan_status::read_failed) {
+        close_side_by_side(context, index, file);
+        error_message message;
+        message.text.add("cannot read capture file ").add_quoted(run.line.capture_files[index]).add(": ").add(failure);
+        run.status = status_aborted;
+        return false;
+    }
+    before_capture(run.state, run.line);
+    addtallies(run.state.list, run.state.lines, list, lines);
+    look_again(run.state, file, run.second_look);
+    close_side_by_side(context, index, file);
+    after_capture(run.state, run.line, index);
+    return true;
+}
+
+// Scans the captures from `index` on side by side on the cores, as far as they are small;
+// returns the index of the first left to the one-by-one path.
+int scan_small_captures(side_by_side_run& run, int index) {
+    const command_line& line = run.line;
+    if (line.explain || line.jobs == 1 || line.capture_count - index < 2) return index;
+    const capture_feed feed{open_side_by_side, take_side_by_side, close_side_by_side, &run, index, line.capture_count};
+    scan_options options;
+    options.strip_ansi = line.strip_ansi;
+    const int workers = line.jobs > 0 ? line.jobs : platform::available_cores();
+    return scan_side_by_side(feed, workers, run.state.actions, run.state.list, options);
+}
+
+}  // namespace
+
+// "==> NAME <==", the line a report by file stands under.
+void say_report_heading(std::string_view name) {
+    static std::array<char, 4 * path_size + 16> storage;
+    message_builder heading(storage);
+    heading.add("==> ").add_visible(name).add(" <==\n");
+    output::say(heading.text());
+}
+
+int scan_captures(run_state& state, const command_line& line, text_search& second_look) {
+    // By file, each capture is counted from nothing into `list`, then added to the whole run's.
+    state.whole_list = state.list;
+    state.whole_lines = state.lines;
+    side_by_side_run run{state, line, second_look};
+    for (int index = 0; index < line.capture_count; ++index) {
+        // Small captures go side by side on the cores, in order; the others one by one.
+        index = scan_small_captures(run, index);
+        if (run.status != status_complete) return run.status;
+        if (index >= line.capture_count) break;
+        before_capture(state, line);
+        if (int status = scan_capture(state, line, line.capture_files[index], second_look); status != status_complete) {
+            return status;
+        }
+        after_capture(state, line, index);
+    }
+    if (line.by_file) {
+        state.list = state.whole_list;
+        state.lines = state.whole_lines;
+    }
+    return status_complete;
+}
+
+}  // namespace braxmore
