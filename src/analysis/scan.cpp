@@ -71,14 +71,21 @@ constexpr std::size_t piece_characters = line_buffer_size - 1;
 // Counts a clean line too long for one read in the pieces line reads make of it, without going
 // through them byte by byte: each piece takes piece_characters characters, the line feed
 // counting as one, so the last piece holds the rest (empty when the rest is just the line feed).
+// A piece that does not hold what every action text holds counts nothing, and is passed over.
 void count_long_clean_line(scan_context& context, std::string_view text) {
+    const std::string_view needed = context.every_text_holds;
+    const auto count_piece_text = [&](std::string_view piece) {
+        if (needed.empty() || piece.find(needed) != std::string_view::npos) {
+            countline(piece, context.actions, context.list, context.lines);
+        }
+    };
     for (;;) {
         if (text.size() >= piece_characters) {
-            countline(text.substr(0, piece_characters), context.actions, context.list, context.lines);
+            count_piece_text(text.substr(0, piece_characters));
             text.remove_prefix(piece_characters);
             continue;
         }
-        countline(text, context.actions, context.list, context.lines);  // with the line feed
+        count_piece_text(text);  // with the line feed
         return;
     }
 }
@@ -205,7 +212,7 @@ int workers_for(int jobs) {
 
 scan_context make_context(capture_storage& storage, const action_table& actions, monster_list& list, line_tally& lines,
                           scan_finder choice) {
-    scan_context context{storage, actions, list, lines, finder_texts{}, nullptr};
+    scan_context context{storage, actions, list, lines, finder_texts{}, nullptr, false, {}};
     storage.piece = piece_builder{};
     bool any_empty = false;
     for (int kind = 0; kind < action_kinds; ++kind) {
@@ -221,6 +228,11 @@ scan_context make_context(capture_storage& storage, const action_table& actions,
     }
     pad_text(context.texts.marker, damage_marker);
     pad_text(context.texts.common, common_beginning(context.texts));
+    if (!any_empty && context.texts.count == 1) {
+        context.every_text_holds = std::string_view(context.texts.text[0].bytes, context.texts.text[0].length);
+    } else if (!any_empty) {
+        context.every_text_holds = std::string_view(context.texts.common.bytes, context.texts.common.length);
+    }
     prepare_names(storage.names, list, context.texts);
     // An empty text occurs in every line, so then no line may be skipped.
     if (choice != scan_finder::per_line && !any_empty) {

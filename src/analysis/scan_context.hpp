@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "analysis/actions.hpp"
 #include "analysis/ansi.hpp"
@@ -22,6 +23,9 @@ struct scan_context {
     finder_texts texts;                // the present action texts, all non-empty when a finder is set
     line_finder finder = nullptr;      // null: every line is looked at
     bool escape_line_counted = false;  // the line in progress holds an escape byte already counted
+    // Bytes every line that can count holds (the beginning all action texts share, of two bytes
+    // or more, or the one text); empty when there is none, or a text is empty.
+    std::string_view every_text_holds;
 };
 
 /// A scan from the start of a line, with the finder `choice` asks for where it may be used.
