@@ -53,9 +53,16 @@ const char* const rooms[] = {
     "You notice 12 silver coins here.",
 };
 
+// Thirty more monsters, for a log in which fifty names occur.
+const std::vector<std::string> more_monsters = {
+    "lich",      "wyvern",     "harpy",   "basilisk", "minotaur", "centaur", "gargoyle",  "golem",
+    "imp",       "banshee",    "spectre", "ogre",     "ettin",    "hydra",   "kraken",    "manticore",
+    "chimera",   "griffin",    "sphinx",  "naga",     "yeti",     "gnoll",   "hobgoblin", "bugbear",
+    "lizardman", "cockatrice", "wight",   "mummy",    "vampire",  "werewolf"};
+
 // Writes a capture of about `bytes` bytes: a fifth combat lines, the rest room text, chat,
-// prompts and other players' fights; CR LF line ends.
-void generate(const std::string& path, std::uint64_t bytes) {
+// prompts and other players' fights, with the monsters of `names`; CR LF line ends.
+void generate(const std::string& path, std::uint64_t bytes, const std::vector<std::string>& names = monsters) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
         std::perror(path.c_str());
@@ -67,7 +74,7 @@ void generate(const std::string& path, std::uint64_t bytes) {
     std::uint64_t written = 0;
     char line[512];
     while (written < bytes) {
-        const std::string& monster = monsters[random() % monsters.size()];
+        const std::string& monster = names[random() % names.size()];
         const char* adjective = adjectives[random() % 7];
         int damage = static_cast<int>(random() % 60) + 1;
         int length = 0;
@@ -255,6 +262,7 @@ struct shapes {
     std::vector<std::string> sessions;  // the same bytes as session files of 5 MB
     std::string colour;                 // the same lines, coloured at each end
     std::string long_lines;             // lines of about 2 KB, four in five with a message
+    std::string fifty_names;            // a log of the same size in which fifty monster names occur
     double megabytes = 0;
     double colour_megabytes = 0;
     double long_megabytes = 0;
@@ -313,10 +321,15 @@ shapes make_shapes(const std::string& capture, std::size_t bytes) {
     std::string twenty;
     for (const std::string& name : monsters) twenty.append(name).append("\r\n");
     std::string fifty = twenty;
-    for (int extra = 0; extra < 30; ++extra) fifty.append("unseen beast ").append(std::to_string(extra)).append("\r\n");
+    for (const std::string& name : more_monsters) fifty.append(name).append("\r\n");
     write_file(made.folder + "/ONE.DAT", one_name);
     write_file(made.folder + "/TWENTY.DAT", twenty);
     write_file(made.folder + "/FIFTY.DAT", fifty);
+    // A log of the same kind in which all fifty names occur, for the cost of the name search.
+    std::vector<std::string> all_fifty = monsters;
+    all_fifty.insert(all_fifty.end(), more_monsters.begin(), more_monsters.end());
+    made.fifty_names = made.folder + "/fifty-names.log";
+    generate(made.fifty_names, bytes, all_fifty);
     return made;
 }
 
@@ -439,8 +452,11 @@ int main(int argc, char** argv) {
         made.colour_megabytes);
     add("tool, 1 thread, 2 KB lines", tool(made, "TWENTY.DAT", {"--jobs=1"}, {made.long_lines}), made.long_megabytes);
     add("grep -c -F, 2 KB lines", searcher("grep", {"-c", "-F"}, {made.long_lines}), made.long_megabytes);
-    add("tool, 1 thread, 1 name", tool(made, "ONE.DAT", {"--jobs=1"}, {made.plain}), made.megabytes);
-    add("tool, 1 thread, 50 names", tool(made, "FIFTY.DAT", {"--jobs=1"}, {made.plain}), made.megabytes);
+    for (const char* names : {"ONE.DAT", "TWENTY.DAT", "FIFTY.DAT"}) {
+        const std::string count = names[0] == 'O' ? "1 name" : names[0] == 'T' ? "20 names" : "50 names";
+        add("tool, 1 thread, " + count + " (50 in the log)", tool(made, names, {"--jobs=1"}, {made.fifty_names}),
+            made.megabytes);
+    }
     // The machine's speed drifts, so every figure is the median of interleaved rounds.
     for (; round < rounds; ++round) {
         for (entry& each : entries) each.measured.add(in_child(each.work));
