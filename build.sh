@@ -61,7 +61,7 @@ aarch64_tests() {
 # clang with libc++, the standard library of Apple's toolchain: the unit tests.
 libcxx_tests() {
     cmake -S . -B build-libcxx -DCMAKE_TOOLCHAIN_FILE=cmake/clang-libcxx.cmake
-    cmake --build build-libcxx -j "$jobs"
+    cmake --build build-libcxx -j "$jobs" --target unit_tests
     ctest --test-dir build-libcxx --output-on-failure -j "$jobs" -L unit
 }
 
@@ -80,7 +80,7 @@ format_check() {
 # share a symbol, which matters most here, where nothing is inlined.
 debug_tests() {
     cmake -S . -B build-debug -DCMAKE_BUILD_TYPE=Debug
-    cmake --build build-debug -j "$jobs"
+    cmake --build build-debug -j "$jobs" --target unit_tests
     ctest --test-dir build-debug --output-on-failure -j "$jobs" -L unit
 }
 
