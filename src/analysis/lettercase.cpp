@@ -44,7 +44,8 @@ void search_block(const action_table& actions, text_search& search, char* data, 
 }  // namespace
 
 bool search_texts(platform::file_handle file, capture_storage& storage, const action_table& actions,
-                  text_search& search, std::uint64_t limit) {
+                  text_search& search) {
+    const std::uint64_t limit = search.bytes_left;
     // Blocks overlap by a text's length, so that a text across two blocks is found.
     constexpr std::size_t overlap = text_size;
     for (std::uint64_t offset = 0; offset < limit && !all_found(search); offset += capture_block_size - overlap) {
@@ -54,6 +55,7 @@ bool search_texts(platform::file_handle file, capture_storage& storage, const ac
         if (got < 0) return false;
         if (got == 0) break;
         search_block(actions, search, storage.block.data(), static_cast<std::size_t>(got));
+        search.bytes_left -= std::min<std::uint64_t>(search.bytes_left, static_cast<std::uint64_t>(got));
         if (static_cast<std::size_t>(got) < wanted) break;
     }
     return true;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "analysis/classify.hpp"
+#include "analysis/lettercase.hpp"
 #include "support/tally_check.hpp"
 #include "sys/faults.hpp"
 
@@ -802,6 +803,33 @@ TEST(ScanAgreement, LongCleanLinesCountInThePiecesLineReadsMake) {
         }
     }
     expect_parallel_same(capture, sword, {"orc"}, expected, "long clean lines");
+}
+
+// The second look finds a text in another letter case, or as typed, within what the run's
+// second looks may still read, and no further: the whole run reads at most that much again.
+TEST(SecondLook, FindsTextsWithinWhatTheRunMayStillRead) {
+    std::string bytes(1 << 20, 'x');
+    bytes += "you critically smash the orc\nYou lunge at the orc\n";
+    capture_file file(bytes);
+    struct look_case {
+        std::uint64_t bytes_left;
+        bool found;
+    };
+    for (const look_case& c : {look_case{512 << 10, false}, look_case{2 << 20, true}}) {
+        text_search search;
+        search.bytes_left = c.bytes_left;
+        search.wanted[crit] = search.wanted[missed_backstab] = true;
+        platform::file_handle handle;
+        ASSERT_EQ(platform::open_for_reading(file.path.c_str(), handle), platform::open_status::found);
+        EXPECT_TRUE(search_texts(handle, *storage, sword, search));
+        platform::close_file(handle);
+        EXPECT_EQ(search.other_case[crit], c.found) << c.bytes_left;
+        EXPECT_EQ(search.as_typed[missed_backstab], c.found) << c.bytes_left;
+        EXPECT_FALSE(search.as_typed[crit]);
+        if (!c.found) {
+            EXPECT_EQ(search.bytes_left, 0u) << "the budget is spent";
+        }
+    }
 }
 
 // A line finder is only ever handed ranges that end with a line feed; one that does not must
