@@ -155,6 +155,10 @@ TEST(Follow, SigtermEndsWithTheLastReportAndStatusZero) {
         EXPECT_EQ(result.status, 0) << format;
         EXPECT_EQ(result.signal, 0) << format;
         EXPECT_EQ(result.output, expected.output) << format << ": the report once, at the end";
+        EXPECT_NE(
+            result.error_output.find("braxmore: warning: the backstab text 'You surprise smash' never occurred\n"),
+            std::string::npos)
+            << format << ": the warnings after the following: " << result.error_output;
     }
 }
 
