@@ -448,7 +448,9 @@ int scan_side_by_side(const capture_feed& feed, int workers, const action_table&
         chunk_result& result = scan.slot_of(next_take);
         {
             std::unique_lock<std::mutex> held(scan.lock);
-            scan.done.wait(held, [&] { return result.ready; });
+            while (!scan.done.wait_for(held, std::chrono::milliseconds(100), [&] { return result.ready; })) {
+                if (feed.waiting != nullptr) feed.waiting(feed.context);
+            }
         }
         const bool go_on = feed.take(feed.context, next_take, result.file,
                                      result.read_failed ? scan_status::read_failed : scan_status::complete, result.list,

@@ -49,6 +49,9 @@ struct capture_feed {
                  const line_tally& lines, const char* failure) = nullptr;
     /// Closes capture `index`, opened but not taken because the feed ended before it.
     void (*drop)(void* context, int index, platform::file_handle file) = nullptr;
+    /// Called about ten times a second while the next capture in order is still being scanned
+    /// (null: nothing is called), for a progress display.
+    void (*waiting)(void* context) = nullptr;
     void* context = nullptr;
     int first = 0;  // the index of the first capture to open
     int count = 0;  // the index after the last

@@ -9,6 +9,7 @@
 #include "report/export.hpp"
 #include "report/report.hpp"
 #include "run/message.hpp"
+#include "run/progress.hpp"
 #include "sys/output.hpp"
 #include "sys/platform.hpp"
 
@@ -132,6 +133,8 @@ struct side_by_side_run {
     const command_line& line;
     text_search& second_look;
     int status = status_complete;
+    progress_sink progress;  // shown the bytes of the captures taken back so far
+    std::uint64_t bytes_taken = 0;
 };
 
 bool is_standard_input(const char* name) { return std::strcmp(name, "-") == 0; }
@@ -178,9 +181,17 @@ bool take_side_by_side(void* context, int index, platform::file_handle file, sca
     before_capture(run.state, run.line);
     addtallies(run.state.list, run.state.lines, list, lines);
     look_again(run.state, file, run.second_look);
+    run.bytes_taken += platform::file_size(file);
+    run.progress.report(run.bytes_taken, run.progress.context);
     close_side_by_side(context, index, file);
     after_capture(run.state, run.line, index);
     return true;
+}
+
+// While the next capture in order is scanned: the progress, as it stood.
+void wait_side_by_side(void* context) {
+    const auto& run = *static_cast<side_by_side_run*>(context);
+    run.progress.report(run.bytes_taken, run.progress.context);
 }
 
 // Scans the captures from `index` on side by side on the cores, as far as they are small;
@@ -188,11 +199,18 @@ bool take_side_by_side(void* context, int index, platform::file_handle file, sca
 int scan_small_captures(side_by_side_run& run, int index) {
     const command_line& line = run.line;
     if (line.explain || line.jobs == 1 || line.capture_count - index < 2) return index;
-    const capture_feed feed{open_side_by_side, take_side_by_side, close_side_by_side, &run, index, line.capture_count};
+    const capture_feed feed{open_side_by_side, take_side_by_side, close_side_by_side, wait_side_by_side, &run, index,
+                            line.capture_count};
     scan_options options;
     options.strip_ansi = line.strip_ansi;
     const int workers = line.jobs > 0 ? line.jobs : platform::available_cores();
-    return scan_side_by_side(feed, workers, run.state.actions, run.state.list, options);
+    // The total is not known before every capture was opened: the bytes read and the rate show.
+    progress_state progress;
+    run.progress = startprogress(progress, 0, progress_target::standard_error);
+    const int next = scan_side_by_side(feed, workers, run.state.actions, run.state.list, options);
+    endprogress(progress);
+    run.progress = {};
+    return next;
 }
 
 }  // namespace
@@ -209,7 +227,7 @@ int scan_captures(run_state& state, const command_line& line, text_search& secon
     // By file, each capture is counted from nothing into `list`, then added to the whole run's.
     state.whole_list = state.list;
     state.whole_lines = state.lines;
-    side_by_side_run run{state, line, second_look};
+    side_by_side_run run{state, line, second_look, status_complete, {}, 0};
     for (int index = 0; index < line.capture_count; ++index) {
         // Small captures go side by side on the cores, in order; the others one by one.
         index = scan_small_captures(run, index);

@@ -759,7 +759,7 @@ TEST(SideBySide, WholeCapturesGiveTheTalliesOfOneAfterAnother) {
             starttotals(feed.taken.list, feed.taken.lines);
             set_names(feed.taken.list, {"orc", "cave bear"});
             const capture_feed callbacks{
-                open_for_feed, take_from_feed, drop_from_feed, &feed, 0, static_cast<int>(captures.size())};
+                open_for_feed, take_from_feed, drop_from_feed, nullptr, &feed, 0, static_cast<int>(captures.size())};
             const std::string context = std::string(c.what) + ", " + std::to_string(workers) + " threads";
             EXPECT_EQ(scan_side_by_side(callbacks, workers, sword, feed.taken.list, {}), c.ends_at) << context;
             std::string before;

@@ -288,5 +288,16 @@ wait_for_file "$work/live-interrupt/status" || fail "Ctrl-C did not end the foll
 screen live-interrupt | grep -q "^Totals       13     6     3     4" || fail "no last report after Ctrl-C"
 same_modes live-interrupt "after Ctrl-C in the live view"
 
+# 13. Several captures side by side show their progress too; here the last, standard input,
+# waits on the terminal (slow on purpose: nothing is typed), so the progress comes after its
+# first second and stays until Ctrl-D ends the input, and is then erased.
+start several xterm "" "sword orcs fight.log fight.log -"
+wait_for_screen several "Scanning... " || fail "no progress shown while several captures were scanned"
+tmux -S "$socket" send-keys -t several C-d
+wait_for_file "$work/several/status" || fail "Ctrl-D did not end standard input as the last capture"
+[ "$(cat "$work/several/status" 2>/dev/null)" = 0 ] || fail "several captures did not end with status 0"
+screen several | grep -q "Scanning" && fail "the progress of several captures was not erased"
+screen several | grep -q "^Totals       26    12     6     8" || fail "no report of the several captures"
+
 [ $failures = 0 ] && echo "terminal test passed"
 exit $((failures > 0))
