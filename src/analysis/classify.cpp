@@ -26,23 +26,41 @@ static_assert(line_kinds == action_kinds);
     return kind;
 }
 
-// 2. What a line of kind `Kind` adds to its monster's record: a miss or a missed backstab one
-//    count; a backstab its damage, whatever it is; a hit or a crit its damage when that is above
-//    0, and nothing otherwise, which the line counts keep by why.
+// 2. The damage a line of kind `Kind` carries: the number before its marker, for the kinds that
+//    have one.
 template <int Kind>
-[[gnu::always_inline]] inline void add_event(event_tally& record, line_tally& lines, std::string_view line,
+[[gnu::always_inline]] inline extreme damage_of(std::string_view line, std::size_t marker) {
+    if constexpr (Kind == miss || Kind == missed_backstab) {
+        return 0;
+    } else {
+        return damage_before(line, marker);
+    }
+}
+
+// 3. Whether a hit or a crit with `damage` counts: only when the damage is above 0; if not, why.
+[[gnu::always_inline]] inline line_outcome damage_outcome(extreme damage, std::size_t marker) {
+    if (damage > 0) return line_outcome::counted;
+    return marker == std::string_view::npos ? line_outcome::no_damage_marker : line_outcome::no_damage_number;
+}
+
+// 4. What a line of kind `Kind` adds to its monster's record: a miss or a missed backstab one
+//    count; a backstab its damage, whatever it is; a hit or a crit its damage when it counts,
+//    and otherwise nothing, which the line counts keep by why.
+template <int Kind>
+[[gnu::always_inline]] inline void add_event(event_tally& record, line_tally& lines, extreme damage,
                                              std::size_t marker) {
     if constexpr (Kind == miss) {
         ++record.misses;
     } else if constexpr (Kind == missed_backstab) {
         ++record.missed_backstabs;
     } else if constexpr (Kind == backstab) {
-        add_damage(record.backstabs, damage_before(line, marker));
+        add_damage(record.backstabs, damage);
     } else {
         static_assert(Kind == hit || Kind == crit);
-        if (const extreme damage = damage_before(line, marker); damage > 0) {
+        const line_outcome outcome = damage_outcome(damage, marker);
+        if (outcome == line_outcome::counted) {
             add_damage(Kind == hit ? record.hits : record.crits, damage);
-        } else if (marker == std::string_view::npos) {
+        } else if (outcome == line_outcome::no_damage_marker) {
             ++lines.no_damage_marker;
         } else {
             ++lines.no_damage_number;
@@ -50,13 +68,13 @@ template <int Kind>
     }
 }
 
-void add_event_of_kind(int kind, event_tally& record, line_tally& lines, std::string_view line, std::size_t marker) {
+void add_event_of_kind(int kind, event_tally& record, line_tally& lines, extreme damage, std::size_t marker) {
     switch (kind) {
-        case miss: add_event<miss>(record, lines, line, marker); break;
-        case hit: add_event<hit>(record, lines, line, marker); break;
-        case crit: add_event<crit>(record, lines, line, marker); break;
-        case backstab: add_event<backstab>(record, lines, line, marker); break;
-        default: add_event<missed_backstab>(record, lines, line, marker); break;
+        case miss: add_event<miss>(record, lines, damage, marker); break;
+        case hit: add_event<hit>(record, lines, damage, marker); break;
+        case crit: add_event<crit>(record, lines, damage, marker); break;
+        case backstab: add_event<backstab>(record, lines, damage, marker); break;
+        default: add_event<missed_backstab>(record, lines, damage, marker); break;
     }
 }
 
@@ -111,8 +129,8 @@ void count_found_lines(const found_line* found, int count, monster_list& list, l
         const auto lines_of_kind = static_cast<int>((in_kind >> (8 * Kind)) & 0xffU);
         for (int at = 0; at < lines_of_kind; ++at) {
             const found_line& line = found[indices[static_cast<std::size_t>(at)]];
-            add_event<Kind>(list.monsters[static_cast<std::size_t>(line.monster)].events, lines, text_of(line),
-                            line.marker);
+            add_event<Kind>(list.monsters[static_cast<std::size_t>(line.monster)].events, lines,
+                            damage_of<Kind>(text_of(line), line.marker), line.marker);
         }
     };
     count_kind.template operator()<miss>();
@@ -122,38 +140,25 @@ void count_found_lines(const found_line* found, int count, monster_list& list, l
     count_kind.template operator()<missed_backstab>();
 }
 
-line_verdict classifyline(std::string_view line, const action_table& actions, const monster_list& list) {
+line_verdict countline(std::string_view line, const action_table& actions, monster_list& list, line_tally& lines) {
     line_verdict verdict;
     verdict.text_kind = actionkind(line, actions);
     if (verdict.text_kind < 0) return verdict;
+    ++lines.text_lines;
+    ++lines.kind_lines[static_cast<std::size_t>(verdict.text_kind)];
     verdict.monster = first_candidate(line, list);
     if (verdict.monster < 0) {
+        ++lines.no_monster;
         verdict.outcome = line_outcome::no_monster;
         return verdict;
     }
     const std::size_t marker = find_damage_marker(line);
     verdict.kind = counted_kind(line, verdict.text_kind, marker);
-    verdict.damage = verdict.kind == miss || verdict.kind == missed_backstab ? 0 : damage_before(line, marker);
-    if ((verdict.kind == hit || verdict.kind == crit) && verdict.damage <= 0) {
-        verdict.outcome =
-            marker == std::string_view::npos ? line_outcome::no_damage_marker : line_outcome::no_damage_number;
-    }
+    if (verdict.kind != miss && verdict.kind != missed_backstab) verdict.damage = damage_before(line, marker);
+    if (verdict.kind == hit || verdict.kind == crit) verdict.outcome = damage_outcome(verdict.damage, marker);
+    add_event_of_kind(verdict.kind, list.monsters[static_cast<std::size_t>(verdict.monster)].events, lines,
+                      verdict.damage, marker);
     return verdict;
-}
-
-void countline(std::string_view line, const action_table& actions, monster_list& list, line_tally& lines) {
-    const int kind = actionkind(line, actions);
-    if (kind < 0) return;
-    ++lines.text_lines;
-    ++lines.kind_lines[static_cast<std::size_t>(kind)];
-    const int monster = first_candidate(line, list);
-    if (monster < 0) {
-        ++lines.no_monster;
-        return;
-    }
-    const std::size_t marker = find_damage_marker(line);
-    add_event_of_kind(counted_kind(line, kind, marker), list.monsters[static_cast<std::size_t>(monster)].events, lines,
-                      line, marker);
 }
 
 }  // namespace braxmore

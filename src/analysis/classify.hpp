@@ -22,11 +22,9 @@ struct line_verdict {
     line_outcome outcome = line_outcome::counted;
 };
 
-/// Classifies one line as countline counts it, without counting it.
-line_verdict classifyline(std::string_view line, const action_table& actions, const monster_list& list);
-
-/// Counts one line, testing texts and names with plain substring searches.
-void countline(std::string_view line, const action_table& actions, monster_list& list, line_tally& lines);
+/// Counts one line, testing texts and names with plain substring searches; says what it held
+/// and what it counted as.
+line_verdict countline(std::string_view line, const action_table& actions, monster_list& list, line_tally& lines);
 
 /// Counts the classified lines among `count` lines a vector finder found.
 void count_found_lines(const found_line* found, int count, monster_list& list, line_tally& lines);

@@ -9,8 +9,7 @@ namespace {
 // Counts one piece as every scan does, and hands it to the sink when it held a text.
 void explain_piece(scan_context& context, std::uint64_t number, explain_sink sink) {
     const std::string_view text(context.storage.piece_text.data(), context.storage.piece.text_length);
-    countline(text, context.actions, context.list, context.lines);
-    explained_line line{number, text, classifyline(text, context.actions, context.list)};
+    const explained_line line{number, text, countline(text, context.actions, context.list, context.lines)};
     if (line.verdict.text_kind >= 0) sink.line(line, sink.context);
 }
 

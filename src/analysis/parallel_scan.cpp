@@ -59,6 +59,12 @@ struct worker_blocks {
     std::array<chunk_result, results_per_worker> results;
 };
 
+// The result slot of chunk or capture `index` in the ring the workers' blocks make: two a worker.
+chunk_result& ring_slot(std::span<worker_blocks* const> blocks, std::uint64_t index) {
+    const std::uint64_t slot = index % (blocks.size() * results_per_worker);
+    return blocks[slot / results_per_worker]->results[slot % results_per_worker];
+}
+
 // Where an earlier chunk has read past its border without meeting a line feed: the chunks whose
 // whole range lies before `reached` hold no line start and are empty without a read.
 struct overrun {
@@ -85,10 +91,7 @@ struct parallel_scan {
     overrun longest_line;                // under `lock`
 
     std::uint64_t ring() const { return blocks.size() * results_per_worker; }
-    chunk_result& result_of(std::uint64_t index) {
-        const std::uint64_t slot = index % ring();
-        return blocks[slot / results_per_worker]->results[slot % results_per_worker];
-    }
+    chunk_result& result_of(std::uint64_t index) { return ring_slot(blocks, index); }
     std::uint64_t border_of(std::uint64_t index) const { return (index + 1) * cut.chunk_size; }
 };
 
@@ -244,6 +247,44 @@ scan_status merge_chunks(parallel_scan& scan, monster_list& list, line_tally& li
 // The kept blocks serve one parallel scan at a time.
 std::mutex kept_blocks_lock;
 
+// The names of `list` with fresh records, each result's start: the list itself may hold the
+// tallies of earlier captures. Under kept_blocks_lock.
+const monster_list& fresh_records(const monster_list& list) {
+    static monster_list fresh;
+    fresh = list;
+    resetrecords(fresh);
+    return fresh;
+}
+
+// No result slot is ready or queued: an earlier scan may have left some so.
+void clear_slots(std::span<worker_blocks* const> blocks) {
+    for (worker_blocks* worker : blocks) {
+        for (chunk_result& result : worker->results) {
+            result.ready = false;
+            result.queued = false;
+        }
+    }
+}
+
+// Starts a thread running `work(storage)` for each worker's blocks, as many as the system lets;
+// returns how many run. They start with every signal blocked: a Ctrl-C is handled on the
+// calling thread, where progress is shown.
+template <typename Work>
+std::size_t start_workers(std::array<std::thread, max_scan_workers>& threads, std::span<worker_blocks* const> blocks,
+                          Work work) {
+    platform::signals_held quiet;
+    std::size_t running = 0;
+    for (worker_blocks* worker : blocks) {
+        try {
+            threads[running] = std::thread(work, std::ref(worker->storage));
+            ++running;
+        } catch (const std::exception&) {  // out of threads or memory (a process limit): those there are
+            break;
+        }
+    }
+    return running;
+}
+
 // The blocks of up to `wanted` workers, made the first time they are needed and kept; fewer when
 // memory for more cannot be had. Under kept_blocks_lock.
 std::span<worker_blocks* const> blocks_for(int wanted) {
@@ -278,27 +319,12 @@ scan_status scan_in_parallel(const positional_source& source, std::uint64_t size
     std::lock_guard<std::mutex> blocks_held(kept_blocks_lock);
     std::span<worker_blocks* const> blocks = blocks_for(workers);
     if (blocks.empty()) return scan_status::complete;  // not one: the caller scans on this thread instead
-    // Every chunk counts from nothing; the list itself may hold the tallies of earlier captures.
-    static monster_list fresh;
-    fresh = list;
-    resetrecords(fresh);
-    parallel_scan scan{source, actions, fresh, options, cut, chunk_count, blocks, {}, {}, {}, {}, {}, {}, 0, {}};
-    // The kept results may still be ready from the chunks an earlier scan left unmerged.
-    for (std::uint64_t slot = 0; slot < scan.ring(); ++slot) scan.result_of(slot).ready = false;
+    parallel_scan scan{source, actions, fresh_records(list), options, cut, chunk_count, blocks, {}, {}, {}, {}, {}, {},
+                       0,      {}};
+    clear_slots(blocks);
     std::array<std::thread, max_scan_workers> threads;
-    std::size_t running = 0;
-    {
-        // Workers start with signals blocked: a Ctrl-C is handled here, where progress is shown.
-        platform::signals_held quiet;
-        for (worker_blocks* worker : blocks) {
-            try {
-                threads[running] = std::thread(run_worker, std::ref(scan), std::ref(worker->storage));
-                ++running;
-            } catch (const std::exception&) {  // out of threads or memory (a process limit): scan with those there are
-                break;
-            }
-        }
-    }
+    const std::size_t running =
+        start_workers(threads, blocks, [&scan](capture_storage& storage) { run_worker(scan, storage); });
     if (running == 0) return scan_status::complete;
     started = true;
     scan_status status = merge_chunks(scan, list, lines, progress);
@@ -320,40 +346,25 @@ struct side_by_side {
     bool stop = false;               // under `lock`
 
     std::uint64_t ring() const { return blocks.size() * results_per_worker; }
-    chunk_result& slot_of(int capture) {
-        const std::uint64_t slot = static_cast<std::uint64_t>(capture) % ring();
-        return blocks[slot / results_per_worker]->results[slot % results_per_worker];
-    }
+    chunk_result& slot_of(int capture) { return ring_slot(blocks, static_cast<std::uint64_t>(capture)); }
 };
 
-// Scans one whole capture, from where it stands to its end, as the one-thread scan does.
+// Scans one whole capture, from where it stands to its end, with the one-thread scan.
 void scan_whole(side_by_side& scan, capture_storage& storage, chunk_result& result) {
     result.list = scan.names;
     result.lines = line_tally{};
-    result.read_failed = false;
-    scan_context context = make_context(storage, scan.actions, result.list, result.lines, scan.options.finder);
-    ansi_state escapes = ansi_state::text;
-    for (;;) {
-        const platform::read_result got = platform::read_bytes(result.file, storage.block.data(), capture_block_size);
-        if (got < 0) {
-            result.read_failed = true;
-            std::strncpy(result.failure.data(), platform::failure_reason(), result.failure.size() - 1);
-            return;
-        }
-        if (got == 0) break;
-        if (scan_read_block(context, escapes, scan.options.strip_ansi, storage.block.data(),
-                            static_cast<std::size_t>(got))) {
-            break;
-        }
-    }
-    finish_scan(context);
+    scan_options one_thread = scan.options;
+    one_thread.jobs = 1;
+    result.read_failed = scancapture(result.file, storage, scan.actions, result.list, result.lines, one_thread) ==
+                         scan_status::read_failed;
+    if (result.read_failed) std::strncpy(result.failure.data(), platform::failure_reason(), result.failure.size() - 1);
 }
 
 // The queued capture that comes first, or null. Under `lock`.
 chunk_result* first_queued(side_by_side& scan) {
     chunk_result* first = nullptr;
     for (std::uint64_t slot = 0; slot < scan.ring(); ++slot) {
-        chunk_result& result = scan.blocks[slot / results_per_worker]->results[slot % results_per_worker];
+        chunk_result& result = ring_slot(scan.blocks, slot);
         if (result.queued && (first == nullptr || result.capture < first->capture)) first = &result;
     }
     return first;
@@ -400,28 +411,11 @@ int scan_side_by_side(const capture_feed& feed, int workers, const action_table&
     std::lock_guard<std::mutex> blocks_held(kept_blocks_lock);
     std::span<worker_blocks* const> blocks = blocks_for(std::clamp(workers, 1, max_scan_workers));
     if (blocks.empty()) return feed.first;
-    static monster_list fresh;
-    fresh = names;
-    resetrecords(fresh);
-    side_by_side scan{actions, fresh, options, blocks, {}, {}, {}, false};
-    for (std::uint64_t slot = 0; slot < scan.ring(); ++slot) {
-        chunk_result& result = blocks[slot / results_per_worker]->results[slot % results_per_worker];
-        result.ready = false;
-        result.queued = false;
-    }
+    side_by_side scan{actions, fresh_records(names), options, blocks, {}, {}, {}, false};
+    clear_slots(blocks);
     std::array<std::thread, max_scan_workers> threads;
-    std::size_t running = 0;
-    {
-        platform::signals_held quiet;  // a Ctrl-C is handled on this thread
-        for (worker_blocks* worker : blocks) {
-            try {
-                threads[running] = std::thread(run_side_by_side_worker, std::ref(scan), std::ref(worker->storage));
-                ++running;
-            } catch (const std::exception&) {
-                break;
-            }
-        }
-    }
+    const std::size_t running =
+        start_workers(threads, blocks, [&scan](capture_storage& storage) { run_side_by_side_worker(scan, storage); });
     if (running == 0) return feed.first;
     const auto ahead = static_cast<int>(std::min<std::uint64_t>(scan.ring(), 1 << 20));
     int next_open = feed.first;

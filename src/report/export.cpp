@@ -54,7 +54,6 @@ constexpr std::array<std::string_view, 21> figure_names = {"swings",
 
 using row_of_figures = std::array<figure, figure_names.size()>;
 
-// The figures of one row: a monster's record or the run totals.
 // The Wilson bounds of a rate of `part` in the row's swings; empty without a swing.
 struct interval_figures {
     figure low;
@@ -72,6 +71,7 @@ bool has_row(const monster_tally& record) {
     return swings(events) + events.backstabs.count + events.missed_backstabs != 0;
 }
 
+// The figures of one row: a monster's record or the run totals.
 row_of_figures figures_of(const event_tally& events) {
     const derived_figures derived = row_figures(events);
     const interval_figures interval = bounds_of(events.crits.count, swings(events));

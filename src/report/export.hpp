@@ -1,9 +1,10 @@
 // The report as data for other programs: CSV (RFC 4180) and JSON.
 //
-// Both hold the rows the table shows, in its order, then the totals, with the same figures:
-// counts and extremes as integers, averages and rates as the very floats the table rounds,
-// in the shortest form that reads back as that float. An extreme or average of a kind that
-// never happened is empty in CSV and null in JSON, where the table shows 0.
+// Both hold a row for every monster with any event, in list order (so the rows add up to the
+// totals), then the totals, with the table's figures: counts and extremes as integers, averages
+// and rates as the very floats the table rounds, in the shortest form that reads back as that
+// float, and each rate's Wilson bounds. An extreme or average of a kind that never happened is
+// empty in CSV and null in JSON, where the table shows 0.
 #pragma once
 
 #include <string_view>

@@ -1,6 +1,7 @@
 // The report's averages and rates, worked out in integers to the very bits of a computation
 // that rounds every step to a 64-bit significand (nearest, ties to even) and then the result
-// to a 32-bit float: the same figures on every processor and compiler.
+// to a 32-bit float: the same figures on every processor and compiler. The rates' confidence
+// bounds, shown only in the exports, are worked out in double precision.
 #pragma once
 
 #include "analysis/tally.hpp"

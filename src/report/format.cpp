@@ -35,20 +35,13 @@ conversion parse_conversion(std::string_view format, std::size_t& at) {
     return directive;
 }
 
-void say_padded(std::string_view text, int width, bool left_aligned) {
-    std::size_t padding =
-        static_cast<std::size_t>(width) > text.size() ? static_cast<std::size_t>(width) - text.size() : 0;
-    constexpr std::string_view spaces = "                                                                ";
-    if (!left_aligned) output::say(spaces.substr(0, padding));
-    output::say(text);
-    if (left_aligned) output::say(spaces.substr(0, padding));
-}
-
 void say_value(const conversion& directive, const field& value) {
     char digits[64];
     std::size_t length = 0;
     switch (value.type) {
-        case field::kind::text: say_padded(value.text, directive.width, directive.left_aligned); return;
+        case field::kind::text:
+            say_padded(value.text, static_cast<std::size_t>(directive.width), directive.left_aligned);
+            return;
         case field::kind::whole:
             length = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, value.whole).ptr - digits);
             break;
@@ -56,10 +49,24 @@ void say_value(const conversion& directive, const field& value) {
             length = format_fixed(digits, value.real, 0, directive.precision < 0 ? 6 : directive.precision);
             break;
     }
-    say_padded(std::string_view(digits, length), directive.width, directive.left_aligned);
+    say_padded(std::string_view(digits, length), static_cast<std::size_t>(directive.width), directive.left_aligned);
 }
 
 }  // namespace
+
+void say_padded(std::string_view text, std::size_t width, bool left_aligned) {
+    constexpr std::string_view spaces = "                                                                ";
+    const auto say_spaces = [&] {
+        for (std::size_t padding = width > text.size() ? width - text.size() : 0; padding > 0;) {
+            const std::size_t taken = padding < spaces.size() ? padding : spaces.size();
+            output::say(spaces.substr(0, taken));
+            padding -= taken;
+        }
+    };
+    if (!left_aligned) say_spaces();
+    output::say(text);
+    if (left_aligned) say_spaces();
+}
 
 std::size_t format_fixed(char* out, float value, int width, int precision) {
     char digits[64];

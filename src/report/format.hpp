@@ -31,6 +31,9 @@ inline field real_field(float value) { return field{field::kind::real, {}, 0, va
 /// Writes `format` to standard output with its conversions filled from `values` in order.
 void printformat(std::string_view format, std::initializer_list<field> values);
 
+/// Writes `text` padded with spaces to `width`, left- or right-aligned ("%-Ns", "%Ns").
+void say_padded(std::string_view text, std::size_t width, bool left_aligned);
+
 /// Formats into `out` (at least 64 bytes) the value by "%W.Pf" rules; returns the length.
 std::size_t format_fixed(char* out, float value, int width, int precision);
 

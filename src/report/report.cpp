@@ -41,19 +41,11 @@ field least_shown(const damage_tally& kind) {
     return whole_field(kind.with_damage == 0 ? 0 : static_cast<std::uint64_t>(kind.least));
 }
 
-// Writes `count` spaces.
-void say_spaces(std::size_t count) {
-    constexpr std::string_view spaces =
-        "                                                                                ";
-    for (; count > spaces.size(); count -= spaces.size()) output::say(spaces);
-    output::say(spaces.substr(0, count));
-}
-
 // Writes `text` left-aligned in a column of `width`.
-void say_in_column(std::string_view text, std::size_t width) {
-    output::say(text);
-    if (text.size() < width) say_spaces(width - text.size());
-}
+void say_in_column(std::string_view text, std::size_t width) { say_padded(text, width, true); }
+
+// Writes `count` spaces.
+void say_spaces(std::size_t count) { say_padded({}, count, true); }
 
 // Writes `line` with `extra` more of its first character before it: a rule widened with its column.
 void say_widened(std::string_view line, std::size_t extra) {

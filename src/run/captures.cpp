@@ -16,9 +16,10 @@
 namespace braxmore {
 namespace {
 
-// "cannot <doing> capture file '<name>': <the system's reason>", and the aborted status.
-int failed_on_capture(std::string_view doing, const char* name) {
-    say_cannot(doing, "capture file", name);
+// "cannot <doing> capture file '<name>': <reason>" (the system's unless given), and the aborted
+// status.
+int failed_on_capture(std::string_view doing, const char* name, const char* reason = nullptr) {
+    say_cannot(doing, "capture file", name, reason);
     return status_aborted;
 }
 
@@ -173,9 +174,7 @@ bool take_side_by_side(void* context, int index, platform::file_handle file, sca
     auto& run = *static_cast<side_by_side_run*>(context);
     if (status == scan_status::read_failed) {
         close_side_by_side(context, index, file);
-        error_message message;
-        message.text.add("cannot read capture file ").add_quoted(run.line.capture_files[index]).add(": ").add(failure);
-        run.status = status_aborted;
+        run.status = failed_on_capture("read", run.line.capture_files[index], failure);
         return false;
     }
     before_capture(run.state, run.line);

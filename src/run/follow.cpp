@@ -120,10 +120,11 @@ bool due(const command_line& line, const follow_state& follow, std::uint64_t now
     return false;
 }
 
-// A note on standard error, one line; on the live screen it is drawn over at the next redraw.
-void say_note(std::string_view before, const char* name, std::string_view after) {
+// The note on standard error that the capture was cut short; on the live screen it is drawn over
+// at the next redraw.
+void say_cut_short(const char* name) {
     error_message message;
-    message.text.add("note: ").add(before).add_quoted(name).add(after);
+    message.text.add("note: ").add_quoted(name).add(" was cut short: the counts start over");
 }
 
 void start_over(run_state& state, follow_state& follow) {
@@ -154,7 +155,7 @@ void close_capture(follow_state& follow) {
 bool look(run_state& state, const command_line& line, follow_state& follow, growing_scan& scan) {
     if (!follow.open && !try_open(state, line, follow)) return true;
     if (platform::file_size(follow.file) < scan.bytes_read) {  // the client started the log again
-        say_note("", line.capture_files[0], " was cut short: the counts start over");
+        say_cut_short(line.capture_files[0]);
         close_capture(follow);
         restartgrowing(scan);
         start_over(state, follow);

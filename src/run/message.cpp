@@ -75,10 +75,10 @@ error_message::error_message() : text(error_storage) { text.add("braxmore: "); }
 
 error_message::~error_message() { platform::write_standard_error(text.end_line().room.data()); }
 
-void say_cannot(std::string_view doing, std::string_view what, const char* name) {
+void say_cannot(std::string_view doing, std::string_view what, const char* name, const char* reason) {
     error_message message;
     message.text.add("cannot ").add(doing).add(" ").add(what).add(" ").add_quoted(name).add(": ");
-    message.text.add(platform::failure_reason());
+    message.text.add(reason != nullptr ? reason : platform::failure_reason());
 }
 
 std::string_view kind_name(int kind) {

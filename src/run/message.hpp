@@ -52,8 +52,9 @@ struct error_message {
     error_message& operator=(const error_message&) = delete;
 };
 
-/// Says "braxmore: cannot <doing> <what> '<name>': <the system's reason>" on standard error.
-void say_cannot(std::string_view doing, std::string_view what, const char* name);
+/// Says "braxmore: cannot <doing> <what> '<name>': <reason>" on standard error; the reason is the
+/// system's for its last failure unless given.
+void say_cannot(std::string_view doing, std::string_view what, const char* name, const char* reason = nullptr);
 
 /// The name of an action kind in messages and explanations ("missed backstab").
 std::string_view kind_name(int kind);

@@ -1,8 +1,9 @@
 #include "run/progress.hpp"
 
-#include <charconv>
+#include <array>
 #include <string_view>
 
+#include "run/message.hpp"
 #include "sys/output.hpp"
 #include "sys/platform.hpp"
 
@@ -26,22 +27,23 @@ constexpr std::string_view label = "Scanning... ";
 
 // One update of the indicator, put together before it is written in one piece.
 struct update_text {
-    char bytes[160];
-    std::size_t size = 0;
-    void add(std::string_view text) {
-        for (char byte : text) {
-            if (size + 1 < sizeof bytes) bytes[size++] = byte;
-        }
-        bytes[size] = 0;
+    std::array<char, 160> storage{};
+    message_builder text{storage};
+    update_text() = default;
+    update_text(const update_text&) = delete;
+    update_text& operator=(const update_text&) = delete;
+    update_text& add(std::string_view part) {
+        text.add(part);
+        return *this;
     }
 };
 
-void send(const progress_state& state, const update_text& text) {
+void send(const progress_state& state, const update_text& update) {
     if (state.target == progress_target::standard_error) {
-        platform::write_standard_error(text.bytes);
+        platform::write_standard_error(update.storage.data());
         return;
     }
-    output::say(std::string_view(text.bytes, text.size));
+    output::say(update.text.text());
     output::flush();
 }
 
@@ -69,13 +71,6 @@ void show(progress_state& state, std::string_view shown) {
         platform::set_fatal_signal_text(erase_from_saved_cursor, state.target == progress_target::standard_error);
 }
 
-// Appends `value` in decimal.
-void add_number(update_text& text, std::uint64_t value) {
-    char digits[24];
-    auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    text.add(std::string_view(digits, static_cast<std::size_t>(end - digits)));
-}
-
 // A scan of known size: the percentage, written only when it changes.
 void report_percent(progress_state& state, std::uint64_t bytes_read) {
     std::uint64_t capped = bytes_read < state.total_bytes ? bytes_read : state.total_bytes;
@@ -83,9 +78,8 @@ void report_percent(progress_state& state, std::uint64_t bytes_read) {
     if (percent == state.shown_percent) return;
     state.shown_percent = percent;
     update_text shown;
-    add_number(shown, static_cast<std::uint64_t>(percent));
-    shown.add("%");
-    show(state, std::string_view(shown.bytes, shown.size));
+    shown.text.add_number(static_cast<std::uint64_t>(percent)).add("%");
+    show(state, shown.text.text());
 }
 
 // A scan of unknown size (a pipe, a device): the megabytes read and the rate, a few times a second.
@@ -94,11 +88,9 @@ void report_bytes(progress_state& state, std::uint64_t bytes_read, std::uint64_t
     state.shown_ms = now_ms;
     const std::uint64_t elapsed_ms = now_ms - state.started_ms;
     update_text shown;
-    add_number(shown, bytes_read / 1000000);
-    shown.add(" MB, ");
-    add_number(shown, elapsed_ms == 0 ? 0 : bytes_read / 1000 / elapsed_ms);
-    shown.add(" MB/s");
-    show(state, std::string_view(shown.bytes, shown.size));
+    shown.text.add_number(bytes_read / 1000000).add(" MB, ");
+    shown.text.add_number(elapsed_ms == 0 ? 0 : bytes_read / 1000 / elapsed_ms).add(" MB/s");
+    show(state, shown.text.text());
 }
 
 void report(std::uint64_t bytes_read, void* context) {

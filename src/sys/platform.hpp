@@ -158,10 +158,7 @@ wait_end wait_for_change(folder_watch watch, bool keys, int timeout_ms);
 char read_key();
 
 /// From now on Ctrl-C, SIGTERM and SIGHUP (on Windows Ctrl-C, Ctrl-Break and closing the console)
-/// do not end the process but make stop_requested true and end a wait_for_change.
+/// do not end the process but end the next (or current) wait_for_change with wait_end::stop.
 void catch_stop_signals();
-
-/// Whether a stop signal came since catch_stop_signals.
-bool stop_requested();
 
 }  // namespace braxmore::platform

@@ -613,6 +613,4 @@ void catch_stop_signals() {
     }
 }
 
-bool stop_requested() { return stop_signal_came != 0; }
-
 }  // namespace braxmore::platform

@@ -392,6 +392,4 @@ char read_key() { return static_cast<char>(_getch()); }
 
 void catch_stop_signals() { InterlockedExchange(&stop_mode, 1); }
 
-bool stop_requested() { return InterlockedCompareExchange(&stop_signal_came, 0, 0) != 0; }
-
 }  // namespace braxmore::platform
