@@ -14,12 +14,16 @@ enum action_kind : int { miss = 0, hit = 1, crit = 2, backstab = 3, missed_backs
 /// Number of action kinds.
 inline constexpr int action_kinds = 5;
 
+struct pattern_set;
+
 /// The weapon's messages, indexed by action kind.
 struct action_table {
     std::array<std::array<char, text_size>, action_kinds> action_string{};
     // A kind the weapon file gave no line for matches no capture line
     // (an empty text would match every one).
     std::array<bool, action_kinds> present{};
+    // When set, the weapon is a pattern file's rules, and the texts are not used.
+    const pattern_set* patterns = nullptr;
 };
 
 /// The action text of `kind` as text, up to its terminator.

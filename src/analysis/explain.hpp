@@ -19,6 +19,7 @@ struct explained_line {
     std::uint64_t number = 0;  // line feeds before it, plus one: a long line's pieces share it
     std::string_view text;     // the text as the line read gives it
     line_verdict verdict;
+    bool cut = false;  // matched on its first longest_matched_line bytes only
 };
 
 /// Where explained lines go, one call each, in file order.

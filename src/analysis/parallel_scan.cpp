@@ -180,7 +180,7 @@ void take_chunks(parallel_scan& scan, capture_storage& storage) {
             if (scan.stop.load()) return;
             empty = known_empty(scan, index);
         }
-        result.list = scan.names;
+        copyrecords(result.list, scan.names);
         result.lines = line_tally{};
         result.data_ended = false;
         result.met_file_end = false;
@@ -251,7 +251,7 @@ std::mutex kept_blocks_lock;
 // tallies of earlier captures. Under kept_blocks_lock.
 const monster_list& fresh_records(const monster_list& list) {
     static monster_list fresh;
-    fresh = list;
+    copyrecords(fresh, list);
     resetrecords(fresh);
     return fresh;
 }
@@ -351,7 +351,7 @@ struct side_by_side {
 
 // Scans one whole capture, from where it stands to its end, with the one-thread scan.
 void scan_whole(side_by_side& scan, capture_storage& storage, chunk_result& result) {
-    result.list = scan.names;
+    copyrecords(result.list, scan.names);
     result.lines = line_tally{};
     scan_options one_thread = scan.options;
     one_thread.jobs = 1;

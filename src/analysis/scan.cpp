@@ -8,6 +8,7 @@
 #include "analysis/damage.hpp"
 #include "analysis/finder.hpp"
 #include "analysis/parallel_scan.hpp"
+#include "analysis/pattern_scan.hpp"
 #include "analysis/scan_context.hpp"
 #include "sys/textbytes.hpp"
 
@@ -212,8 +213,12 @@ int workers_for(int jobs) {
 
 scan_context make_context(capture_storage& storage, const action_table& actions, monster_list& list, line_tally& lines,
                           scan_finder choice) {
-    scan_context context{storage, actions, list, lines, finder_texts{}, nullptr, false, {}};
+    scan_context context{storage, actions, list, lines, finder_texts{}, nullptr, false, {}, actions.patterns, {}};
     storage.piece = piece_builder{};
+    if (actions.patterns != nullptr) {  // the rules do their own search: no text or name is prepared
+        start_pattern_scan(context);
+        return context;
+    }
     bool any_empty = false;
     for (int kind = 0; kind < action_kinds; ++kind) {
         if (!actions.present[static_cast<std::size_t>(kind)]) continue;
@@ -274,6 +279,11 @@ bool scan_read_block(scan_context& context, ansi_state& escapes, bool strip, cha
         size = strip_ansi(escapes, data, size);
     else
         count_escape_lines(context, data, size);
+    if (context.patterns != nullptr) {
+        const bool data_ended = cut_at_data_end(data, size);
+        scan_pattern_block(context, data, size);
+        return data_ended;
+    }
     if (context.finder != nullptr) return scan_block(context, data, size);
     // The line-by-line path looks at every line anyway: its block is cut at a byte 26 first.
     bool data_ended = cut_at_data_end(data, size);
@@ -282,6 +292,10 @@ bool scan_read_block(scan_context& context, ansi_state& escapes, bool strip, cha
 }
 
 void finish_scan(scan_context& context) {
+    if (context.patterns != nullptr) {
+        finish_pattern_scan(context);
+        return;
+    }
     if (context.storage.piece.taken == 0) return;
     finish_piece(context.storage.piece, context.storage.piece_text.data());
     count_piece(context);  // a last line without a line end counts with every character

@@ -8,6 +8,7 @@
 
 #include "analysis/actions.hpp"
 #include "analysis/finder.hpp"
+#include "analysis/patterns.hpp"
 #include "analysis/tally.hpp"
 #include "sys/linereader.hpp"
 #include "sys/platform.hpp"
@@ -30,6 +31,10 @@ struct capture_storage {
     line_buffer piece_text{};
     finder_names names;
     std::array<found_line, found_batch> found_lines{};
+    // For pattern rules: the start of a line that runs on into the next block, and the rows of
+    // the names the scan has met, by a hash of the name (-1: a free slot).
+    std::array<char, longest_matched_line + 1> carried_line{};
+    std::array<std::int16_t, 2048> row_slots{};
 };
 
 /// How the scan finds the lines worth classifying.

@@ -8,11 +8,33 @@
 
 #include "analysis/actions.hpp"
 #include "analysis/ansi.hpp"
+#include "analysis/explain.hpp"
 #include "analysis/finder.hpp"
 #include "analysis/scan.hpp"
 #include "analysis/tally.hpp"
 
 namespace braxmore {
+
+/// An event of a pattern scan, held back until the next line shows whether a then rule turns it.
+struct pattern_event {
+    int row = -1;  // -1: past the rows, in the totals only
+    int kind = 0;
+    extreme damage = 0;
+    bool has_damage = false;  // its rule read a number: it counts in the sum and extremes
+    std::uint64_t line_number = 0;
+};
+
+/// Where a pattern scan stands between lines and blocks.
+struct pattern_progress {
+    bool pending = false;  // `event` waits for the next line
+    pattern_event event;
+    bool carrying = false;          // a line runs on into the next block: its start is in carried_line
+    std::size_t carried_kept = 0;   // bytes of it kept
+    std::uint64_t carried_all = 0;  // bytes of it met
+    const explain_sink* explain = nullptr;  // when set, every line is looked at and each that matched goes here
+    std::uint64_t line_number = 1;          // of the line in progress, counted only when explaining
+    std::array<std::uint32_t, max_rules> anchor_pick{};  // the byte of each rule's anchor to search for
+};
 
 /// Everything one scan works with.
 struct scan_context {
@@ -26,6 +48,8 @@ struct scan_context {
     // Bytes every line that can count holds (the beginning all action texts share, of two bytes
     // or more, or the one text); empty when there is none, or a text is empty.
     std::string_view every_text_holds;
+    const pattern_set* patterns = nullptr;  // set: lines are matched against these rules instead
+    pattern_progress pattern;
 };
 
 /// A scan from the start of a line, with the finder `choice` asks for where it may be used.

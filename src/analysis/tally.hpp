@@ -1,9 +1,10 @@
 // Tally records: what was counted for each monster of the list, and the lines behind the counts.
 //
 // Counts and damage sums are exact 64-bit integers (a 32-bit float count would stop
-// rising at 16,777,216); extremes are whole damages from 0 to 999. The run totals are an
-// `event_tally` too: the records added up (see `totals_of`), since every counted event belongs
-// to exactly one monster.
+// rising at 16,777,216); extremes are whole damages: 0 to 999 from a weapon file's lines, up to
+// `largest_damage` from a pattern's {damage}. The run totals are an `event_tally` too: the
+// records added up (see `totals_of`), since every counted event belongs to exactly one monster
+// or, past the rows a list can hold, to none.
 #pragma once
 
 #include <array>
@@ -12,20 +13,26 @@
 
 namespace braxmore {
 
-/// Most monsters a list can hold.
+/// Most monsters a monster file or a pattern file's list can name.
 inline constexpr int max_monsters = 50;
+
+/// Most rows a list can hold: the names a pattern scan finds for itself.
+inline constexpr int max_rows = 1000;
 
 /// Characters of a monster name or action text, terminator included.
 inline constexpr std::size_t text_size = 80;
-
-/// Starting value of every least damage: above any damage a line can carry.
-inline constexpr std::int32_t no_minimum = 999;
 
 /// A count or damage sum.
 using tally = std::uint64_t;
 
 /// A damage extreme.
-using extreme = std::int32_t;
+using extreme = std::int64_t;
+
+/// The largest damage a line can carry: a longer number counts as this.
+inline constexpr extreme largest_damage = 999'999'999'999;
+
+/// Starting value of every least damage: above any damage a line can carry.
+inline constexpr extreme no_minimum = largest_damage + 1;
 
 /// The events of one damaging kind: hits, crits or backstabs.
 struct damage_tally {
@@ -51,11 +58,18 @@ struct monster_tally {
     event_tally events;
 };
 
-/// The monster list: the first `monster_count` records are in use, in list order.
+/// The monster list: the first `monster_count` records are in use, in list order. A pattern
+/// file without a list of its own has its rows named by the scan, in the order the names first
+/// appear; the events of names past the last row count in the totals only.
 struct monster_list {
-    std::array<monster_tally, max_monsters> monsters{};
+    std::array<monster_tally, max_rows> monsters{};
     std::int16_t monster_count = 0;
+    bool named_by_scan = false;  // rows are added as the scan meets new names
+    event_tally past_rows;       // events of names that found no row free
 };
+
+/// Most rules a pattern file can hold.
+inline constexpr int max_rules = 64;
 
 /// Kinds of action text a weapon has: miss, hit, crit, backstab, missed backstab.
 inline constexpr int line_kinds = 5;
@@ -74,6 +88,10 @@ struct line_tally {
     tally no_damage_marker = 0;  // a hit or crit without " damage"
     // Lines that held an escape byte (ESC), when escape sequences were not removed.
     tally escape_lines = 0;
+    // With a pattern file: the lines each rule counted, in the file's order of rules, and the
+    // events of names that found no row free.
+    std::array<tally, max_rules> rule_lines{};
+    tally past_row_events = 0;
 };
 
 /// The lines that held a text but counted for nothing.
@@ -106,8 +124,12 @@ event_tally totals_of(const monster_list& list);
 /// Run-total start: an empty list and no lines counted.
 void starttotals(monster_list& list, line_tally& lines);
 
-/// Record reset: every record in use takes its starting tallies; names stay.
+/// Record reset: every record in use takes its starting tallies; names stay, but for rows the
+/// scan named, which go.
 void resetrecords(monster_list& list);
+
+/// Copies the names and records in use of `from` into `into`, leaving the rows after them alone.
+void copyrecords(monster_list& into, const monster_list& from);
 
 /// The name of a record as text, up to its terminator.
 std::string_view name_of(const monster_tally& record);

@@ -224,7 +224,7 @@ void say_report_heading(std::string_view name) {
 
 int scan_captures(run_state& state, const command_line& line, text_search& second_look) {
     // By file, each capture is counted from nothing into `list`, then added to the whole run's.
-    state.whole_list = state.list;
+    copyrecords(state.whole_list, state.list);
     state.whole_lines = state.lines;
     side_by_side_run run{state, line, second_look, status_complete, {}, 0};
     for (int index = 0; index < line.capture_count; ++index) {
@@ -239,7 +239,7 @@ int scan_captures(run_state& state, const command_line& line, text_search& secon
         after_capture(state, line, index);
     }
     if (line.by_file) {
-        state.list = state.whole_list;
+        copyrecords(state.list, state.whole_list);
         state.lines = state.whole_lines;
     }
     return status_complete;

@@ -139,7 +139,7 @@ void PrintTo(const counts& c, std::ostream* os) {
         << " bs " << c.min_bs << ".." << c.max_bs;
 }
 
-constexpr counts untouched{0, 0, 0, 0, 0, 0, 0, 0, 0, 999, 0, 999, 0, 999, 0};
+constexpr counts untouched{0, 0, 0, 0, 0, 0, 0, 0, 0, no_minimum, 0, no_minimum, 0, no_minimum, 0};
 
 counts with_miss(counts c) {
     ++c.swings;

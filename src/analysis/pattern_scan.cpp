@@ -1,0 +1,318 @@
+#include "analysis/pattern_scan.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "analysis/actions.hpp"
+#include "analysis/search.hpp"
+#include "sys/textbytes.hpp"
+
+namespace braxmore {
+namespace {
+
+constexpr std::size_t carried_capacity = longest_matched_line + 1;  // and a carriage return after
+
+const pattern_rule& rule_at(const pattern_set& set, int index) { return set.rules[static_cast<std::size_t>(index)]; }
+
+std::uint32_t name_hash(std::string_view name) {
+    std::uint32_t hash = 2166136261U;
+    for (const char byte : name) hash = (hash ^ static_cast<unsigned char>(byte)) * 16777619U;
+    return hash;
+}
+
+constexpr std::size_t slot_mask = std::tuple_size_v<decltype(capture_storage::row_slots)> - 1;
+static_assert((slot_mask & (slot_mask + 1)) == 0 && slot_mask + 1 >= 2 * max_rows);
+
+// The slot of `name` in the row index: its row's, or the free one where it would go.
+std::size_t slot_of(const scan_context& context, std::string_view name) {
+    const auto& slots = context.storage.row_slots;
+    for (std::size_t slot = name_hash(name) & slot_mask;; slot = (slot + 1) & slot_mask) {
+        const std::int16_t row = slots[slot];
+        if (row < 0 || name_of(context.list.monsters[static_cast<std::size_t>(row)]) == name) return slot;
+    }
+}
+
+// The row named `name` (cut to what a row holds), added when there is none and a row is free;
+// -1 when none is.
+int row_for_name(scan_context& context, std::string_view name) {
+    name = name.substr(0, text_size - 1);
+    const std::size_t slot = slot_of(context, name);
+    std::int16_t& row = context.storage.row_slots[slot];
+    if (row >= 0) return row;
+    monster_list& list = context.list;
+    if (list.monster_count == max_rows) return -1;
+    monster_tally& record = list.monsters[static_cast<std::size_t>(list.monster_count)];
+    record.monster_name = {};
+    name.copy(record.monster_name.data(), name.size());
+    record.events = event_tally{};
+    row = list.monster_count++;
+    return row;
+}
+
+// The index of the first listed name that occurs in `text`, or -1.
+int listed_row(const monster_list& list, std::string_view text) {
+    for (int index = 0; index < list.monster_count; ++index) {
+        if (find_text(text, name_of(list.monsters[static_cast<std::size_t>(index)])) != std::string_view::npos) {
+            return index;
+        }
+    }
+    return -1;
+}
+
+void add_damage_event(damage_tally& into, const pattern_event& event) {
+    if (event.has_damage) {
+        add_damage(into, event.damage);
+    } else {
+        ++into.count;
+    }
+}
+
+// Adds an event to its row, or past the rows to the totals only.
+void add_pattern_event(scan_context& context, const pattern_event& event) {
+    event_tally& record =
+        event.row >= 0 ? context.list.monsters[static_cast<std::size_t>(event.row)].events : context.list.past_rows;
+    if (event.row < 0) ++context.lines.past_row_events;
+    switch (event.kind) {
+        case miss: ++record.misses; break;
+        case hit: add_damage_event(record.hits, event); break;
+        case crit: add_damage_event(record.crits, event); break;
+        case backstab: add_damage_event(record.backstabs, event); break;
+        default: ++record.missed_backstabs; break;
+    }
+}
+
+// A line that matched rule `index` counts as one of its kind in the line counts.
+void count_rule_line(scan_context& context, int index) {
+    ++context.lines.text_lines;
+    ++context.lines.kind_lines[static_cast<std::size_t>(rule_at(*context.patterns, index).kind)];
+    ++context.lines.rule_lines[static_cast<std::size_t>(index)];
+}
+
+void explain_line(const scan_context& context, std::string_view text, bool cut, const line_verdict& verdict) {
+    const explain_sink* sink = context.pattern.explain;
+    if (sink == nullptr) return;
+    const explained_line line{context.pattern.line_number, text, verdict, cut};
+    sink->line(line, sink->context);
+}
+
+std::string_view row_name(const scan_context& context, int row, std::string_view otherwise) {
+    return row >= 0 ? name_of(context.list.monsters[static_cast<std::size_t>(row)]) : otherwise;
+}
+
+// Tries the then rules on the line after an event: the first that matches turns the event and
+// uses the line up. The event is added either way.
+bool turn_event(scan_context& context, std::string_view text, bool cut) {
+    const pattern_set& set = *context.patterns;
+    pattern_event& event = context.pattern.event;
+    context.pattern.pending = false;
+    rule_match match;
+    for (int index = 0; index < set.rule_count; ++index) {
+        const pattern_rule& rule = rule_at(set, index);
+        if (!rule.then || !match_rule(set, rule, text, match)) continue;
+        count_rule_line(context, index);
+        event.kind = rule.kind;
+        if (rule.has_damage) {
+            event.damage = match.damage;
+            event.has_damage = true;
+        }
+        add_pattern_event(context, event);
+        if (context.pattern.explain != nullptr) {
+            line_verdict verdict;
+            verdict.text_kind = verdict.kind = event.kind;
+            verdict.monster = event.row;
+            verdict.damage = event.damage;
+            verdict.has_damage = event.has_damage;
+            verdict.rule = index;
+            verdict.monster_text = row_name(context, event.row, "");
+            verdict.turned_line = event.line_number;
+            explain_line(context, text, cut, verdict);
+        }
+        return true;
+    }
+    add_pattern_event(context, event);
+    return false;
+}
+
+// Counts one line: a then rule's turn of the event before it, or the first other rule that
+// matches it.
+void count_pattern_line(scan_context& context, std::string_view text, bool cut) {
+    if (context.pattern.pending && turn_event(context, text, cut)) return;
+    const pattern_set& set = *context.patterns;
+    rule_match match;
+    for (int index = 0; index < set.rule_count; ++index) {
+        const pattern_rule& rule = rule_at(set, index);
+        if (rule.then || !match_rule(set, rule, text, match)) continue;
+        count_rule_line(context, index);
+        line_verdict verdict;
+        verdict.text_kind = rule.kind;
+        verdict.rule = index;
+        verdict.monster_text = match.monster;
+        const int row =
+            context.list.named_by_scan ? row_for_name(context, match.monster) : listed_row(context.list, match.monster);
+        if (row < 0 && !context.list.named_by_scan) {
+            ++context.lines.no_monster;
+            verdict.outcome = line_outcome::no_monster;
+            explain_line(context, text, cut, verdict);
+            return;
+        }
+        const bool carries = rule.has_damage && rule.kind != miss && rule.kind != missed_backstab;
+        const pattern_event event{row, rule.kind, carries ? match.damage : 0, carries, context.pattern.line_number};
+        if (set.has_then) {
+            context.pattern.event = event;
+            context.pattern.pending = true;
+        } else {
+            add_pattern_event(context, event);
+        }
+        verdict.kind = rule.kind;
+        verdict.monster = row;
+        verdict.damage = event.damage;
+        verdict.has_damage = carries;
+        verdict.monster_text = row_name(context, row, match.monster);
+        explain_line(context, text, cut, verdict);
+        return;
+    }
+}
+
+// Counts the line in [begin, end), `end` at its line feed.
+void count_line_at(scan_context& context, const char* begin, const char* end) {
+    bool cut = false;
+    const std::string_view text = matched_text(begin, static_cast<std::size_t>(end - begin), cut);
+    count_pattern_line(context, text, cut);
+    ++context.pattern.line_number;
+}
+
+const char* line_feed_in(const char* begin, const char* end) {
+    return static_cast<const char*>(std::memchr(begin, line_feed, static_cast<std::size_t>(end - begin)));
+}
+
+// Every line of [begin, end) in turn; `end` is just after a line feed.
+void count_each_line(scan_context& context, const char* begin, const char* end) {
+    while (begin < end) {
+        const char* feed = line_feed_in(begin, end);
+        count_line_at(context, begin, feed);
+        begin = feed + 1;
+    }
+}
+
+// Only a line that holds the longest literal part of a rule can match it: each rule's is looked
+// for in the block, and only the lines where one stands are tried, in order. The place each was
+// last found at is kept until the lines before it are done. The line right after an event is
+// always tried, for the then rules.
+void count_found_lines(scan_context& context, const char* begin, const char* end) {
+    const pattern_set& set = *context.patterns;
+    std::array<const char*, max_rules> found{};
+    for (const char* at = begin; at < end;) {
+        if (context.pattern.pending) {
+            const char* feed = line_feed_in(at, end);
+            count_line_at(context, at, feed);
+            at = feed + 1;
+            continue;
+        }
+        const char* first = end;
+        for (int index = 0; index < set.rule_count; ++index) {
+            const pattern_rule& rule = rule_at(set, index);
+            if (rule.then) continue;
+            const char*& place = found[static_cast<std::size_t>(index)];
+            if (place == nullptr || place < at) {
+                const std::size_t offset =
+                    find_text_anchored(std::string_view(at, static_cast<std::size_t>(end - at)), anchor_of(set, rule),
+                                       context.pattern.anchor_pick[static_cast<std::size_t>(index)]);
+                place = offset == std::string_view::npos ? end : at + offset;
+            }
+            first = std::min(first, place);
+        }
+        if (first == end) return;
+        const char* line_begin = first;
+        while (line_begin > at && line_begin[-1] != line_feed) --line_begin;
+        const char* feed = line_feed_in(first, end);
+        count_line_at(context, line_begin, feed);
+        at = feed + 1;
+    }
+}
+
+// Keeps the bytes of a line that runs across blocks, as many as can be matched.
+void carry(scan_context& context, const char* data, std::size_t size) {
+    pattern_progress& progress = context.pattern;
+    const std::size_t kept = std::min(size, carried_capacity - progress.carried_kept);
+    std::memcpy(context.storage.carried_line.data() + progress.carried_kept, data, kept);
+    progress.carried_kept += kept;
+    progress.carried_all += size;
+    progress.carrying = true;
+}
+
+// Counts the carried line, at its line feed or, as a last line, with every character.
+void count_carried_line(scan_context& context, bool at_line_feed) {
+    pattern_progress& progress = context.pattern;
+    const char* text = context.storage.carried_line.data();
+    bool cut = false;
+    std::string_view line;
+    if (progress.carried_all > carried_capacity) {  // longer than can be matched whatever it ends with
+        line = std::string_view(text, longest_matched_line);
+        cut = true;
+    } else if (at_line_feed) {
+        line = matched_text(text, progress.carried_kept, cut);
+    } else {
+        cut = progress.carried_kept > longest_matched_line;
+        line = std::string_view(text, std::min(progress.carried_kept, longest_matched_line));
+    }
+    count_pattern_line(context, line, cut);
+    ++progress.line_number;
+    progress.carrying = false;
+    progress.carried_kept = 0;
+    progress.carried_all = 0;
+}
+
+}  // namespace
+
+std::string_view matched_text(const char* begin, std::size_t length, bool& cut) {
+    if (length > 0 && begin[length - 1] == carriage_return) --length;
+    cut = length > longest_matched_line;
+    return std::string_view(begin, cut ? longest_matched_line : length);
+}
+
+void start_pattern_scan(scan_context& context) {
+    const pattern_set& set = *context.patterns;
+    for (int index = 0; index < set.rule_count; ++index) {
+        context.pattern.anchor_pick[static_cast<std::size_t>(index)] =
+            static_cast<std::uint32_t>(rarest_index(anchor_of(set, rule_at(set, index))));
+    }
+    auto& slots = context.storage.row_slots;
+    slots.fill(-1);
+    if (!context.list.named_by_scan) return;
+    for (int row = 0; row < context.list.monster_count; ++row) {
+        const std::string_view name = name_of(context.list.monsters[static_cast<std::size_t>(row)]);
+        slots[slot_of(context, name)] = static_cast<std::int16_t>(row);
+    }
+}
+
+void scan_pattern_block(scan_context& context, const char* data, std::size_t size) {
+    const char* at = data;
+    const char* end = data + size;
+    if (context.pattern.carrying) {
+        const char* feed = line_feed_in(at, end);
+        carry(context, at, static_cast<std::size_t>((feed != nullptr ? feed : end) - at));
+        if (feed == nullptr) return;
+        count_carried_line(context, true);
+        at = feed + 1;
+    }
+    const char* last = end;
+    while (last > at && last[-1] != line_feed) --last;
+    if (last > at) {
+        if (context.pattern.explain != nullptr)
+            count_each_line(context, at, last);
+        else
+            count_found_lines(context, at, last);
+        at = last;
+    }
+    if (at < end) carry(context, at, static_cast<std::size_t>(end - at));
+}
+
+void finish_pattern_scan(scan_context& context) {
+    if (context.pattern.carrying) count_carried_line(context, false);
+    if (context.pattern.pending) {
+        context.pattern.pending = false;
+        add_pattern_event(context, context.pattern.event);
+    }
+}
+
+}  // namespace braxmore

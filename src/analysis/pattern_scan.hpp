@@ -1,0 +1,27 @@
+// The capture scan with a pattern file's rules: whole lines, each tried against the rules in file
+// order; an event waits for the next line when a then rule could turn it.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "analysis/patterns.hpp"
+#include "analysis/scan_context.hpp"
+
+namespace braxmore {
+
+/// Readies a context whose `patterns` are set: the search bytes, and the rows the list has.
+void start_pattern_scan(scan_context& context);
+
+/// Counts the lines of a block, the text-file rule applied; a line may run on into the next one.
+void scan_pattern_block(scan_context& context, const char* data, std::size_t size);
+
+/// Counts the line in progress, if any (with every character), and the event held back.
+void finish_pattern_scan(scan_context& context);
+
+/// The text of a line rules are matched on, given its bytes before the line feed: without a
+/// carriage return right before it, and its first longest_matched_line bytes when longer
+/// (`cut` then true).
+std::string_view matched_text(const char* begin, std::size_t length, bool& cut);
+
+}  // namespace braxmore
