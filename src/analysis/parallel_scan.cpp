@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "analysis/ansi.hpp"
+#include "analysis/pattern_scan.hpp"
 #include "analysis/scan_context.hpp"
 #include "sys/faults.hpp"
 #include "sys/textbytes.hpp"
@@ -168,6 +169,135 @@ void scan_chunk(parallel_scan& scan, capture_storage& storage, std::uint64_t ind
     finish_scan(context);  // a last line without a line end, or the line a byte 26 cut
 }
 
+// The line at `at` as a pattern scan sees it: its text (escape sequences removed when asked, up
+// to a byte 26, the matched part of a long one), and where the next line starts.
+struct line_at {
+    std::string_view text;
+    std::uint64_t next = 0;
+    bool last = false;  // no line feed ends it: the file or a byte 26 does
+};
+
+bool read_line_at(parallel_scan& scan, capture_storage& storage, std::uint64_t at, line_at& line) {
+    char* block = storage.block.data();
+    char* kept = storage.carried_line.data();
+    std::size_t kept_size = 0;
+    ansi_state escapes = ansi_state::text;
+    line = line_at{};
+    for (std::uint64_t offset = at;;) {
+        const platform::read_result got = read_block(scan.source, offset, block, scan.cut.block_size);
+        if (got < 0) return false;
+        if (got == 0) {
+            line.next = offset;
+            line.last = true;
+            break;
+        }
+        const auto* feed = static_cast<const char*>(std::memchr(block, line_feed, static_cast<std::size_t>(got)));
+        const std::size_t raw = feed != nullptr ? static_cast<std::size_t>(feed - block) : static_cast<std::size_t>(got);
+        std::size_t bytes = scan.options.strip_ansi ? strip_ansi(escapes, block, raw) : raw;
+        const auto* data_end = static_cast<const char*>(std::memchr(block, data_end_byte, bytes));
+        if (data_end != nullptr) bytes = static_cast<std::size_t>(data_end - block);
+        const std::size_t taken = std::min(bytes, storage.carried_line.size() - kept_size);
+        std::memcpy(kept + kept_size, block, taken);
+        kept_size += taken;
+        if (data_end != nullptr) {  // the data ends in this line: any place after it will do
+            line.next = offset + static_cast<std::uint64_t>(got);
+            line.last = true;
+            break;
+        }
+        if (feed != nullptr) {
+            line.next = offset + raw + 1;
+            break;
+        }
+        offset += static_cast<std::uint64_t>(got);
+    }
+    bool cut = false;
+    line.text = line.last ? std::string_view(kept, std::min(kept_size, longest_matched_line))
+                          : matched_text(kept, kept_size, cut);
+    return true;
+}
+
+// Where the lines of chunk `index` start with pattern rules: just after the first line feed at
+// or after its nominal start, and past the lines there that a then rule matches, since such a
+// line may turn the event of the line before it, in the chunk before. So no line of a chunk
+// depends on one of another. `empty` is set when no line feed comes before `limit`: then the
+// next chunk starts at the same place. False when a read failed.
+bool pattern_chunk_start(parallel_scan& scan, capture_storage& storage, std::uint64_t index, std::uint64_t limit,
+                         std::uint64_t& start, bool& empty) {
+    empty = false;
+    start = 0;
+    if (index == 0) return true;
+    char* block = storage.block.data();
+    for (std::uint64_t offset = index * scan.cut.chunk_size;; offset += scan.cut.block_size) {
+        if (offset >= limit) {
+            empty = true;
+            return true;
+        }
+        const platform::read_result got = read_block(scan.source, offset, block, scan.cut.block_size);
+        if (got < 0) return false;
+        if (got == 0) {
+            start = offset;
+            return true;
+        }
+        const std::size_t within = static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(got), limit - offset));
+        if (const void* feed = std::memchr(block, line_feed, within)) {
+            start = offset + static_cast<std::uint64_t>(static_cast<const char*>(feed) - block) + 1;
+            break;
+        }
+        if (static_cast<std::size_t>(got) < scan.cut.block_size) {  // the end of the file, without a line feed
+            start = offset + static_cast<std::uint64_t>(got);
+            return true;
+        }
+    }
+    const pattern_set& rules = *scan.actions.patterns;
+    while (rules.has_then) {
+        line_at line;
+        if (!read_line_at(scan, storage, start, line)) return false;
+        if (!any_then_rule_matches(rules, line.text)) break;
+        start = line.next;
+        if (line.last) break;
+    }
+    return true;
+}
+
+// Scans chunk `index` with pattern rules into `result`: from its start to the next chunk's, each
+// found as above, or for the last chunk to the end of the file.
+void scan_pattern_chunk(parallel_scan& scan, capture_storage& storage, std::uint64_t index, chunk_result& result) {
+    const bool last = index + 1 == scan.chunk_count;
+    const std::uint64_t next_border = scan.border_of(index);
+    std::uint64_t begin = 0;
+    std::uint64_t end = UINT64_MAX;
+    bool empty = false;
+    bool next_empty = false;
+    if (!pattern_chunk_start(scan, storage, index, last ? UINT64_MAX : next_border, begin, empty) ||
+        (!empty && !last && !pattern_chunk_start(scan, storage, index + 1, UINT64_MAX, end, next_empty))) {
+        result.read_failed = true;
+        return;
+    }
+    if (empty || begin >= end) return;
+    scan_context context = make_context(storage, scan.actions, result.list, result.lines, scan.options.finder);
+    ansi_state escapes = ansi_state::text;
+    for (std::uint64_t at = begin; at < end && !scan.stop.load(std::memory_order_relaxed);) {
+        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(scan.cut.block_size, end - at));
+        const platform::read_result got = read_block(scan.source, at, storage.block.data(), wanted);
+        if (got < 0) {
+            result.read_failed = true;
+            return;
+        }
+        if (got == 0) {
+            result.met_file_end = !last;
+            break;
+        }
+        const auto size = static_cast<std::size_t>(got);
+        scan.bytes_scanned.fetch_add(size, std::memory_order_relaxed);
+        if (scan_read_block(context, escapes, scan.options.strip_ansi, storage.block.data(), size)) {
+            result.data_ended = true;
+            break;
+        }
+        at += size;
+    }
+    finish_scan(context);
+}
+
 void take_chunks(parallel_scan& scan, capture_storage& storage) {
     for (;;) {
         const std::uint64_t index = scan.next_chunk.fetch_add(1);
@@ -185,7 +315,10 @@ void take_chunks(parallel_scan& scan, capture_storage& storage) {
         result.data_ended = false;
         result.met_file_end = false;
         result.read_failed = false;
-        if (!empty) scan_chunk(scan, storage, index, result);
+        if (scan.actions.patterns != nullptr)
+            scan_pattern_chunk(scan, storage, index, result);
+        else if (!empty)
+            scan_chunk(scan, storage, index, result);
         {
             std::lock_guard<std::mutex> held(scan.lock);
             result.ready = true;

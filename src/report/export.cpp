@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 
+#include "analysis/patterns.hpp"
 #include "report/figures.hpp"
 #include "report/report.hpp"
 #include "sys/output.hpp"
@@ -207,6 +208,42 @@ void say_json_string(std::string_view text) {
     output::say("\"");
 }
 
+namespace {
+
+// The weapon's five texts, each by its kind; null for a kind the file gave no line for.
+void say_texts(const action_table& actions) {
+    for (int kind = 0; kind < action_kinds; ++kind) {
+        output::say(kind == 0 ? "\"" : ", \"");
+        output::say(kind_names[static_cast<std::size_t>(kind)]);
+        output::say("\": ");
+        if (actions.present[static_cast<std::size_t>(kind)]) {
+            say_json_string(action_text(actions, kind));
+        } else {
+            output::say("null");
+        }
+    }
+}
+
+// A pattern file's rules in file order: where each stands, its kind, and its template as written.
+void say_rules(const pattern_set& set) {
+    output::say("\"rules\": [");
+    for (int index = 0; index < set.rule_count; ++index) {
+        const pattern_rule& rule = set.rules[static_cast<std::size_t>(index)];
+        output::say(index == 0 ? "{\"line\": " : ", {\"line\": ");
+        char digits[16];
+        const char* end = std::to_chars(digits, digits + sizeof digits, rule.file_line).ptr;
+        output::say(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+        output::say(rule.then ? ", \"then\": true, \"kind\": \"" : ", \"then\": false, \"kind\": \"");
+        output::say(kind_names[static_cast<std::size_t>(rule.kind)]);
+        output::say("\", \"template\": ");
+        say_json_string(template_of(set, rule));
+        output::say("}");
+    }
+    output::say("]");
+}
+
+}  // namespace
+
 void printcsv(const monster_list& list) {
     printcsvheader(false);
     printcsvrows(list, nullptr);
@@ -290,22 +327,22 @@ void printjson(const monster_list& list, const action_table& actions, const repo
         say_break(one_line, "  ");
         output::say("\"weapon\": {");
     }
-    for (int kind = 0; kind < action_kinds; ++kind) {
-        output::say(kind == 0 ? "\"" : ", \"");
-        output::say(kind_names[static_cast<std::size_t>(kind)]);
-        output::say("\": ");
-        if (actions.present[static_cast<std::size_t>(kind)]) {
-            say_json_string(action_text(actions, kind));
-        } else {
-            output::say("null");
-        }
+    if (actions.patterns != nullptr) {
+        say_rules(*actions.patterns);
+    } else {
+        say_texts(actions);
     }
     output::say("},");
     say_break(one_line, "  ");
-    output::say("\"files\": {\"weapon\": ");
-    say_json_string(sources.weapon_file);
-    output::say(", \"monsters\": ");
-    say_json_string(sources.monster_file);
+    if (actions.patterns != nullptr) {
+        output::say("\"files\": {\"patterns\": ");
+        say_json_string(sources.weapon_file);
+    } else {
+        output::say("\"files\": {\"weapon\": ");
+        say_json_string(sources.weapon_file);
+        output::say(", \"monsters\": ");
+        say_json_string(sources.monster_file);
+    }
     output::say(", \"captures\": [");
     const char* opened = sources.opened_names;
     for (int index = 0; index < sources.capture_count; ++index) {

@@ -9,6 +9,7 @@
 #include "run/message.hpp"
 #include "run/warnings.hpp"
 #include "setup/monsters.hpp"
+#include "setup/patternfile.hpp"
 #include "setup/weapon.hpp"
 #include "sys/output.hpp"
 #include "sys/platform.hpp"
@@ -78,6 +79,69 @@ int read_monsters(run_state& state, const command_line& line) {
     return failed_on_file("read", "monster file", state.monster_path.data());
 }
 
+// The line a pattern file's fault is said in: "FILE:LINE: what is wrong".
+void say_pattern_fault(const char* file, const pattern_file_status& status) {
+    error_message message;
+    message_builder& text = message.text;
+    text.add_visible(file).add(":").add_number(static_cast<tally>(status.line)).add(": ");
+    const std::string_view detail(status.detail.data());
+    switch (status.error) {
+        case pattern_error::none:
+        case pattern_error::read_failed: break;
+        case pattern_error::not_a_rule:
+            text.add("not a rule: a line is 'KIND: TEMPLATE', 'then KIND: TEMPLATE', 'monster: NAME', a # comment "
+                     "or blank");
+            break;
+        case pattern_error::unknown_kind:
+            text.add("unknown kind ").add_quoted(detail).add(" (miss, hit, crit, backstab or missed-backstab)");
+            break;
+        case pattern_error::unknown_placeholder:
+            text.add("unknown placeholder ").add_quoted(detail).add(" ({monster}, {damage} or {*}; {{ and }} for a brace)");
+            break;
+        case pattern_error::unclosed_brace: text.add("a '{' without its '}' ({{ stands for one brace)"); break;
+        case pattern_error::lone_closing_brace: text.add("a '}' without its '{' (}} stands for one brace)"); break;
+        case pattern_error::two_monsters: text.add("{monster} stands twice in the template"); break;
+        case pattern_error::damage_not_taken:
+            text.add("a ").add(status.kind == miss ? "miss" : "missed-backstab").add(" rule cannot take {damage}");
+            break;
+        case pattern_error::no_literal: text.add("the template has no literal text to look for"); break;
+        case pattern_error::no_plain_rule:
+            text.add("no rule without 'then' (a then rule only turns the event of the line before)");
+            break;
+        case pattern_error::monster_missing:
+            text.add("the rule has no {monster}, and there are no 'monster:' lines to look for names in");
+            break;
+        case pattern_error::too_many_monsters: text.add("more than 50 'monster:' lines"); break;
+        case pattern_error::name_too_long: text.add("the monster name is longer than 79 characters"); break;
+        case pattern_error::too_many_rules: text.add("more than 64 rules"); break;
+        case pattern_error::too_much_text: text.add("the rules hold more than 65536 bytes of text"); break;
+    }
+}
+
+// Reads the pattern file of the command line: its rules stand for the weapon's texts, its
+// monster lines (if any) for the monster file.
+int read_patterns(run_state& state, const command_line& line) {
+    const std::string_view given(line.pattern_file);
+    if (given.size() >= state.weapon_path.size()) return failed("pattern file name too long");
+    given.copy(state.weapon_path.data(), given.size());
+    state.weapon_path[given.size()] = 0;
+    state.monster_path[0] = 0;
+    file_guard patterns;
+    if (!open_setup_file(state.weapon_path, "pattern file", patterns)) return status_aborted;
+    attach_source(state.setup_file, patterns.file);
+    const pattern_file_status status = readpatternfile(state.setup_file, state.pattern_line, state.patterns, state.list);
+    if (status.error == pattern_error::read_failed) {
+        return failed_on_file("read", "pattern file", state.weapon_path.data());
+    }
+    if (status.error != pattern_error::none) {
+        say_pattern_fault(state.weapon_path.data(), status);
+        return status_aborted;
+    }
+    state.actions = action_table{};
+    state.actions.patterns = &state.patterns;
+    return status_complete;
+}
+
 }  // namespace
 
 void print_report(const run_state& state, const command_line& line) {
@@ -101,6 +165,7 @@ void print_report(const run_state& state, const command_line& line) {
 
 int read_setup_files(run_state& state, const command_line& line) {
     starttotals(state.list, state.lines);
+    if (line.pattern_file != nullptr) return read_patterns(state, line);
     if (int status = read_weapon(state, line); status != status_complete) return status;
     if (int status = read_monsters(state, line); status != status_complete) return status;
     resetrecords(state.list);
@@ -116,8 +181,7 @@ int runreport(run_state& state, const command_line& line) {
     if (int status = read_setup_files(state, line); status != status_complete) return status;
     text_search second_look;
     if (int status = scan_captures(state, line, second_look); status != status_complete) return status;
-    say_setup_warnings(state.actions, state.list, state.weapon_path.data(), state.monster_path.data());
-    say_scan_warnings(state.actions, state.lines, second_look);
+    say_warnings(state, second_look);
     print_report(state, line);
     return status_complete;
 }

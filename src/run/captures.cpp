@@ -41,8 +41,20 @@ void keep_opened_name(run_state& state, std::string_view name) {
 struct explain_target {
     const char* file_name;  // as typed; standard input as grep names it
     const monster_list* list;
-    bool to_error;  // the export keeps standard output to itself
+    bool to_error;                    // the export keeps standard output to itself
+    const pattern_set* patterns;      // the rules, when a pattern file stands for the weapon
+    const char* pattern_file;
 };
+
+// " (FILE:LINE, turns line N, matched on its first 65536 bytes)": which rule counted a line.
+void add_rule_place(message_builder& text, const explain_target& target, const explained_line& line) {
+    const line_verdict& verdict = line.verdict;
+    const pattern_rule& rule = target.patterns->rules[static_cast<std::size_t>(verdict.rule)];
+    text.add(" (").add_visible(target.pattern_file).add(":").add_number(static_cast<tally>(rule.file_line));
+    if (verdict.turned_line > 0) text.add(", turns line ").add_number(verdict.turned_line);
+    if (line.cut) text.add(", matched on its first ").add_number(longest_matched_line).add(" bytes");
+    text.add(")");
+}
 
 // "FILE:N: what it counted as: the line", control bytes made visible.
 void write_explained_line(const explained_line& line, void* context) {
@@ -51,11 +63,13 @@ void write_explained_line(const explained_line& line, void* context) {
     message_builder text(storage);
     text.add_visible(target.file_name).add(":").add_number(line.number);
     const line_verdict& verdict = line.verdict;
+    const bool by_rule = target.patterns != nullptr;
     switch (verdict.outcome) {
         case line_outcome::counted: {
             text.add(": ").add(kind_name(verdict.kind)).add(" ");
-            text.add_quoted(name_of(target.list->monsters[static_cast<std::size_t>(verdict.monster)]));
-            if (verdict.kind == hit || verdict.kind == crit || verdict.kind == backstab) {
+            text.add_quoted(by_rule ? verdict.monster_text
+                                    : name_of(target.list->monsters[static_cast<std::size_t>(verdict.monster)]));
+            if ((verdict.kind == hit || verdict.kind == crit || verdict.kind == backstab) && verdict.has_damage) {
                 text.add(" ").add_number(static_cast<std::uint64_t>(verdict.damage));
             }
             break;
@@ -64,6 +78,7 @@ void write_explained_line(const explained_line& line, void* context) {
         case line_outcome::no_damage_number: text.add(": not counted (no damage number)"); break;
         case line_outcome::no_damage_marker: text.add(": not counted (no damage marker)"); break;
     }
+    if (by_rule) add_rule_place(text, target, line);
     text.add(": ").add_visible(line.text).end_line();
     if (target.to_error)
         platform::write_standard_error(storage.data());
@@ -84,7 +99,7 @@ int scan_capture(run_state& state, const command_line& line, const char* name, t
         request.opened_name = std::strcpy(state.capture_path.data(), name);
     }
     explain_target target{request.from_standard_input ? "(standard input)" : name, &state.list,
-                          line.format != report_format::table};
+                          line.format != report_format::table, state.actions.patterns, state.weapon_path.data()};
     const explain_sink explain{write_explained_line, &target};
     if (line.explain) request.explain = &explain;
     switch (capturestep(state, request)) {

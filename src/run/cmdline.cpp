@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "run/message.hpp"
+#include "setup/patternfile.hpp"
 
 namespace braxmore {
 namespace {
@@ -137,13 +138,18 @@ bool standard_input_named_twice(const command_line& line) {
 const char* const help_text =
     "Usage: braxmore                          the dialogue: asks for the three files\n"
     "       braxmore [OPTIONS] WEAPON MONSTERS CAPTURE...\n"
+    "       braxmore [OPTIONS] PATTERNS CAPTURE...\n"
     "       braxmore --follow [OPTIONS] WEAPON MONSTERS CAPTURE\n"
+    "       braxmore --follow [OPTIONS] PATTERNS CAPTURE\n"
     "       braxmore --help | --version\n"
     "\n"
     "Without a dialogue: reads the weapon file WEAPON (.CFG added when its name has\n"
     "no dot), the monster file MONSTERS (.DAT added likewise) and every CAPTURE in\n"
     "turn ('-' is standard input, once), and writes one report of them all to\n"
     "standard output. Warnings of counts that may be wrong go to standard error.\n"
+    "PATTERNS, a file whose name ends in .pat, stands for WEAPON and MONSTERS: rules\n"
+    "such as 'hit: You slash {monster} for {damage} damage.', 'then crit: ...' for\n"
+    "the line after, and 'monster: NAME' lines (see the manual page).\n"
     "\n"
     "  --format=FORMAT  table (the default, as the dialogue prints it), csv or json\n"
     "  --wide           the table with every monster name in full\n"
@@ -197,13 +203,19 @@ command_line parsecommandline(int argc, char** argv) {
         }
     }
     int names = argc - optind;
-    if (names < 3) {
+    if (names >= 1 && is_pattern_file_name(argv[optind])) {
+        if (names < 2) return usage_error(line, "a pattern file and at least one capture file are needed");
+        line.pattern_file = argv[optind];
+        line.capture_files = argv + optind + 1;
+        line.capture_count = names - 1;
+    } else if (names < 3) {
         return usage_error(line, "a weapon file, a monster file and at least one capture file are needed");
+    } else {
+        line.weapon_file = argv[optind];
+        line.monster_file = argv[optind + 1];
+        line.capture_files = argv + optind + 2;
+        line.capture_count = names - 2;
     }
-    line.weapon_file = argv[optind];
-    line.monster_file = argv[optind + 1];
-    line.capture_files = argv + optind + 2;
-    line.capture_count = names - 2;
     if (standard_input_named_twice(line)) {
         usage_error(line, "'-' (standard input) can be given only once");
         line.with_help_hint = false;

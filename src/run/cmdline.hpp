@@ -26,6 +26,7 @@ struct command_line {
     bool follow = false;     // a live report of one capture as it grows
     int interval_ms = 1000;  // --follow without a terminal: the JSON feed's shortest time between objects
     int jobs = 0;            // 0: as many as the processor has
+    const char* pattern_file = nullptr;  // set: its rules stand for the weapon and monster files
     const char* weapon_file = nullptr;
     const char* monster_file = nullptr;
     char* const* capture_files = nullptr;

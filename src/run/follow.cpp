@@ -259,8 +259,7 @@ int runfollow(run_state& state, const command_line& line) {
     } else {
         print_report(state, line);
     }
-    say_setup_warnings(state.actions, state.list, state.weapon_path.data(), state.monster_path.data());
-    say_scan_warnings(state.actions, state.lines, text_search{});  // of the last session's lines
+    say_warnings(state, text_search{});  // of the last session's lines
     return status_complete;
 }
 

@@ -7,6 +7,7 @@
 #include "analysis/actions.hpp"
 #include "analysis/explain.hpp"
 #include "analysis/lettercase.hpp"
+#include "analysis/patterns.hpp"
 #include "analysis/scan.hpp"
 #include "analysis/tally.hpp"
 #include "run/progress.hpp"
@@ -34,6 +35,8 @@ struct run_state {
     byte_source console_input;
     byte_source setup_file;
     action_table actions;
+    pattern_set patterns;                                // a pattern file's rules, when one was given
+    std::array<char, rule_text_size> pattern_line{};     // one line of the pattern file as read
     monster_list list;
     line_tally lines;
     monster_list whole_list;  // with --by-file: the run's records, while `list` holds one capture's

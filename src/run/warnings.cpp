@@ -30,6 +30,37 @@ void add_reason(message_builder& text, bool& first, tally count, std::string_vie
     text.add_number(count).add(" ").add(why);
 }
 
+// Empty names, and names an earlier one occurs in; `name_lines` gives each name's line in
+// `monster_file` (null: the name's place in the list).
+void say_name_warnings(const monster_list& list, std::string_view monster_file, const int* name_lines) {
+    if (list.named_by_scan) return;
+    for (int index = 0; index < list.monster_count; ++index) {
+        const std::string_view name = name_of(list.monsters[static_cast<std::size_t>(index)]);
+        if (name.empty()) {
+            error_message message;
+            add_place(message.text.add("warning: "), monster_file,
+                      name_lines != nullptr ? name_lines[index] : index + 1)
+                .add("the monster name is empty, so it takes every line the names before it leave");
+        } else if (const int earlier = shadowing_name(list, index); earlier >= 0) {
+            error_message message;
+            message.text.add("warning: ")
+                .add_quoted(name)
+                .add(" is never counted: ")
+                .add_quoted(name_of(list.monsters[static_cast<std::size_t>(earlier)]))
+                .add(", earlier in the list, occurs in it");
+        }
+    }
+}
+
+void say_escape_warning(const line_tally& lines) {
+    if (lines.escape_lines == 0) return;
+    error_message message;
+    message.text.add("warning: ")
+        .add_number(lines.escape_lines)
+        .add(lines.escape_lines == 1 ? " line holds" : " lines hold")
+        .add(" escape sequences (ESC), which can hide a text or a number; --strip-ansi removes them");
+}
+
 }  // namespace
 
 void say_setup_warnings(const action_table& actions, const monster_list& list, std::string_view weapon_file,
@@ -42,21 +73,7 @@ void say_setup_warnings(const action_table& actions, const monster_list& list, s
             .add(kind_name(kind))
             .add(" text is empty, so it occurs in every line");
     }
-    for (int index = 0; index < list.monster_count; ++index) {
-        const std::string_view name = name_of(list.monsters[static_cast<std::size_t>(index)]);
-        if (name.empty()) {
-            error_message message;
-            add_place(message.text.add("warning: "), monster_file, index + 1)
-                .add("the monster name is empty, so it takes every line the names before it leave");
-        } else if (const int earlier = shadowing_name(list, index); earlier >= 0) {
-            error_message message;
-            message.text.add("warning: ")
-                .add_quoted(name)
-                .add(" is never counted: ")
-                .add_quoted(name_of(list.monsters[static_cast<std::size_t>(earlier)]))
-                .add(", earlier in the list, occurs in it");
-        }
-    }
+    say_name_warnings(list, monster_file, nullptr);
 }
 
 void say_scan_warnings(const action_table& actions, const line_tally& lines, const text_search& second_look) {
@@ -84,13 +101,43 @@ void say_scan_warnings(const action_table& actions, const line_tally& lines, con
         add_reason(message.text, first, lines.no_damage_number, "with no damage number read");
         add_reason(message.text, first, lines.no_damage_marker, "without the damage marker ' damage'");
     }
-    if (lines.escape_lines > 0) {
+    say_escape_warning(lines);
+}
+
+void say_pattern_warnings(const pattern_set& set, const monster_list& list, const line_tally& lines,
+                          std::string_view pattern_file) {
+    say_name_warnings(list, pattern_file, set.monster_lines.data());
+    for (int index = 0; index < set.rule_count; ++index) {
+        if (lines.rule_lines[static_cast<std::size_t>(index)] != 0) continue;
         error_message message;
-        message.text.add("warning: ")
-            .add_number(lines.escape_lines)
-            .add(lines.escape_lines == 1 ? " line holds" : " lines hold")
-            .add(" escape sequences (ESC), which can hide a text or a number; --strip-ansi removes them");
+        add_place(message.text.add("warning: "), pattern_file, set.rules[static_cast<std::size_t>(index)].file_line)
+            .add("the rule never matched");
     }
+    if (lines.no_monster > 0) {
+        error_message message;
+        message.text.add("warning: ").add_number(lines.no_monster).add(lines.no_monster == 1 ? " line" : " lines");
+        message.text.add(" matched a rule but counted for nothing: no listed monster was in ");
+        message.text.add(lines.no_monster == 1 ? "its" : "their").add(" monster text");
+    }
+    if (lines.past_row_events > 0) {
+        error_message message;
+        message.text.add("warning: more than ")
+            .add_number(static_cast<tally>(max_rows))
+            .add(" monster names: ")
+            .add_number(lines.past_row_events)
+            .add(lines.past_row_events == 1 ? " event" : " events")
+            .add(" of further names are in the totals only");
+    }
+    say_escape_warning(lines);
+}
+
+void say_warnings(const run_state& state, const text_search& second_look) {
+    if (state.actions.patterns != nullptr) {
+        say_pattern_warnings(*state.actions.patterns, state.list, state.lines, state.weapon_path.data());
+        return;
+    }
+    say_setup_warnings(state.actions, state.list, state.weapon_path.data(), state.monster_path.data());
+    say_scan_warnings(state.actions, state.lines, second_look);
 }
 
 }  // namespace braxmore

@@ -1,0 +1,177 @@
+#include "setup/patternfile.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "analysis/actions.hpp"
+#include "sys/textbytes.hpp"
+
+namespace braxmore {
+namespace {
+
+// How one line of the file was read.
+enum class file_line { line, last_line, none, too_long };
+
+bool is_blank(char byte) { return byte == ' ' || byte == '\t'; }
+
+std::string_view skip_blanks(std::string_view text) {
+    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+    return text;
+}
+
+// Reads one line into `scratch` as text files are read: up to a line feed, a carriage return
+// right before it dropped; a byte 26 ends the file.
+file_line read_file_line(byte_source& file, std::span<char> scratch, bool& data_ended, std::string_view& line) {
+    std::size_t length = 0;
+    bool any = false;
+    while (!data_ended && take_byte(file)) {
+        const char byte = file.block[file.position - 1];
+        if (byte == data_end_byte) {
+            data_ended = true;
+            break;
+        }
+        any = true;
+        if (byte == line_feed) {
+            if (length > 0 && scratch[length - 1] == carriage_return) --length;
+            line = std::string_view(scratch.data(), length);
+            return file_line::line;
+        }
+        if (length == scratch.size()) return file_line::too_long;
+        scratch[length++] = byte;
+    }
+    line = std::string_view(scratch.data(), length);
+    return any ? file_line::last_line : file_line::none;
+}
+
+// The kind a rule names, or -1.
+int kind_named(std::string_view word) {
+    constexpr std::array<std::string_view, action_kinds> names = {"miss", "hit", "crit", "backstab",
+                                                                  "missed-backstab"};
+    for (std::size_t kind = 0; kind < names.size(); ++kind) {
+        if (word == names[kind]) return static_cast<int>(kind);
+    }
+    return -1;
+}
+
+// The word at the start of `text`: up to a blank or a colon.
+std::string_view first_word(std::string_view text) {
+    std::size_t length = 0;
+    while (length < text.size() && !is_blank(text[length]) && text[length] != ':') ++length;
+    return text.substr(0, length);
+}
+
+pattern_file_status fault(pattern_error error, int line, std::string_view detail = {}) {
+    pattern_file_status status;
+    status.error = error;
+    status.line = line;
+    detail.copy(status.detail.data(), std::min(detail.size(), status.detail.size() - 1));
+    return status;
+}
+
+pattern_error error_of(template_status status) {
+    switch (status) {
+        case template_status::taken: break;
+        case template_status::unknown_placeholder: return pattern_error::unknown_placeholder;
+        case template_status::unclosed_brace: return pattern_error::unclosed_brace;
+        case template_status::lone_closing_brace: return pattern_error::lone_closing_brace;
+        case template_status::two_monsters: return pattern_error::two_monsters;
+        case template_status::damage_not_taken: return pattern_error::damage_not_taken;
+        case template_status::no_literal: return pattern_error::no_literal;
+        case template_status::too_many_rules: return pattern_error::too_many_rules;
+        case template_status::too_much_text: return pattern_error::too_much_text;
+    }
+    return pattern_error::none;
+}
+
+// Takes one line that is neither blank nor a comment: a rule or a monster line.
+pattern_file_status read_rule_line(std::string_view text, int number, pattern_set& set, monster_list& list) {
+    std::string_view word = first_word(text);
+    std::string_view rest = text.substr(word.size());
+    const bool then = word == "then" && !rest.empty() && is_blank(rest.front());
+    if (then) {
+        rest = skip_blanks(rest);
+        word = first_word(rest);
+        rest = rest.substr(word.size());
+    }
+    rest = skip_blanks(rest);
+    if (word.empty() || rest.empty() || rest.front() != ':') return fault(pattern_error::not_a_rule, number);
+    const std::string_view value = skip_blanks(rest.substr(1));
+    if (word == "monster" && !then) {
+        if (list.monster_count == max_monsters) return fault(pattern_error::too_many_monsters, number);
+        if (value.size() > text_size - 1) return fault(pattern_error::name_too_long, number);
+        monster_tally& record = list.monsters[static_cast<std::size_t>(list.monster_count)];
+        record = monster_tally{};
+        value.copy(record.monster_name.data(), value.size());
+        set.monster_lines[static_cast<std::size_t>(list.monster_count++)] = number;
+        return {};
+    }
+    const int kind = kind_named(word);
+    if (kind < 0) return fault(pattern_error::unknown_kind, number, word);
+    std::string_view placeholder;
+    const template_status taken = add_rule(set, kind, then, number, value, placeholder);
+    if (taken == template_status::taken) return {};
+    pattern_file_status status = fault(error_of(taken), number, placeholder);
+    status.kind = kind;
+    return status;
+}
+
+// What the whole file must have: a rule that is not a then rule, and a {monster} in every such
+// rule when there is no list of names to look for.
+pattern_file_status check_rules(const pattern_set& set, const monster_list& list, int last_line) {
+    bool plain_rule = false;
+    for (int index = 0; index < set.rule_count; ++index) {
+        const pattern_rule& rule = set.rules[static_cast<std::size_t>(index)];
+        if (rule.then) continue;
+        plain_rule = true;
+        if (list.monster_count == 0 && !rule.has_monster) return fault(pattern_error::monster_missing, rule.file_line);
+    }
+    if (!plain_rule) return fault(pattern_error::no_plain_rule, last_line > 0 ? last_line : 1);
+    return {};
+}
+
+}  // namespace
+
+bool is_pattern_file_name(std::string_view name) {
+    constexpr std::string_view extension = ".pat";
+    if (name.size() < extension.size()) return false;
+    const std::string_view end = name.substr(name.size() - extension.size());
+    for (std::size_t at = 0; at < extension.size(); ++at) {
+        char byte = end[at];
+        if (byte >= 'A' && byte <= 'Z') byte = static_cast<char>(byte - 'A' + 'a');
+        if (byte != extension[at]) return false;
+    }
+    return true;
+}
+
+pattern_file_status readpatternfile(byte_source& file, std::span<char> scratch, pattern_set& set, monster_list& list) {
+    set.rule_count = 0;
+    set.part_count = 0;
+    set.text_used = 0;
+    set.has_then = false;
+    list.monster_count = 0;
+    list.named_by_scan = false;
+    list.past_rows = event_tally{};
+    bool data_ended = false;
+    int number = 0;
+    for (;;) {
+        std::string_view line;
+        const file_line got = read_file_line(file, scratch, data_ended, line);
+        if (got == file_line::none) break;
+        ++number;
+        if (got == file_line::too_long) return fault(pattern_error::too_much_text, number);
+        const std::string_view text = skip_blanks(line);
+        if (!text.empty() && text.front() != '#') {
+            if (pattern_file_status status = read_rule_line(text, number, set, list);
+                status.error != pattern_error::none) {
+                return status;
+            }
+        }
+        if (got == file_line::last_line) break;
+    }
+    if (file.failed) return fault(pattern_error::read_failed, number);
+    if (pattern_file_status status = check_rules(set, list, number); status.error != pattern_error::none) return status;
+    list.named_by_scan = list.monster_count == 0;
+    return {};
+}
+
+}  // namespace braxmore

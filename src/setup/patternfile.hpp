@@ -1,0 +1,55 @@
+// The pattern file: a weapon's messages as templates, several for an outcome if need be, and the
+// monsters to count them for.
+//
+//   # a comment
+//   hit:  You attack the {monster} with your spear, striking for {damage} damage.
+//   then crit: You have scored {*}CRITICAL hit!
+//   monster: muscular mountain lion
+#pragma once
+
+#include <array>
+#include <span>
+#include <string_view>
+
+#include "analysis/patterns.hpp"
+#include "analysis/tally.hpp"
+#include "sys/linereader.hpp"
+
+namespace braxmore {
+
+/// What is wrong with a pattern file, when something is.
+enum class pattern_error {
+    none,
+    read_failed,
+    not_a_rule,           // neither blank, a comment, a rule nor a monster line
+    unknown_kind,         // `detail` holds the kind as written
+    unknown_placeholder,  // `detail` holds it
+    unclosed_brace,
+    lone_closing_brace,
+    two_monsters,
+    damage_not_taken,  // `kind` says of which rule
+    no_literal,
+    no_plain_rule,     // every rule is a then rule, or there is none
+    monster_missing,   // a rule without {monster}, and no list to look for names in
+    too_many_monsters,
+    name_too_long,
+    too_many_rules,
+    too_much_text,
+};
+
+/// How reading a pattern file ended.
+struct pattern_file_status {
+    pattern_error error = pattern_error::none;
+    int line = 0;                    // the line at fault
+    int kind = 0;                    // the kind of the rule at fault
+    std::array<char, 96> detail{};   // what was written there, cut to fit, terminated
+};
+
+/// Whether a file name is a pattern file's: it ends in ".pat", in any letter case.
+bool is_pattern_file_name(std::string_view name);
+
+/// Reads an open pattern file into `set` and `list` (the names of its monster lines; none: the
+/// scan names the rows), a line at a time through `scratch`, which bounds a line's length.
+pattern_file_status readpatternfile(byte_source& file, std::span<char> scratch, pattern_set& set, monster_list& list);
+
+}  // namespace braxmore
