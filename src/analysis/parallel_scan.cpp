@@ -36,7 +36,7 @@ platform::read_result read_block(const positional_source& source, std::uint64_t 
 
 // What one chunk gave.
 struct chunk_result {
-    monster_list list;
+    monster_list list{monster_list::rows_made_as_used{}};
     line_tally lines;
     bool data_ended = false;    // a byte 26 ended the data in it
     bool met_file_end = false;  // the file ended in it: a reading in order stops there
@@ -383,7 +383,7 @@ std::mutex kept_blocks_lock;
 // The names of `list` with fresh records, each result's start: the list itself may hold the
 // tallies of earlier captures. Under kept_blocks_lock.
 const monster_list& fresh_records(const monster_list& list) {
-    static monster_list fresh;
+    static monster_list fresh{monster_list::rows_made_as_used{}};
     copyrecords(fresh, list);
     resetrecords(fresh);
     return fresh;

@@ -62,9 +62,10 @@ struct pattern_set {
     std::array<pattern_rule, max_rules> rules{};
     int rule_count = 0;
     bool has_then = false;  // some rule is a then rule
-    std::array<template_part, max_template_parts> parts{};
+    // Read only as far as written: left unmade, they cost no memory in a run without rules.
+    std::array<template_part, max_template_parts> parts;
     int part_count = 0;
-    std::array<char, rule_text_size> text{};
+    std::array<char, rule_text_size> text;
     std::size_t text_used = 0;
     std::array<int, max_monsters> monster_lines{};  // the file line of each name of the list
 };

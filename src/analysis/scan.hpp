@@ -33,8 +33,9 @@ struct capture_storage {
     std::array<found_line, found_batch> found_lines{};
     // For pattern rules: the start of a line that runs on into the next block, and the rows of
     // the names the scan has met, by a hash of the name (-1: a free slot).
-    std::array<char, longest_matched_line + 1> carried_line{};
-    std::array<std::int16_t, 2048> row_slots{};
+    // Neither is read before it is written: left unmade, they cost no memory in a scan without rules.
+    std::array<char, longest_matched_line + 1> carried_line;
+    std::array<std::int16_t, 2048> row_slots;
 };
 
 /// How the scan finds the lines worth classifying.

@@ -62,10 +62,22 @@ struct monster_tally {
 /// file without a list of its own has its rows named by the scan, in the order the names first
 /// appear; the events of names past the last row count in the totals only.
 struct monster_list {
-    std::array<monster_tally, max_rows> monsters{};
+    /// Tag of the constructor that leaves the rows unmade.
+    struct rows_made_as_used {};
+
+    union {
+        std::array<monster_tally, max_rows> monsters;
+    };
     std::int16_t monster_count = 0;
     bool named_by_scan = false;  // rows are added as the scan meets new names
     event_tally past_rows;       // events of names that found no row free
+
+    /// Every row fresh.
+    constexpr monster_list() : monsters{} {}
+    /// No row made: each is written whole as it comes into use (copyrecords, or a row the scan
+    /// adds), so a list that holds a few names touches the memory of a few rows, not of all it
+    /// can hold. For the lists of the scan's worker threads.
+    constexpr explicit monster_list(rows_made_as_used) {}
 };
 
 /// Most rules a pattern file can hold.

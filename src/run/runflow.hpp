@@ -35,11 +35,12 @@ struct run_state {
     byte_source console_input;
     byte_source setup_file;
     action_table actions;
-    pattern_set patterns;                                // a pattern file's rules, when one was given
-    std::array<char, rule_text_size> pattern_line{};     // one line of the pattern file as read
-    monster_list list;
+    pattern_set patterns;                           // a pattern file's rules, when one was given
+    std::array<char, rule_text_size> pattern_line;  // one line of the pattern file as read
+    // Rows are made as they come into use: the memory of those never used is never touched.
+    monster_list list{monster_list::rows_made_as_used{}};
     line_tally lines;
-    monster_list whole_list;  // with --by-file: the run's records, while `list` holds one capture's
+    monster_list whole_list{monster_list::rows_made_as_used{}};  // with --by-file: the run's records, while `list` holds one capture's
     line_tally whole_lines;
     file_name config_file_name{};
     file_name monster_file_name{};
@@ -50,7 +51,7 @@ struct run_state {
     path_name capture_path{};  // the capture being scanned, as opened
     // The captures' names as opened, in order, each with its terminator; those that no longer
     // fit are named as typed.
-    std::array<char, 64 * 1024> opened_captures{};
+    std::array<char, 64 * 1024> opened_captures;
     std::size_t opened_captures_used = 0;
     int opened_capture_count = 0;
     bool opened_captures_full = false;
