@@ -1,0 +1,208 @@
+// End-to-end: pattern files in place of the weapon and monster files. Their reports, their
+// faults (one line naming the file and line, status 99, nothing on standard output), then rules
+// within one capture only, and the sample weapon file said as patterns giving the same report.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/harness.hpp"
+
+namespace braxmore::e2e {
+namespace {
+
+run_result run_command(const temp_folder& folder, const std::vector<std::string>& arguments) {
+    return run_tool(folder, "", output_to::capture, arguments);
+}
+
+void copy_examples(const temp_folder& folder, const std::vector<std::string>& names) {
+    for (const std::string& name : names) folder.write(name, read_source_file("examples/" + name));
+}
+
+const std::string table_head =
+    "This Accuracy Determination done by Kestrin's 'BRAXMORE.EXE' program\n"
+    "-------------------------------------------------------------------------------\n"
+    "Monster   Total Total Total Total Max Min Max Min Max Min Avg Avg Avg Crit Accy\n"
+    "          Swing  Hits Crits Whiff  BS  BS Crt Crt Hit Hit  BS Crt Hit Rate Rate\n"
+    "-------------------------------------------------------------------------------\n";
+const std::string table_foot =
+    "-------------------------------------------------------------------------------\n"
+    "Formula for Accy Rate: ((Total Hits + Total Crits) / Total Swings) * 100\n"
+    "Formula for Crit Rate: (Total Crits / Total Swings) * 100 )\n";
+
+TEST(Patterns, TwoPhrasingsOfEachOutcomeCountAlike) {
+    temp_folder folder;
+    copy_examples(folder, {"spear.pat", "SPEAR.LOG"});
+    const run_result result = run_command(folder, {"spear.pat", "SPEAR.LOG"});
+    EXPECT_EQ(result.output, table_head +
+                                 "vicar         5     3     0     2   0   0   0   0  12   3   0   0   8  0.0 60.0\n"
+                                 "verger        2     1     0     1   0   0   0   0 1204 1204   0   0 1204  0.0 50.0\n"
+                                 "Totals        7     4     0     3   0   0   0   0 1204   3   0   0 307  0.0 57.1\n" +
+                                 table_foot);
+    EXPECT_EQ(result.error_output, "");
+    EXPECT_EQ(result.status, 0);
+}
+
+TEST(Patterns, ACritToldOnTheNextLineTurnsTheHit) {
+    temp_folder folder;
+    copy_examples(folder, {"axe.pat", "AXE.LOG"});
+    for (const char* jobs : {"--jobs=1", "--jobs=2", "--jobs=7"}) {
+        const run_result result = run_command(folder, {jobs, "--explain", "axe.pat", "AXE.LOG"});
+        EXPECT_EQ(result.output,
+                  "AXE.LOG:2: hit 'muscular mountain lion' (axe.pat:1): You slash into a muscular mountain lion with "
+                  "a dwarven battleaxe.\n"
+                  "AXE.LOG:3: crit 'muscular mountain lion' (axe.pat:3, turns line 2): You have scored a STAGGERING "
+                  "CRITICAL hit!\n"
+                  "AXE.LOG:4: hit 'muscular mountain lion' (axe.pat:2): You swing a dwarven battleaxe at a muscular "
+                  "mountain lion with all your might.\n"
+                  "AXE.LOG:6: hit 'muscular mountain lion' (axe.pat:1): You slash into a muscular mountain lion with "
+                  "a dwarven battleaxe.\n"
+                  "AXE.LOG:7: crit 'muscular mountain lion' (axe.pat:3, turns line 6): You have scored a CRITICAL "
+                  "hit!\n"
+                  "AXE.LOG:10: hit 'Mhun bodyguard' (axe.pat:2): You swing a dwarven battleaxe at the Mhun bodyguard "
+                  "with all your might.\n"
+                  "AXE.LOG:11: hit 'Mhun bodyguard' (axe.pat:1): You slash into the Mhun bodyguard with a dwarven "
+                  "battleaxe.\n"
+                  "AXE.LOG:12: crit 'Mhun bodyguard' (axe.pat:3, turns line 11): You have scored a CRITICAL hit!\n"
+                  "AXE.LOG:13: not counted (no listed monster) (axe.pat:1): You slash into a rabbit with a dwarven "
+                  "battleaxe.\n" +
+                      table_head +
+                      "muscular      3     1     2     0   0   0   0   0   0   0   0   0   0 66.7 100.0\n"
+                      "Mhun body     2     1     1     0   0   0   0   0   0   0   0   0   0 50.0 100.0\n"
+                      "Totals        5     2     3     0   0   0   0   0   0   0   0   0   0 60.0 100.0\n" +
+                      table_foot)
+            << jobs;
+        EXPECT_EQ(result.error_output,
+                  "braxmore: warning: 1 line matched a rule but counted for nothing: no listed monster was in its "
+                  "monster text\n")
+            << jobs;
+        EXPECT_EQ(result.status, 0) << jobs;
+    }
+}
+
+TEST(Patterns, TheSampleWeaponFileSaidAsPatternsGivesTheSameReport) {
+    temp_folder folder;
+    copy_examples(folder, {"SWORD.CFG", "ORCS.DAT", "SWORD.PAT", "FIGHT.LOG"});
+    for (const char* format : {"--format=table", "--format=csv", "--wide"}) {
+        const run_result weapon = run_command(folder, {format, "SWORD", "ORCS", "FIGHT.LOG"});
+        const run_result patterns = run_command(folder, {format, "SWORD.PAT", "FIGHT.LOG"});
+        EXPECT_EQ(patterns.output, weapon.output) << format;
+        EXPECT_EQ(patterns.error_output, "") << format;
+        EXPECT_EQ(patterns.status, 0) << format;
+    }
+}
+
+TEST(Patterns, JsonNamesTheRulesAndThePatternFile) {
+    temp_folder folder;
+    folder.write("w.pat", "hit: You hit {monster} for {damage}.\nthen crit: {*}Critical!\n");
+    folder.write("c.log", "You hit the rat for 5.\nCritical!\nYou hit the rat.\n");
+    const run_result result = run_command(folder, {"--format=json", "w.pat", "c.log"});
+    EXPECT_EQ(result.output.substr(0, result.output.find("  \"monsters\"")),
+              "{\n  \"weapon\": {\"rules\": [{\"line\": 1, \"then\": false, \"kind\": \"hit\", \"template\": \"You hit "
+              "{monster} for {damage}.\"}, {\"line\": 2, \"then\": true, \"kind\": \"crit\", \"template\": "
+              "\"{*}Critical!\"}]},\n  \"files\": {\"patterns\": \"w.pat\", \"captures\": [\"c.log\"]},\n");
+    EXPECT_NE(result.output.find("{\"monster\": \"the rat\", \"swings\": 1, \"hits\": 0, \"crits\": 1"),
+              std::string::npos);
+    EXPECT_EQ(result.status, 0);
+}
+
+TEST(Patterns, AThenRuleTurnsNothingInTheNextCapture) {
+    temp_folder folder;
+    folder.write("w.pat", "hit: You slash {monster}.\nthen crit: CRITICAL\n");
+    folder.write("one.log", "You slash rat.");
+    folder.write("two.log", "CRITICAL\nYou slash rat.\nCRITICAL\n");
+    for (const char* jobs : {"--jobs=1", "--jobs=4"}) {
+        const run_result result = run_command(folder, {jobs, "--format=csv", "w.pat", "one.log", "two.log"});
+        EXPECT_NE(result.output.find("\nrat,2,1,1,0,"), std::string::npos) << jobs << result.output;
+        EXPECT_EQ(result.error_output, "") << jobs;
+    }
+}
+
+TEST(Patterns, EachCaptureNamesItsOwnRowsByFile) {
+    temp_folder folder;
+    folder.write("w.pat", "miss: You miss {monster}.\n");
+    folder.write("one.log", "You miss rat.\nYou miss bat.\n");
+    folder.write("two.log", "You miss orc.\nYou miss rat.\n");
+    const run_result result = run_command(folder, {"--by-file", "--format=csv", "w.pat", "one.log", "two.log"});
+    const std::string rows = result.output.substr(result.output.find('\n') + 1);
+    std::vector<std::string> starts;
+    for (std::size_t at = 0; at < rows.size(); at = rows.find('\n', at) + 1) {
+        starts.push_back(rows.substr(at, rows.find(',', rows.find(',', at) + 1) - at));
+        if (rows.find('\n', at) == std::string::npos) break;
+    }
+    EXPECT_EQ(starts, (std::vector<std::string>{"one.log,rat", "one.log,bat", "one.log,Totals", "two.log,orc",
+                                                "two.log,rat", "two.log,Totals", ",rat", ",bat", ",orc", ",Totals"}));
+}
+
+struct fault_case {
+    const char* fault;
+    std::string file;
+    std::string message;  // after "braxmore: w.pat:"
+};
+
+TEST(Patterns, EachFaultIsOneLineNamingFileAndLine) {
+    const fault_case cases[] = {
+        {"unknown kind", "hit: a {monster}\n\nsmash: b {monster}\n",
+         "3: unknown kind 'smash' (miss, hit, crit, backstab or missed-backstab)"},
+        {"not a rule", "hit: a {monster}\nYou hit {monster}\n",
+         "2: not a rule: a line is 'KIND: TEMPLATE', 'then KIND: TEMPLATE', 'monster: NAME', a # comment or blank"},
+        {"unknown placeholder", "hit: You hit {name}.\n",
+         "1: unknown placeholder '{name}' ({monster}, {damage} or {*}; {{ and }} for a brace)"},
+        {"unclosed brace", "hit: You hit {monster\n", "1: a '{' without its '}' ({{ stands for one brace)"},
+        {"lone closing brace", "hit: You} hit {monster}\n", "1: a '}' without its '{' (}} stands for one brace)"},
+        {"two monsters", "hit: {monster} hits {monster}\n", "1: {monster} stands twice in the template"},
+        {"damage in a miss", "hit: a {monster}\nmiss: You miss {monster} by {damage}\n",
+         "2: a miss rule cannot take {damage}"},
+        {"damage in a missed backstab", "hit: a {monster}\nmissed-backstab: {monster} {damage}\n",
+         "2: a missed-backstab rule cannot take {damage}"},
+        {"no literal", "hit: {monster}{damage}\n", "1: the template has no literal text to look for"},
+        {"only then rules", "then crit: CRITICAL\n",
+         "1: no rule without 'then' (a then rule only turns the event of the line before)"},
+        {"no monster without a list", "hit: You hit {monster}\nmiss: You miss\n",
+         "2: the rule has no {monster}, and there are no 'monster:' lines to look for names in"},
+        {"too many monsters", [] {
+             std::string file = "miss: You miss\n";
+             for (int name = 0; name < 51; ++name) file += "monster: m" + std::to_string(name) + "\n";
+             return file;
+         }(),
+         "52: more than 50 'monster:' lines"},
+    };
+    for (const fault_case& c : cases) {
+        temp_folder folder;
+        folder.write("w.pat", c.file);
+        folder.write("c.log", "You miss\n");
+        const run_result result = run_command(folder, {"w.pat", "c.log"});
+        EXPECT_EQ(result.error_output, "braxmore: w.pat:" + c.message + "\n") << c.fault;
+        EXPECT_EQ(result.output, "") << c.fault;
+        EXPECT_EQ(result.status, 99) << c.fault;
+    }
+}
+
+TEST(Patterns, AMissingPatternFileOrCaptureIsSaid) {
+    temp_folder folder;
+    folder.write("w.pat", "miss: You miss {monster}\n");
+    run_result result = run_command(folder, {"nope.PAT", "c.log"});
+    EXPECT_EQ(result.error_output, "braxmore: cannot open pattern file 'nope.PAT': No such file or directory\n");
+    EXPECT_EQ(result.status, 99);
+    result = run_command(folder, {"w.pat"});
+    EXPECT_EQ(result.error_output,
+              "braxmore: a pattern file and at least one capture file are needed; try 'braxmore --help'\n");
+    EXPECT_EQ(result.status, 2);
+    result = run_command(folder, {"w.pat", "c.log"});
+    EXPECT_EQ(result.error_output, "braxmore: cannot open capture file 'c.log': No such file or directory\n");
+    EXPECT_EQ(result.status, 99);
+}
+
+TEST(Patterns, RulesThatNeverMatchAreWarnedOf) {
+    temp_folder folder;
+    folder.write("w.pat", "hit: You hit {monster}.\n# a comment\nmiss: You miss {monster}.\nthen crit: CRIT\n");
+    folder.write("c.log", "You hit rat.\n");
+    const run_result result = run_command(folder, {"w.pat", "c.log"});
+    EXPECT_EQ(result.error_output,
+              "braxmore: warning: 'w.pat', line 3: the rule never matched\n"
+              "braxmore: warning: 'w.pat', line 4: the rule never matched\n");
+    EXPECT_EQ(result.status, 0);
+}
+
+}  // namespace
+}  // namespace braxmore::e2e
