@@ -1,5 +1,7 @@
 #include "analysis/growing.hpp"
 
+#include "analysis/pattern_scan.hpp"
+
 namespace braxmore {
 
 growing_scan startgrowing(capture_storage& storage, const action_table& actions, monster_list& list, line_tally& lines,
@@ -24,10 +26,7 @@ scan_status readgrowing(growing_scan& scan, platform::file_handle capture_file) 
 void restartgrowing(growing_scan& scan) {
     scan.context.storage.piece = piece_builder{};
     scan.context.escape_line_counted = false;
-    // The rules' state starts afresh too, but for what it was told once: where to search.
-    const pattern_progress fresh_rules{false, {}, false, 0, 0, scan.context.pattern.explain, 1,
-                                       scan.context.pattern.anchor_pick};
-    scan.context.pattern = fresh_rules;
+    drop_pattern_lines(scan.context);
     scan.escapes = ansi_state::text;
     scan.bytes_read = 0;
     scan.data_ended = false;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "analysis/actions.hpp"
+#include "analysis/damage.hpp"
 #include "analysis/search.hpp"
 #include "sys/textbytes.hpp"
 
@@ -23,12 +24,17 @@ std::uint32_t name_hash(std::string_view name) {
 constexpr std::size_t slot_mask = std::tuple_size_v<decltype(capture_storage::row_slots)> - 1;
 static_assert((slot_mask & (slot_mask + 1)) == 0 && slot_mask + 1 >= 2 * max_rows);
 
-// The slot of `name` in the row index: its row's, or the free one where it would go.
-std::size_t slot_of(const scan_context& context, std::string_view name) {
+// The slot of `name` (with hash `hash`) in the row index: its row's, or the free one where it
+// would go.
+std::size_t slot_of(const scan_context& context, std::string_view name, std::uint32_t hash) {
     const auto& slots = context.storage.row_slots;
-    for (std::size_t slot = name_hash(name) & slot_mask;; slot = (slot + 1) & slot_mask) {
+    for (std::size_t slot = hash & slot_mask;; slot = (slot + 1) & slot_mask) {
         const std::int16_t row = slots[slot];
-        if (row < 0 || name_of(context.list.monsters[static_cast<std::size_t>(row)]) == name) return slot;
+        if (row < 0) return slot;
+        if (context.storage.row_hashes[slot] == hash &&
+            name_of(context.list.monsters[static_cast<std::size_t>(row)]) == name) {
+            return slot;
+        }
     }
 }
 
@@ -36,9 +42,11 @@ std::size_t slot_of(const scan_context& context, std::string_view name) {
 // -1 when none is.
 int row_for_name(scan_context& context, std::string_view name) {
     name = name.substr(0, text_size - 1);
-    const std::size_t slot = slot_of(context, name);
+    const std::uint32_t hash = name_hash(name);
+    const std::size_t slot = slot_of(context, name, hash);
     std::int16_t& row = context.storage.row_slots[slot];
     if (row >= 0) return row;
+    context.storage.row_hashes[slot] = hash;
     monster_list& list = context.list;
     if (list.monster_count == max_rows) return -1;
     monster_tally& record = list.monsters[static_cast<std::size_t>(list.monster_count)];
@@ -135,13 +143,18 @@ bool turn_event(scan_context& context, std::string_view text, bool cut) {
 
 // Counts one line: a then rule's turn of the event before it, or the first other rule that
 // matches it.
-void count_pattern_line(scan_context& context, std::string_view text, bool cut) {
+// A rule whose longest literal part stands in a slot before `first_slot` is not tried: the
+// finder found none of those in the line.
+void count_pattern_line(scan_context& context, std::string_view text, bool cut, int first_slot = 0) {
     if (context.pattern.pending && turn_event(context, text, cut)) return;
     const pattern_set& set = *context.patterns;
     rule_match match;
     for (int index = 0; index < set.rule_count; ++index) {
         const pattern_rule& rule = rule_at(set, index);
-        if (rule.then || !match_rule(set, rule, text, match)) continue;
+        if (rule.then || context.pattern.anchor_slot[static_cast<std::size_t>(index)] < first_slot ||
+            !match_rule(set, rule, text, match)) {
+            continue;
+        }
         count_rule_line(context, index);
         line_verdict verdict;
         verdict.text_kind = rule.kind;
@@ -174,10 +187,10 @@ void count_pattern_line(scan_context& context, std::string_view text, bool cut) 
 }
 
 // Counts the line in [begin, end), `end` at its line feed.
-void count_line_at(scan_context& context, const char* begin, const char* end) {
+void count_line_at(scan_context& context, const char* begin, const char* end, int first_slot = 0) {
     bool cut = false;
     const std::string_view text = matched_text(begin, static_cast<std::size_t>(end - begin), cut);
-    count_pattern_line(context, text, cut);
+    count_pattern_line(context, text, cut, first_slot);
     ++context.pattern.line_number;
 }
 
@@ -198,7 +211,7 @@ void count_each_line(scan_context& context, const char* begin, const char* end) 
 // for in the block, and only the lines where one stands are tried, in order. The place each was
 // last found at is kept until the lines before it are done. The line right after an event is
 // always tried, for the then rules.
-void count_found_lines(scan_context& context, const char* begin, const char* end) {
+void count_searched_lines(scan_context& context, const char* begin, const char* end) {
     const pattern_set& set = *context.patterns;
     std::array<const char*, max_rules> found{};
     for (const char* at = begin; at < end;) {
@@ -227,6 +240,34 @@ void count_found_lines(scan_context& context, const char* begin, const char* end
         const char* feed = line_feed_in(first, end);
         count_line_at(context, line_begin, feed);
         at = feed + 1;
+    }
+}
+
+// The same with the vector finder looking for the rules' longest literal parts. A line it did not
+// stop in can hold none, so it can only be the line after an event, for a then rule: that one
+// is tried before the next line found.
+void count_found_lines(scan_context& context, const char* begin, const char* end) {
+    found_line* const found_lines = context.storage.found_lines.data();
+    const char* done = begin;  // the lines before it are counted
+    for (const char* search = begin;;) {
+        if (context.pattern.pending && done < end) {
+            const char* feed = line_feed_in(done, end);
+            count_line_at(context, done, feed);
+            done = feed + 1;
+            search = std::max(search, done);
+            continue;
+        }
+        if (search >= end) return;
+        int found = 0;
+        search = context.finder(context.texts, context.storage.names, search, end, longest_matched_line, found_lines,
+                                found);
+        for (int index = 0; index < found; ++index) {
+            const found_line& line = found_lines[index];
+            if (line.begin < done) continue;  // counted already, as the line after an event
+            if (context.pattern.pending && done < line.begin) count_line_at(context, done, line_feed_in(done, end));
+            count_line_at(context, line.begin, line.end, line.classified ? line.kind : 0);
+            done = line.end + 1;
+        }
     }
 }
 
@@ -262,6 +303,35 @@ void count_carried_line(scan_context& context, bool at_line_feed) {
     progress.carried_all = 0;
 }
 
+// The longest literal parts of the rules that are not then rules, each once, as the texts the
+// vector finder looks for; false when they do not fit its texts (more than five, or longer).
+bool prepare_vector_search(scan_context& context) {
+    const pattern_set& set = *context.patterns;
+    finder_texts& texts = context.texts;
+    texts = finder_texts{};
+    for (int index = 0; index < set.rule_count; ++index) {
+        const pattern_rule& rule = rule_at(set, index);
+        if (rule.then) continue;
+        const std::string_view anchor = anchor_of(set, rule);
+        int known = -1;
+        for (int slot = 0; slot < texts.count; ++slot) {
+            const padded_text& text = texts.text[static_cast<std::size_t>(slot)];
+            if (std::string_view(text.bytes, text.length) == anchor) known = slot;
+        }
+        context.pattern.anchor_slot[static_cast<std::size_t>(index)] = known >= 0 ? known : texts.count;
+        if (known >= 0) continue;
+        if (texts.count == static_cast<int>(std::size(texts.text)) || anchor.size() > text_size - 1) return false;
+        pad_text(texts.text[static_cast<std::size_t>(texts.count)], anchor);
+        texts.kind[static_cast<std::size_t>(texts.count)] = texts.count;
+        ++texts.count;
+    }
+    pad_text(texts.marker, damage_marker);
+    pad_text(texts.common, common_beginning(texts));
+    static const monster_list no_names{monster_list::rows_made_as_used{}};
+    prepare_names(context.storage.names, no_names, texts);
+    return texts.count > 0;
+}
+
 }  // namespace
 
 std::string_view matched_text(const char* begin, std::size_t length, bool& cut) {
@@ -270,18 +340,24 @@ std::string_view matched_text(const char* begin, std::size_t length, bool& cut) 
     return std::string_view(begin, cut ? longest_matched_line : length);
 }
 
-void start_pattern_scan(scan_context& context) {
+void start_pattern_scan(scan_context& context, line_finder finder) {
     const pattern_set& set = *context.patterns;
     for (int index = 0; index < set.rule_count; ++index) {
         context.pattern.anchor_pick[static_cast<std::size_t>(index)] =
             static_cast<std::uint32_t>(rarest_index(anchor_of(set, rule_at(set, index))));
     }
+    context.pattern.anchor_slot.fill(0);
+    context.finder = finder != nullptr && prepare_vector_search(context) ? finder : nullptr;
+    if (context.finder == nullptr) context.pattern.anchor_slot.fill(0);
     auto& slots = context.storage.row_slots;
     slots.fill(-1);
     if (!context.list.named_by_scan) return;
     for (int row = 0; row < context.list.monster_count; ++row) {
         const std::string_view name = name_of(context.list.monsters[static_cast<std::size_t>(row)]);
-        slots[slot_of(context, name)] = static_cast<std::int16_t>(row);
+        const std::uint32_t hash = name_hash(name);
+        const std::size_t slot = slot_of(context, name, hash);
+        slots[slot] = static_cast<std::int16_t>(row);
+        context.storage.row_hashes[slot] = hash;
     }
 }
 
@@ -300,11 +376,21 @@ void scan_pattern_block(scan_context& context, const char* data, std::size_t siz
     if (last > at) {
         if (context.pattern.explain != nullptr)
             count_each_line(context, at, last);
-        else
+        else if (context.finder != nullptr)
             count_found_lines(context, at, last);
+        else
+            count_searched_lines(context, at, last);
         at = last;
     }
     if (at < end) carry(context, at, static_cast<std::size_t>(end - at));
+}
+
+void drop_pattern_lines(scan_context& context) {
+    context.pattern.pending = false;
+    context.pattern.carrying = false;
+    context.pattern.carried_kept = 0;
+    context.pattern.carried_all = 0;
+    context.pattern.line_number = 1;
 }
 
 void finish_pattern_scan(scan_context& context) {

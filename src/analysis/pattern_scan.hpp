@@ -10,14 +10,19 @@
 
 namespace braxmore {
 
-/// Readies a context whose `patterns` are set: the search bytes, and the rows the list has.
-void start_pattern_scan(scan_context& context);
+/// Readies a context whose `patterns` are set: the rows the list has, and the search for the
+/// rules' longest literal parts, with `finder` when it can take them (null: without a vector
+/// finder).
+void start_pattern_scan(scan_context& context, line_finder finder);
 
 /// Counts the lines of a block, the text-file rule applied; a line may run on into the next one.
 void scan_pattern_block(scan_context& context, const char* data, std::size_t size);
 
 /// Counts the line in progress, if any (with every character), and the event held back.
 void finish_pattern_scan(scan_context& context);
+
+/// Drops the line in progress and the event held back, as when the capture starts over.
+void drop_pattern_lines(scan_context& context);
 
 /// The text of a line rules are matched on, given its bytes before the line feed: without a
 /// carriage return right before it, and its first longest_matched_line bytes when longer

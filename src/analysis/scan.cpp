@@ -24,19 +24,6 @@ line_finder forced_finder(scan_finder choice) {
     return choice == scan_finder::narrow ? finders[0] : finders[1];
 }
 
-// The beginning the texts share, if two bytes or more: a text can start only where it stands.
-std::string_view common_beginning(const finder_texts& texts) {
-    if (texts.count < 2) return {};
-    std::string_view common(texts.text[0].bytes, texts.text[0].length);
-    for (int slot = 1; slot < texts.count; ++slot) {
-        const padded_text& text = texts.text[static_cast<std::size_t>(slot)];
-        std::size_t same = 0;
-        while (same < common.size() && same < text.length && common[same] == text.bytes[same]) ++same;
-        common = common.substr(0, same);
-    }
-    return common.size() >= 2 ? common : std::string_view{};
-}
-
 void count_piece(scan_context& context) {
     piece_builder& piece = context.storage.piece;
     countline(std::string_view(context.storage.piece_text.data(), piece.text_length), context.actions, context.list,
@@ -211,12 +198,26 @@ int workers_for(int jobs) {
 
 }  // namespace
 
+std::string_view common_beginning(const finder_texts& texts) {
+    if (texts.count < 2) return {};
+    std::string_view common(texts.text[0].bytes, texts.text[0].length);
+    for (int slot = 1; slot < texts.count; ++slot) {
+        const padded_text& text = texts.text[static_cast<std::size_t>(slot)];
+        std::size_t same = 0;
+        while (same < common.size() && same < text.length && common[same] == text.bytes[same]) ++same;
+        common = common.substr(0, same);
+    }
+    return common.size() >= 2 ? common : std::string_view{};
+}
+
 scan_context make_context(capture_storage& storage, const action_table& actions, monster_list& list, line_tally& lines,
                           scan_finder choice) {
     scan_context context{storage, actions, list, lines, finder_texts{}, nullptr, false, {}, actions.patterns, {}};
     storage.piece = piece_builder{};
-    if (actions.patterns != nullptr) {  // the rules do their own search: no text or name is prepared
-        start_pattern_scan(context);
+    if (actions.patterns != nullptr) {  // the rules' own texts are looked for, and no name
+        start_pattern_scan(context, choice == scan_finder::per_line  ? nullptr
+                                    : choice == scan_finder::automatic ? best_finder()
+                                                                       : forced_finder(choice));
         return context;
     }
     bool any_empty = false;

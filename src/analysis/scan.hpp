@@ -36,6 +36,7 @@ struct capture_storage {
     // Neither is read before it is written: left unmade, they cost no memory in a scan without rules.
     std::array<char, longest_matched_line + 1> carried_line;
     std::array<std::int16_t, 2048> row_slots;
+    std::array<std::uint32_t, 2048> row_hashes;  // the hash of each slot's name
 };
 
 /// How the scan finds the lines worth classifying.

@@ -34,6 +34,7 @@ struct pattern_progress {
     const explain_sink* explain = nullptr;  // when set, every line is looked at and each that matched goes here
     std::uint64_t line_number = 1;          // of the line in progress, counted only when explaining
     std::array<std::uint32_t, max_rules> anchor_pick{};  // the byte of each rule's anchor to search for
+    std::array<int, max_rules> anchor_slot{};  // the vector finder's text that is each rule's anchor
 };
 
 /// Everything one scan works with.
@@ -51,6 +52,10 @@ struct scan_context {
     const pattern_set* patterns = nullptr;  // set: lines are matched against these rules instead
     pattern_progress pattern;
 };
+
+/// The beginning `texts` all share, if two bytes or more (a text can start only where it stands);
+/// else empty.
+std::string_view common_beginning(const finder_texts& texts);
 
 /// A scan from the start of a line, with the finder `choice` asks for where it may be used.
 scan_context make_context(capture_storage& storage, const action_table& actions, monster_list& list, line_tally& lines,

@@ -93,12 +93,17 @@ TEST_P(PatternScan, CountsAsTheRulesSayForEveryCutAndThreadCount) {
     scan_options options;
     options.strip_ansi = c.strip_ansi;
     auto storage = std::make_unique<capture_storage>();
-    for (std::size_t slice : {std::size_t{1}, std::size_t{5}, std::size_t{4096}, capture_block_size}) {
-        auto list = list_of(c.names);
-        line_tally lines;
-        scanmemory(c.capture, slice, *storage, actions, *list, lines, options);
-        EXPECT_EQ(describe(*list, lines), c.expected) << c.fault << " (reads of " << slice << ")";
+    for (scan_finder finder : {scan_finder::automatic, scan_finder::narrow, scan_finder::per_line}) {
+        for (std::size_t slice : {std::size_t{1}, std::size_t{5}, std::size_t{4096}, capture_block_size}) {
+            auto list = list_of(c.names);
+            line_tally lines;
+            options.finder = finder;
+            scanmemory(c.capture, slice, *storage, actions, *list, lines, options);
+            EXPECT_EQ(describe(*list, lines), c.expected)
+                << c.fault << " (reads of " << slice << ", finder " << static_cast<int>(finder) << ")";
+        }
     }
+    options.finder = scan_finder::automatic;
     for (int workers : {2, 7}) {
         for (chunking cut : {chunking{3, 1}, chunking{8, 4}, chunking{64, 16}}) {
             auto list = list_of(c.names);

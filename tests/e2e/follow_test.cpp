@@ -162,6 +162,27 @@ TEST(Follow, SigtermEndsWithTheLastReportAndStatusZero) {
     }
 }
 
+// With pattern rules the event a then rule may turn waits for its next line, and the last one
+// for the end of the following: the report is that of the whole file read at once.
+TEST(Follow, PatternRulesGiveTheReportOfTheWholeFile) {
+    if (under_runner("wine")) GTEST_SKIP() << "no POSIX signals there";
+    temp_folder folder;
+    folder.write("w.pat", "hit: You slash {monster}.\nthen crit: CRITICAL\n");
+    folder.write("live.log", "You slash rat.\nCRITICAL\nYou slash orc.\n");
+    running_tool tool = start_tool(folder, output_to::pipe, {"--follow", "--format=csv", "w.pat", "live.log"});
+    ASSERT_TRUE(wait_until_open(tool, "/live.log"));
+    append(folder, "live.log", "CRITICAL\nYou slash bat.");
+    const run_result expected = run_tool(folder, "", output_to::capture, {"--format=csv", "w.pat", "live.log"});
+    EXPECT_FALSE(ends_within(tool, std::chrono::milliseconds(300)));
+    kill(tool.pid, SIGTERM);
+    const run_result result = finish(tool);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, expected.output);
+    EXPECT_NE(expected.output.find("\nrat,1,0,1,0,"), std::string::npos) << expected.output;
+    EXPECT_NE(expected.output.find("\norc,1,0,1,0,"), std::string::npos) << expected.output;
+    EXPECT_NE(expected.output.find("\nbat,1,1,0,0,"), std::string::npos) << expected.output;
+}
+
 // A reader that goes away (`| head -1`) ends the following, though nothing more is written.
 TEST(Follow, ReaderThatWentAwayEndsTheFollowing) {
     if (under_runner("wine")) GTEST_SKIP() << "a gone reader is seen there only by the next write";
