@@ -2,7 +2,8 @@
 // measures the scan, the plain baseline scan, `grep -c -F` with the five action texts and
 // `wc -l` on the same file, each in a child process so that its peak memory is its own; then
 // the tool itself on the shapes of log players have: a week of session files, colour on every
-// line, lines of 2 KB, many monster names, each beside `grep -F` (and ripgrep where installed).
+// line, lines of 2 KB, many monster names, a pattern file in place of the weapon and monster
+// files, each beside `grep -F` (and ripgrep where installed).
 //
 //   braxmore_bench [MiB] [file] [scan-only [threads]]    default: 1024 MiB in $TMPDIR/braxmore-bench-<MiB>.log
 //
@@ -52,6 +53,17 @@ const char* const rooms[] = {
     "Also here: a rusty dagger, a torn cloak.",
     "You notice 12 silver coins here.",
 };
+
+// The sword's messages as a pattern file, the monster's name and the damage read where they
+// stand, and the longest literal part of each rule, for grep.
+const char* const sword_rules =
+    "miss: You swing at the {monster}!\n"
+    "hit: You slash the {monster} for {damage} damage!\n"
+    "crit: You critically slash the {monster} for {damage} damage!\n"
+    "backstab: You surprise the {monster} and stab it for {damage} damage!\n"
+    "missed-backstab: You lunge at the {monster} but it sidesteps.\n";
+const char* const rule_literals[] = {"You swing at the ", "You slash the ", "You critically slash the ",
+                                     "You surprise the ", " but it sidesteps."};
 
 // Thirty more monsters, for a log in which fifty names occur.
 const std::vector<std::string> more_monsters = {
@@ -322,6 +334,7 @@ shapes make_shapes(const std::string& capture, std::size_t bytes) {
     for (const std::string& name : monsters) twenty.append(name).append("\r\n");
     std::string fifty = twenty;
     for (const std::string& name : more_monsters) fifty.append(name).append("\r\n");
+    write_file(made.folder + "/SWORD.pat", sword_rules);
     write_file(made.folder + "/ONE.DAT", one_name);
     write_file(made.folder + "/TWENTY.DAT", twenty);
     write_file(made.folder + "/FIFTY.DAT", fifty);
@@ -331,6 +344,16 @@ shapes make_shapes(const std::string& capture, std::size_t bytes) {
     made.fifty_names = made.folder + "/fifty-names.log";
     generate(made.fifty_names, bytes, all_fifty);
     return made;
+}
+
+// The tool with the pattern file of the sword, whose rows the scan names: `options`, the captures.
+std::vector<std::string> pattern_tool(const shapes& made, const std::vector<std::string>& options,
+                                      const std::vector<std::string>& captures) {
+    std::vector<std::string> command = {BRAXMORE_BINARY};
+    command.insert(command.end(), options.begin(), options.end());
+    command.push_back(made.folder + "/SWORD.pat");
+    command.insert(command.end(), captures.begin(), captures.end());
+    return command;
 }
 
 // The tool itself, as a user runs it: `options`, the shapes' weapon file, a monster file, the captures.
@@ -452,6 +475,15 @@ int main(int argc, char** argv) {
         made.colour_megabytes);
     add("tool, 1 thread, 2 KB lines", tool(made, "TWENTY.DAT", {"--jobs=1"}, {made.long_lines}), made.long_megabytes);
     add("grep -c -F, 2 KB lines", searcher("grep", {"-c", "-F"}, {made.long_lines}), made.long_megabytes);
+    add("tool, 1 thread, pattern file (5 rules)", pattern_tool(made, {"--jobs=1"}, {made.plain}), made.megabytes);
+    add("tool, all cores, pattern file (5 rules)", pattern_tool(made, {jobs_all}, {made.plain}), made.megabytes);
+    std::vector<std::string> literal_grep = {"grep", "-c", "-F"};
+    for (const char* literal : rule_literals) {
+        literal_grep.push_back("-e");
+        literal_grep.push_back(literal);
+    }
+    literal_grep.push_back(made.plain);
+    add("grep -c -F, the rules' longest literals", literal_grep, made.megabytes);
     for (const char* names : {"ONE.DAT", "TWENTY.DAT", "FIFTY.DAT"}) {
         const std::string count = names[0] == 'O' ? "1 name" : names[0] == 'T' ? "20 names" : "50 names";
         add("tool, 1 thread, " + count + " (50 in the log)", tool(made, names, {"--jobs=1"}, {made.fifty_names}),
