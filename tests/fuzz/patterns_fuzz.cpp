@@ -1,0 +1,130 @@
+// Fuzz harness of the scan with pattern rules: whatever the rules and the capture, every way of
+// reading it (each finder, reads of any size, chunks on several threads) counts the same, and no
+// count is out of place.
+//
+// Input: rule lines ("K:TEMPLATE" with K a kind digit 0-4, "tK:TEMPLATE" for a then rule,
+// "m:NAME" for a listed monster), then a byte 0xfe, a byte whose low bits set the read size and
+// whose high bit asks for --strip-ansi, and the capture.
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "analysis/actions.hpp"
+#include "analysis/patterns.hpp"
+#include "analysis/scan.hpp"
+#include "analysis/scan_testing.hpp"
+
+namespace {
+using namespace braxmore;
+
+struct setup {
+    std::unique_ptr<pattern_set> rules = std::make_unique<pattern_set>();
+    std::unique_ptr<monster_list> names = std::make_unique<monster_list>();
+};
+
+void parse_rules(std::string_view header, setup& into) {
+    while (!header.empty()) {
+        const std::size_t end = std::min(header.find('\n'), header.size());
+        std::string_view line = header.substr(0, end);
+        header.remove_prefix(std::min(end + 1, header.size()));
+        if (line.starts_with("m:")) {
+            monster_list& list = *into.names;
+            if (list.monster_count == max_monsters) continue;
+            monster_tally& row = list.monsters[static_cast<std::size_t>(list.monster_count++)];
+            line.substr(2, text_size - 1).copy(row.monster_name.data(), text_size - 1);
+            continue;
+        }
+        const bool then = line.starts_with("t");
+        if (then) line.remove_prefix(1);
+        if (line.size() < 2 || line[0] < '0' || line[0] > '4' || line[1] != ':') continue;
+        std::string_view placeholder;
+        add_rule(*into.rules, line[0] - '0', then, 1, line.substr(2), placeholder);
+    }
+    into.names->named_by_scan = into.names->monster_count == 0;
+}
+
+bool same_events(const event_tally& a, const event_tally& b) {
+    const auto same_kind = [](const damage_tally& x, const damage_tally& y) {
+        return x.count == y.count && x.with_damage == y.with_damage && x.sum == y.sum && x.least == y.least &&
+               x.greatest == y.greatest;
+    };
+    return a.misses == b.misses && a.missed_backstabs == b.missed_backstabs && same_kind(a.hits, b.hits) &&
+           same_kind(a.crits, b.crits) && same_kind(a.backstabs, b.backstabs);
+}
+
+bool same_counts(const monster_list& a, const line_tally& a_lines, const monster_list& b, const line_tally& b_lines) {
+    if (a.monster_count != b.monster_count || !same_events(a.past_rows, b.past_rows)) return false;
+    for (int index = 0; index < a.monster_count; ++index) {
+        const auto at = static_cast<std::size_t>(index);
+        if (name_of(a.monsters[at]) != name_of(b.monsters[at]) || !same_events(a.monsters[at].events, b.monsters[at].events))
+            return false;
+    }
+    return a_lines.text_lines == b_lines.text_lines && a_lines.no_monster == b_lines.no_monster &&
+           a_lines.rule_lines == b_lines.rule_lines && a_lines.past_row_events == b_lines.past_row_events &&
+           a_lines.escape_lines == b_lines.escape_lines;
+}
+
+// No event without its line, no damage without an event that carried one.
+bool counts_in_place(const monster_list& list, const line_tally& lines) {
+    const event_tally totals = totals_of(list);
+    const tally events = swings(totals) + totals.backstabs.count + totals.missed_backstabs;
+    for (const damage_tally* kind : {&totals.hits, &totals.crits, &totals.backstabs}) {
+        if (kind->with_damage > kind->count) return false;
+        if (kind->with_damage > 0 && (kind->least > kind->greatest || kind->greatest > largest_damage)) return false;
+    }
+    return events <= lines.text_lines && lines.no_monster <= lines.text_lines;
+}
+
+std::unique_ptr<capture_storage> storage = std::make_unique<capture_storage>();
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const std::size_t header_end = input.find('\xfe');
+    if (header_end == std::string_view::npos || header_end + 1 >= input.size()) return 0;
+    setup base;
+    parse_rules(input.substr(0, header_end), base);
+    if (base.rules->rule_count == 0) return 0;
+    const auto control = static_cast<unsigned char>(input[header_end + 1]);
+    const std::size_t slice = 1 + (control & 0x7f);
+    const std::string_view capture = input.substr(header_end + 2);
+    action_table actions;
+    actions.patterns = base.rules.get();
+    scan_options options;
+    options.strip_ansi = (control & 0x80) != 0;
+
+    auto expected = std::make_unique<monster_list>();
+    copyrecords(*expected, *base.names);
+    line_tally expected_lines;
+    options.finder = scan_finder::per_line;
+    scanmemory(capture, capture_block_size, *storage, actions, *expected, expected_lines, options);
+    if (!options.strip_ansi) expected_lines.escape_lines = escape_lines_in(capture);
+    if (!counts_in_place(*expected, expected_lines)) std::abort();
+
+    for (scan_finder finder : {scan_finder::automatic, scan_finder::narrow, scan_finder::per_line}) {
+        auto list = std::make_unique<monster_list>();
+        copyrecords(*list, *base.names);
+        line_tally lines;
+        options.finder = finder;
+        scanmemory(capture, slice, *storage, actions, *list, lines, options);
+        if (!options.strip_ansi) lines.escape_lines = escape_lines_in(capture);
+        if (!same_counts(*list, lines, *expected, expected_lines)) std::abort();
+    }
+    options.finder = scan_finder::automatic;
+    for (int workers : {2, 5}) {
+        auto list = std::make_unique<monster_list>();
+        copyrecords(*list, *base.names);
+        line_tally lines;
+        const std::size_t block = 1 + slice % 7;
+        if (scanmemory_parallel(capture, workers, chunking{block * (1 + slice % 5), block}, actions, *list, lines,
+                                options) != scan_status::complete) {
+            std::abort();
+        }
+        if (!options.strip_ansi) lines.escape_lines = escape_lines_in(capture);
+        if (!same_counts(*list, lines, *expected, expected_lines)) std::abort();
+    }
+    return 0;
+}
