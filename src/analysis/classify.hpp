@@ -22,10 +22,10 @@ struct line_verdict {
     extreme damage = 0;  // the damage it carries, for hits, crits and backstabs
     line_outcome outcome = line_outcome::counted;
     // With pattern rules:
-    int rule = -1;                   // the rule that matched the line
-    bool has_damage = true;          // a hit, crit or backstab that carried a number
-    std::string_view monster_text;   // the name it counted for
-    std::uint64_t turned_line = 0;   // a then rule's line: the line whose event it turned
+    int rule = -1;                  // the rule that matched the line
+    bool has_damage = true;         // a hit, crit or backstab that carried a number
+    std::string_view monster_text;  // the name it counted for
+    std::uint64_t turned_line = 0;  // a then rule's line: the line whose event it turned
 };
 
 /// Counts one line, testing texts and names with plain substring searches; says what it held

@@ -192,7 +192,8 @@ bool read_line_at(parallel_scan& scan, capture_storage& storage, std::uint64_t a
             break;
         }
         const auto* feed = static_cast<const char*>(std::memchr(block, line_feed, static_cast<std::size_t>(got)));
-        const std::size_t raw = feed != nullptr ? static_cast<std::size_t>(feed - block) : static_cast<std::size_t>(got);
+        const std::size_t raw =
+            feed != nullptr ? static_cast<std::size_t>(feed - block) : static_cast<std::size_t>(got);
         std::size_t bytes = scan.options.strip_ansi ? strip_ansi(escapes, block, raw) : raw;
         const auto* data_end = static_cast<const char*>(std::memchr(block, data_end_byte, bytes));
         if (data_end != nullptr) bytes = static_cast<std::size_t>(data_end - block);
@@ -238,7 +239,8 @@ bool pattern_chunk_start(parallel_scan& scan, capture_storage& storage, std::uin
             start = offset;
             return true;
         }
-        const std::size_t within = static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(got), limit - offset));
+        const std::size_t within =
+            static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(got), limit - offset));
         if (const void* feed = std::memchr(block, line_feed, within)) {
             start = offset + static_cast<std::uint64_t>(static_cast<const char*>(feed) - block) + 1;
             break;

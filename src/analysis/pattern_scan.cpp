@@ -38,10 +38,10 @@ std::size_t slot_of(const scan_context& context, std::string_view name, std::uin
     }
 }
 
-// The row named `name` (cut to what a row holds), added when there is none and a row is free;
-// -1 when none is.
+// The row named `name` (cut to what a row holds: up to a zero byte, at most text_size - 1
+// bytes), added when there is none and a row is free; -1 when none is.
 int row_for_name(scan_context& context, std::string_view name) {
-    name = name.substr(0, text_size - 1);
+    name = name.substr(0, std::min(name.find('\0'), text_size - 1));
     const std::uint32_t hash = name_hash(name);
     const std::size_t slot = slot_of(context, name, hash);
     std::int16_t& row = context.storage.row_slots[slot];
@@ -259,8 +259,8 @@ void count_found_lines(scan_context& context, const char* begin, const char* end
         }
         if (search >= end) return;
         int found = 0;
-        search = context.finder(context.texts, context.storage.names, search, end, longest_matched_line, found_lines,
-                                found);
+        search =
+            context.finder(context.texts, context.storage.names, search, end, longest_matched_line, found_lines, found);
         for (int index = 0; index < found; ++index) {
             const found_line& line = found_lines[index];
             if (line.begin < done) continue;  // counted already, as the line after an event

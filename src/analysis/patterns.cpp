@@ -55,8 +55,8 @@ bool block_at(const pattern_set& set, block parts, std::string_view line, std::s
 }
 
 // The first place at or after `from` where the block matches, or npos.
-std::size_t find_block(const pattern_set& set, block parts, std::string_view line, std::size_t from,
-                       std::size_t& end, extreme& damage) {
+std::size_t find_block(const pattern_set& set, block parts, std::string_view line, std::size_t from, std::size_t& end,
+                       extreme& damage) {
     while (from <= line.size()) {
         std::size_t at = std::string_view::npos;
         if (parts.first->kind == part_kind::damage) {

@@ -215,7 +215,7 @@ scan_context make_context(capture_storage& storage, const action_table& actions,
     scan_context context{storage, actions, list, lines, finder_texts{}, nullptr, false, {}, actions.patterns, {}};
     storage.piece = piece_builder{};
     if (actions.patterns != nullptr) {  // the rules' own texts are looked for, and no name
-        start_pattern_scan(context, choice == scan_finder::per_line  ? nullptr
+        start_pattern_scan(context, choice == scan_finder::per_line    ? nullptr
                                     : choice == scan_finder::automatic ? best_finder()
                                                                        : forced_finder(choice));
         return context;

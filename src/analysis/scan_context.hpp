@@ -28,13 +28,13 @@ struct pattern_event {
 struct pattern_progress {
     bool pending = false;  // `event` waits for the next line
     pattern_event event;
-    bool carrying = false;          // a line runs on into the next block: its start is in carried_line
-    std::size_t carried_kept = 0;   // bytes of it kept
-    std::uint64_t carried_all = 0;  // bytes of it met
+    bool carrying = false;                  // a line runs on into the next block: its start is in carried_line
+    std::size_t carried_kept = 0;           // bytes of it kept
+    std::uint64_t carried_all = 0;          // bytes of it met
     const explain_sink* explain = nullptr;  // when set, every line is looked at and each that matched goes here
     std::uint64_t line_number = 1;          // of the line in progress, counted only when explaining
     std::array<std::uint32_t, max_rules> anchor_pick{};  // the byte of each rule's anchor to search for
-    std::array<int, max_rules> anchor_slot{};  // the vector finder's text that is each rule's anchor
+    std::array<int, max_rules> anchor_slot{};            // the vector finder's text that is each rule's anchor
 };
 
 /// Everything one scan works with.

@@ -89,14 +89,17 @@ void say_pattern_fault(const char* file, const pattern_file_status& status) {
         case pattern_error::none:
         case pattern_error::read_failed: break;
         case pattern_error::not_a_rule:
-            text.add("not a rule: a line is 'KIND: TEMPLATE', 'then KIND: TEMPLATE', 'monster: NAME', a # comment "
-                     "or blank");
+            text.add(
+                "not a rule: a line is 'KIND: TEMPLATE', 'then KIND: TEMPLATE', 'monster: NAME', a # comment "
+                "or blank");
             break;
         case pattern_error::unknown_kind:
             text.add("unknown kind ").add_quoted(detail).add(" (miss, hit, crit, backstab or missed-backstab)");
             break;
         case pattern_error::unknown_placeholder:
-            text.add("unknown placeholder ").add_quoted(detail).add(" ({monster}, {damage} or {*}; {{ and }} for a brace)");
+            text.add("unknown placeholder ")
+                .add_quoted(detail)
+                .add(" ({monster}, {damage} or {*}; {{ and }} for a brace)");
             break;
         case pattern_error::unclosed_brace: text.add("a '{' without its '}' ({{ stands for one brace)"); break;
         case pattern_error::lone_closing_brace: text.add("a '}' without its '{' (}} stands for one brace)"); break;
@@ -129,7 +132,8 @@ int read_patterns(run_state& state, const command_line& line) {
     file_guard patterns;
     if (!open_setup_file(state.weapon_path, "pattern file", patterns)) return status_aborted;
     attach_source(state.setup_file, patterns.file);
-    const pattern_file_status status = readpatternfile(state.setup_file, state.pattern_line, state.patterns, state.list);
+    const pattern_file_status status =
+        readpatternfile(state.setup_file, state.pattern_line, state.patterns, state.list);
     if (status.error == pattern_error::read_failed) {
         return failed_on_file("read", "pattern file", state.weapon_path.data());
     }

@@ -41,8 +41,8 @@ void keep_opened_name(run_state& state, std::string_view name) {
 struct explain_target {
     const char* file_name;  // as typed; standard input as grep names it
     const monster_list* list;
-    bool to_error;                    // the export keeps standard output to itself
-    const pattern_set* patterns;      // the rules, when a pattern file stands for the weapon
+    bool to_error;                // the export keeps standard output to itself
+    const pattern_set* patterns;  // the rules, when a pattern file stands for the weapon
     const char* pattern_file;
 };
 

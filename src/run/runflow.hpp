@@ -40,7 +40,8 @@ struct run_state {
     // Rows are made as they come into use: the memory of those never used is never touched.
     monster_list list{monster_list::rows_made_as_used{}};
     line_tally lines;
-    monster_list whole_list{monster_list::rows_made_as_used{}};  // with --by-file: the run's records, while `list` holds one capture's
+    monster_list whole_list{
+        monster_list::rows_made_as_used{}};  // with --by-file: the run's records, while `list` holds one capture's
     line_tally whole_lines;
     file_name config_file_name{};
     file_name monster_file_name{};

@@ -45,8 +45,7 @@ file_line read_file_line(byte_source& file, std::span<char> scratch, bool& data_
 
 // The kind a rule names, or -1.
 int kind_named(std::string_view word) {
-    constexpr std::array<std::string_view, action_kinds> names = {"miss", "hit", "crit", "backstab",
-                                                                  "missed-backstab"};
+    constexpr std::array<std::string_view, action_kinds> names = {"miss", "hit", "crit", "backstab", "missed-backstab"};
     for (std::size_t kind = 0; kind < names.size(); ++kind) {
         if (word == names[kind]) return static_cast<int>(kind);
     }

@@ -29,8 +29,8 @@ enum class pattern_error {
     two_monsters,
     damage_not_taken,  // `kind` says of which rule
     no_literal,
-    no_plain_rule,     // every rule is a then rule, or there is none
-    monster_missing,   // a rule without {monster}, and no list to look for names in
+    no_plain_rule,    // every rule is a then rule, or there is none
+    monster_missing,  // a rule without {monster}, and no list to look for names in
     too_many_monsters,
     name_too_long,
     too_many_rules,
@@ -40,9 +40,9 @@ enum class pattern_error {
 /// How reading a pattern file ended.
 struct pattern_file_status {
     pattern_error error = pattern_error::none;
-    int line = 0;                    // the line at fault
-    int kind = 0;                    // the kind of the rule at fault
-    std::array<char, 96> detail{};   // what was written there, cut to fit, terminated
+    int line = 0;                   // the line at fault
+    int kind = 0;                   // the kind of the rule at fault
+    std::array<char, 96> detail{};  // what was written there, cut to fit, terminated
 };
 
 /// Whether a file name is a pattern file's: it ends in ".pat", in any letter case.

@@ -37,14 +37,15 @@ TEST_P(TemplateMatch, FindsTheLeftmostShortestMatch) {
 INSTANTIATE_TEST_SUITE_P(
     Rules, TemplateMatch,
     testing::Values(
-        match_case{"a literal not found anywhere in the line", "You miss.", "xx You miss. yy", true, "xx You miss. yy", 0},
+        match_case{"a literal not found anywhere in the line", "You miss.", "xx You miss. yy", true, "xx You miss. yy",
+                   0},
         match_case{"letter case ignored", "You miss.", "you miss.", false, "", 0},
         match_case{"the monster text not what lies between", "You hit {monster} for", "You hit the rat for 5", true,
                    "the rat", 0},
         match_case{"the monster text not the shortest", "hit {monster} for", "hit a for b for c", true, "a", 0},
         match_case{"a later match taken for the leftmost", "hit {monster}.", "hit a. hit b.", true, "a", 0},
-        match_case{"the monster at the template's end not one character", "You hit {monster}", "You hit rat", true,
-                   "r", 0},
+        match_case{"the monster at the template's end not one character", "You hit {monster}", "You hit rat", true, "r",
+                   0},
         match_case{"an empty monster text taken", "hit {monster}for", "hit for", false, "", 0},
         match_case{"a leading monster not from the line's start", "{monster} hits you", "The big rat hits you", true,
                    "The big rat", 0},
@@ -68,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
         match_case{"a {*} before the monster taking it all", "hit {*}{monster} now", "hit abc now", true, "abc", 0},
         match_case{"a huge number wrapping around", "for {damage}", "for 99999999999999999999", true,
                    "for 99999999999999999999", largest_damage},
-        match_case{"monster and damage not both read", "You attack the {monster} with your spear, striking for {damage} damage.",
+        match_case{"monster and damage not both read",
+                   "You attack the {monster} with your spear, striking for {damage} damage.",
                    "You attack the vicar with your spear, striking for 9 damage.", true, "vicar", 9}));
 
 struct rule_case {
@@ -94,8 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
     Rules, RuleTaking,
     testing::Values(
         rule_case{"a plain template refused", hit, "You hit {monster} for {damage}.", template_status::taken, ""},
-        rule_case{"an unknown placeholder taken as text", hit, "You hit {target}.", template_status::unknown_placeholder,
-                  "{target}"},
+        rule_case{"an unknown placeholder taken as text", hit, "You hit {target}.",
+                  template_status::unknown_placeholder, "{target}"},
         rule_case{"a placeholder's name in another case taken", hit, "You hit {Monster}.",
                   template_status::unknown_placeholder, "{Monster}"},
         rule_case{"an unclosed brace taken as text", hit, "You hit {monster", template_status::unclosed_brace, ""},

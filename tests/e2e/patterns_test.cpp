@@ -134,6 +134,17 @@ TEST(Patterns, EachCaptureNamesItsOwnRowsByFile) {
                                                 "two.log,rat", "two.log,Totals", ",rat", ",bat", ",orc", ",Totals"}));
 }
 
+TEST(Patterns, ExplainSaysALongLineWasMatchedOnItsStart) {
+    temp_folder folder;
+    folder.write("w.pat", "miss: You miss {monster}.\n");
+    folder.write("c.log", "You miss rat." + std::string(70000, ' ') + "\nYou miss orc.\n");
+    const run_result result = run_command(folder, {"--explain", "--format=csv", "w.pat", "c.log"});
+    EXPECT_EQ(result.error_output.substr(0, 77),
+              "c.log:1: miss 'rat' (w.pat:1, matched on its first 65536 bytes): You miss rat");
+    EXPECT_NE(result.error_output.find("\nc.log:2: miss 'orc' (w.pat:1): You miss orc.\n"), std::string::npos);
+    EXPECT_EQ(result.status, 0);
+}
+
 struct fault_case {
     const char* fault;
     std::string file;
@@ -160,7 +171,8 @@ TEST(Patterns, EachFaultIsOneLineNamingFileAndLine) {
          "1: no rule without 'then' (a then rule only turns the event of the line before)"},
         {"no monster without a list", "hit: You hit {monster}\nmiss: You miss\n",
          "2: the rule has no {monster}, and there are no 'monster:' lines to look for names in"},
-        {"too many monsters", [] {
+        {"too many monsters",
+         [] {
              std::string file = "miss: You miss\n";
              for (int name = 0; name < 51; ++name) file += "monster: m" + std::to_string(name) + "\n";
              return file;

@@ -58,7 +58,8 @@ bool same_counts(const monster_list& a, const line_tally& a_lines, const monster
     if (a.monster_count != b.monster_count || !same_events(a.past_rows, b.past_rows)) return false;
     for (int index = 0; index < a.monster_count; ++index) {
         const auto at = static_cast<std::size_t>(index);
-        if (name_of(a.monsters[at]) != name_of(b.monsters[at]) || !same_events(a.monsters[at].events, b.monsters[at].events))
+        if (name_of(a.monsters[at]) != name_of(b.monsters[at]) ||
+            !same_events(a.monsters[at].events, b.monsters[at].events))
             return false;
     }
     return a_lines.text_lines == b_lines.text_lines && a_lines.no_monster == b_lines.no_monster &&

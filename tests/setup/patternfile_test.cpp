@@ -75,8 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
                    pattern_error::monster_missing, 2, ""},
         fault_case{"a then rule without {monster} refused", "hit: You hit {monster}.\nthen crit: CRIT\n",
                    pattern_error::none, 0, ""},
-        fault_case{"a monster line after the rules not seen", "miss: You miss.\nmonster: orc\n", pattern_error::none,
-                   0, ""},
+        fault_case{"a monster line after the rules not seen", "miss: You miss.\nmonster: orc\n", pattern_error::none, 0,
+                   ""},
         fault_case{"more than 50 monster lines taken", monster_lines(51), pattern_error::too_many_monsters, 52, ""},
         fault_case{"50 monster lines refused", monster_lines(50), pattern_error::none, 0, ""},
         fault_case{"a name longer than a row holds cut", "miss: x\nmonster: " + std::string(80, 'n') + "\n",
@@ -122,7 +122,8 @@ TEST(PatternFile, WithoutMonsterLinesTheScanNamesTheRows) {
 }
 
 TEST(PatternFile, NameEndsInPatInAnyLetterCase) {
-    for (const char* name : {"spear.pat", "AXE.PAT", "dir/x.Pat", ".pat"}) EXPECT_TRUE(is_pattern_file_name(name)) << name;
+    for (const char* name : {"spear.pat", "AXE.PAT", "dir/x.Pat", ".pat"})
+        EXPECT_TRUE(is_pattern_file_name(name)) << name;
     for (const char* name : {"spear", "SWORD.CFG", "x.pat.bak", "pat", "x.pa"}) {
         EXPECT_FALSE(is_pattern_file_name(name)) << name;
     }
