@@ -277,8 +277,10 @@ inline const char* find_batch(const stop_search<V, Count>& search, const finder_
     group_bits bits;
     found = 0;
     const char* next_line = at;  // the start of the first line not yet found or passed over
-    // The range starts a line: as if a line feed stood right before it.
-    std::uint64_t feeds_before_group = std::uint64_t{1} << 62;
+    // The range starts a line: as if a line feed stood right before it. One at its first byte
+    // (an empty first line) is the last place of the window before, which is not looked at.
+    std::uint64_t feeds_before_group =
+        (std::uint64_t{1} << 62) | (at < end && *at == line_feed ? std::uint64_t{1} << 63 : 0);
     for (const char* group = at; group < end; group += 64 * group_windows) {
         look_at_group<V, Count>(search, group, end, bits);
         bits.feeds_after[0] = feeds_before_group;

@@ -832,6 +832,29 @@ TEST(SecondLook, FindsTextsWithinWhatTheRunMayStillRead) {
     }
 }
 
+// A found line starts after the line feed before it, also when that feed is the range's first
+// byte: its line's text must not begin with the feed (a pattern's {monster} at the line's start
+// would take it in).
+TEST(LineFinder, LineAfterAnEmptyFirstLineStartsAfterItsFeed) {
+    finder_texts texts;
+    pad_text(texts.text[0], "L");
+    texts.count = 1;
+    auto names = std::make_unique<finder_names>();
+    std::vector<char> block(256 + finder_overread, 0);
+    for (const std::string& range :
+         {std::string("\nCRITICAL\n"), std::string("\n\nCRITICAL\n"), std::string("x\nCRITICAL\n")}) {
+        std::memcpy(block.data(), range.data(), range.size());
+        std::array<found_line, found_batch> lines{};
+        for (line_finder finder : runnable_finders()) {
+            if (finder == nullptr) continue;
+            int found = 0;
+            finder(texts, *names, block.data(), block.data() + range.size(), 253, lines.data(), found);
+            ASSERT_EQ(found, 1);
+            EXPECT_EQ(std::string(lines[0].begin, lines[0].length), "CRITICAL") << range.size();
+        }
+    }
+}
+
 // A line finder is only ever handed ranges that end with a line feed; one that does not must
 // stop the program rather than let the line end search read past the range.
 #if GTEST_HAS_DEATH_TEST && !defined(_WIN32)
