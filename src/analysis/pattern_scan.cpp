@@ -1,6 +1,7 @@
 #include "analysis/pattern_scan.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "analysis/actions.hpp"
@@ -57,14 +58,51 @@ int row_for_name(scan_context& context, std::string_view name) {
     return row;
 }
 
-// The index of the first listed name that occurs in `text`, or -1.
-int listed_row(const monster_list& list, std::string_view text) {
-    for (int index = 0; index < list.monster_count; ++index) {
-        if (find_text(text, name_of(list.monsters[static_cast<std::size_t>(index)])) != std::string_view::npos) {
-            return index;
+// The names below index `best` (all when it is 64 or more).
+std::uint64_t below(int best) { return best >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << best) - 1; }
+
+// The index of the first listed name that occurs in `text`, or -1. Each place is a candidate
+// only for the names that begin with its two bytes, and only for those before the best found.
+int listed_row(const scan_context& context, std::string_view text) {
+    const listed_names& names = context.pattern.names;
+    const monster_list& list = context.list;
+    int best = names.empty >= 0 ? names.empty : list.monster_count;
+    for (std::size_t place = 0; place < text.size() && best > 0; ++place) {
+        const auto byte = static_cast<unsigned char>(text[place]);
+        const std::uint64_t seconds =
+            place + 1 < text.size() ? names.second[static_cast<unsigned char>(text[place + 1])] : names.one_byte;
+        for (std::uint64_t candidates = names.first[byte] & seconds & below(best); candidates != 0;
+             candidates &= candidates - 1) {
+            const int index = std::countr_zero(candidates);
+            const std::string_view name = name_of(list.monsters[static_cast<std::size_t>(index)]);
+            if (text.substr(place).starts_with(name)) {
+                best = index;  // the lowest candidate: those after it are no better
+                break;
+            }
         }
     }
-    return -1;
+    return best < list.monster_count ? best : -1;
+}
+
+// Sorts the list's names by their first two bytes for listed_row.
+void index_listed_names(scan_context& context) {
+    listed_names& names = context.pattern.names;
+    names = listed_names{};
+    for (int index = 0; index < context.list.monster_count; ++index) {
+        const std::string_view name = name_of(context.list.monsters[static_cast<std::size_t>(index)]);
+        const std::uint64_t bit = std::uint64_t{1} << index;
+        if (name.empty()) {
+            if (names.empty < 0) names.empty = index;
+            continue;
+        }
+        names.first[static_cast<unsigned char>(name[0])] |= bit;
+        if (name.size() == 1) {
+            names.one_byte |= bit;
+            for (std::uint64_t& any_second : names.second) any_second |= bit;
+        } else {
+            names.second[static_cast<unsigned char>(name[1])] |= bit;
+        }
+    }
 }
 
 void add_damage_event(damage_tally& into, const pattern_event& event) {
@@ -161,7 +199,7 @@ void count_pattern_line(scan_context& context, std::string_view text, bool cut, 
         verdict.rule = index;
         verdict.monster_text = match.monster;
         const int row =
-            context.list.named_by_scan ? row_for_name(context, match.monster) : listed_row(context.list, match.monster);
+            context.list.named_by_scan ? row_for_name(context, match.monster) : listed_row(context, match.monster);
         if (row < 0 && !context.list.named_by_scan) {
             ++context.lines.no_monster;
             verdict.outcome = line_outcome::no_monster;
@@ -351,7 +389,10 @@ void start_pattern_scan(scan_context& context, line_finder finder) {
     if (context.finder == nullptr) context.pattern.anchor_slot.fill(0);
     auto& slots = context.storage.row_slots;
     slots.fill(-1);
-    if (!context.list.named_by_scan) return;
+    if (!context.list.named_by_scan) {
+        index_listed_names(context);
+        return;
+    }
     for (int row = 0; row < context.list.monster_count; ++row) {
         const std::string_view name = name_of(context.list.monsters[static_cast<std::size_t>(row)]);
         const std::uint32_t hash = name_hash(name);

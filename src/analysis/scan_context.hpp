@@ -24,6 +24,16 @@ struct pattern_event {
     std::uint64_t line_number = 0;
 };
 
+/// The names of a pattern file's list by their first two bytes: bit i of first[b] (second[b])
+/// is set when name i begins with byte b (has b second, or is one byte long).
+struct listed_names {
+    std::array<std::uint64_t, 256> first{};
+    std::array<std::uint64_t, 256> second{};
+    std::uint64_t one_byte = 0;  // the names of one byte
+    int empty = -1;              // the first empty name, which occurs in every text; -1: none
+};
+static_assert(max_monsters <= 64);
+
 /// Where a pattern scan stands between lines and blocks.
 struct pattern_progress {
     bool pending = false;  // `event` waits for the next line
@@ -35,6 +45,7 @@ struct pattern_progress {
     std::uint64_t line_number = 1;          // of the line in progress, counted only when explaining
     std::array<std::uint32_t, max_rules> anchor_pick{};  // the byte of each rule's anchor to search for
     std::array<int, max_rules> anchor_slot{};            // the vector finder's text that is each rule's anchor
+    listed_names names;                                  // a list's names, for the name search
 };
 
 /// Everything one scan works with.
