@@ -32,8 +32,10 @@ std::size_t slot_of(const scan_context& context, std::string_view name, std::uin
     for (std::size_t slot = hash & slot_mask;; slot = (slot + 1) & slot_mask) {
         const std::int16_t row = slots[slot];
         if (row < 0) return slot;
-        if (context.storage.row_hashes[slot] == hash &&
-            name_of(context.list.monsters[static_cast<std::size_t>(row)]) == name) {
+        const auto& stored = context.list.monsters[static_cast<std::size_t>(row)].monster_name;
+        // `name` is at most text_size - 1 bytes: the stored one is the same when it ends there.
+        if (context.storage.row_hashes[slot] == hash && stored[name.size()] == 0 &&
+            std::memcmp(stored.data(), name.data(), name.size()) == 0) {
             return slot;
         }
     }
@@ -145,6 +147,25 @@ std::string_view row_name(const scan_context& context, int row, std::string_view
     return row >= 0 ? name_of(context.list.monsters[static_cast<std::size_t>(row)]) : otherwise;
 }
 
+// Hands a line that matched rule `index` to the explain sink: the event it counted, or why none.
+void explain_rule_line(const scan_context& context, std::string_view text, bool cut, int index,
+                       const pattern_event& event, bool counted, const rule_match& match) {
+    line_verdict verdict;
+    verdict.text_kind = event.kind;
+    verdict.rule = index;
+    verdict.monster_text = match.monster;
+    if (!counted) {
+        verdict.outcome = line_outcome::no_monster;
+    } else {
+        verdict.kind = event.kind;
+        verdict.monster = event.row;
+        verdict.damage = event.damage;
+        verdict.has_damage = event.has_damage;
+        verdict.monster_text = row_name(context, event.row, match.monster);
+    }
+    explain_line(context, text, cut, verdict);
+}
+
 // Tries the then rules on the line after an event: the first that matches turns the event and
 // uses the line up. The event is added either way.
 bool turn_event(scan_context& context, std::string_view text, bool cut) {
@@ -194,32 +215,20 @@ void count_pattern_line(scan_context& context, std::string_view text, bool cut, 
             continue;
         }
         count_rule_line(context, index);
-        line_verdict verdict;
-        verdict.text_kind = rule.kind;
-        verdict.rule = index;
-        verdict.monster_text = match.monster;
         const int row =
             context.list.named_by_scan ? row_for_name(context, match.monster) : listed_row(context, match.monster);
-        if (row < 0 && !context.list.named_by_scan) {
-            ++context.lines.no_monster;
-            verdict.outcome = line_outcome::no_monster;
-            explain_line(context, text, cut, verdict);
-            return;
-        }
+        const bool counted = row >= 0 || context.list.named_by_scan;
         const bool carries = rule.has_damage && rule.kind != miss && rule.kind != missed_backstab;
         const pattern_event event{row, rule.kind, carries ? match.damage : 0, carries, context.pattern.line_number};
-        if (set.has_then) {
+        if (!counted) {
+            ++context.lines.no_monster;
+        } else if (set.has_then) {
             context.pattern.event = event;
             context.pattern.pending = true;
         } else {
             add_pattern_event(context, event);
         }
-        verdict.kind = rule.kind;
-        verdict.monster = row;
-        verdict.damage = event.damage;
-        verdict.has_damage = carries;
-        verdict.monster_text = row_name(context, row, match.monster);
-        explain_line(context, text, cut, verdict);
+        if (context.pattern.explain != nullptr) explain_rule_line(context, text, cut, index, event, counted, match);
         return;
     }
 }
