@@ -3,7 +3,8 @@
 # input is typed, one key without Enter ends the wait and is not echoed, and the terminal
 # modes are the same afterwards, also after Ctrl-C, Ctrl-\, SIGTERM and the other fatal
 # signals, and SIGTSTP with SIGCONT at the key wait; a Ctrl-D ends one answer, not the input;
-# a long scan shows its progress, which neither its end nor a Ctrl-C leaves on the screen.
+# a long scan shows its progress, which neither its end nor a Ctrl-C leaves on the screen;
+# --follow redraws its live view, with a weapon file or a pattern file.
 # (capture-pane drops trailing blanks, so prompts are matched without theirs.)
 set -u
 binary=$1
@@ -298,6 +299,20 @@ wait_for_file "$work/several/status" || fail "Ctrl-D did not end standard input 
 [ "$(cat "$work/several/status" 2>/dev/null)" = 0 ] || fail "several captures did not end with status 0"
 screen several | grep -q "Scanning" && fail "the progress of several captures was not erased"
 screen several | grep -q "^Totals       26    12     6     8" || fail "no report of the several captures"
+
+# 14. --follow with a pattern file: a hit a then rule may turn shows once its next line came.
+mkdir -p "$work/live-rules"
+printf 'hit: You slash into {monster} with a dwarven battleaxe.\nthen crit: You have scored {*}CRITICAL hit!\n' \
+    > "$work/live-rules/axe.pat"
+start live-rules xterm "" "--follow axe.pat live.log"
+wait_for_screen live-rules "Following 'live.log'" || fail "the live view with a pattern file was not shown"
+echo "You slash into a lion with a dwarven battleaxe." >> "$work/live-rules/live.log"
+echo "You have scored a CRITICAL hit!" >> "$work/live-rules/live.log"
+wait_for_screen live-rules "a lion        1     0     1     0" || fail "the live view did not show the turned hit"
+tmux -S "$socket" send-keys -t live-rules "q"
+wait_for_file "$work/live-rules/status" || fail "q did not end the following with a pattern file"
+[ "$(cat "$work/live-rules/status" 2>/dev/null)" = 0 ] || fail "q did not end the following with rules with status 0"
+same_modes live-rules "after q in the live view with a pattern file"
 
 [ $failures = 0 ] && echo "terminal test passed"
 exit $((failures > 0))
