@@ -88,6 +88,7 @@ struct found_line {
     // Whether it holds an action text, no zero byte, no other carriage return, and no more bytes
     // before its line feed than `longest`: only then do the fields below hold.
     bool classified = false;
+    bool clean = false;      // no zero byte, byte 26 or carriage return inside: countable in place
     int kind = -1;           // the lowest kind whose text occurs
     int monster = -1;        // the index of the first listed name that occurs; -1: none
     std::size_t marker = 0;  // where the first " damage" starts; std::string_view::npos: nowhere

@@ -167,6 +167,7 @@ inline void close_line(found_line& line, const char* feed, bool clean, std::size
     auto raw_length = static_cast<std::size_t>(feed - line.begin);
     line.end = feed;
     line.length = raw_length > 0 && feed[-1] == carriage_return ? raw_length - 1 : raw_length;
+    line.clean = clean;
     line.classified = clean && raw_length <= longest;
 }
 

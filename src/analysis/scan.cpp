@@ -56,14 +56,49 @@ bool clean_line(const char* line_begin, const char* line_end) {
 // Characters a line read takes at most, its line feed counted.
 constexpr std::size_t piece_characters = line_buffer_size - 1;
 
+// Bytes of pieces gathered for one search, their line feeds included.
+constexpr std::size_t long_line_room = std::tuple_size_v<decltype(capture_storage::long_line_pieces)> - finder_overread;
+
+// Counts the pieces gathered so far: the vector finder finds and classifies those that hold a
+// text, as it does whole lines (a piece is at most piece_characters long).
+void count_gathered_pieces(scan_context& context, std::size_t& gathered) {
+    char* const pieces = context.storage.long_line_pieces.data();
+    std::memset(pieces + gathered, 0, finder_overread);  // what the finder reads past them
+    const char* at = pieces;
+    const char* const end = at + gathered;
+    // Not found_lines: the line these pieces are of may be one of those, still being counted.
+    found_line* const found_lines = context.storage.found_pieces.data();
+    while (at < end) {
+        int found = 0;
+        at = context.finder(context.texts, context.storage.names, at, end, piece_characters, found_lines, found);
+        count_found_lines(found_lines, found, context.list, context.lines);
+        for (int index = 0; index < found; ++index) {  // none, as the pieces of a clean line hold no odd byte
+            const found_line& line = found_lines[index];
+            if (!line.classified) {
+                countline(std::string_view(line.begin, line.length), context.actions, context.list, context.lines);
+            }
+        }
+    }
+    gathered = 0;
+}
+
 // Counts a clean line too long for one read in the pieces line reads make of it, without going
 // through them byte by byte: each piece takes piece_characters characters, the line feed
 // counting as one, so the last piece holds the rest (empty when the rest is just the line feed).
-// A piece that does not hold what every action text holds counts nothing, and is passed over.
+// With a vector finder the pieces are gathered, each with a line feed after it, and searched
+// together; else a piece that does not hold what every action text holds counts nothing, and
+// is passed over.
 void count_long_clean_line(scan_context& context, std::string_view text) {
     const std::string_view needed = context.every_text_holds;
+    std::size_t gathered = 0;
     const auto count_piece_text = [&](std::string_view piece) {
-        if (needed.empty() || piece.find(needed) != std::string_view::npos) {
+        if (context.finder != nullptr) {
+            if (gathered + piece.size() + 1 > long_line_room) count_gathered_pieces(context, gathered);
+            char* into = context.storage.long_line_pieces.data() + gathered;
+            std::memcpy(into, piece.data(), piece.size());
+            into[piece.size()] = line_feed;
+            gathered += piece.size() + 1;
+        } else if (needed.empty() || piece.find(needed) != std::string_view::npos) {
             countline(piece, context.actions, context.list, context.lines);
         }
     };
@@ -74,6 +109,7 @@ void count_long_clean_line(scan_context& context, std::string_view text) {
             continue;
         }
         count_piece_text(text);  // with the line feed
+        if (gathered > 0) count_gathered_pieces(context, gathered);
         return;
     }
 }
@@ -118,7 +154,7 @@ const char* scan_lines_found(scan_context& context, const char* begin, const cha
         // reads split them; counting is in any order.
         for (int index = 0; index < found; ++index) {
             const found_line& line = context.storage.found_lines[static_cast<std::size_t>(index)];
-            if (!line.classified) process_line(context, line.begin, line.end, clean_line(line.begin, line.end));
+            if (!line.classified) process_line(context, line.begin, line.end, line.clean);
         }
         if (at < end && *at == data_end_byte) return at;
     }

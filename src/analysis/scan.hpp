@@ -31,6 +31,10 @@ struct capture_storage {
     line_buffer piece_text{};
     finder_names names;
     std::array<found_line, found_batch> found_lines{};
+    // The pieces of a long line, each followed by a line feed, for the vector finder; written
+    // before it is read.
+    std::array<char, 16 * 1024 + finder_overread> long_line_pieces;
+    std::array<found_line, found_batch> found_pieces;
     // For pattern rules: the start of a line that runs on into the next block, and the rows of
     // the names the scan has met, by a hash of the name (-1: a free slot).
     // Neither is read before it is written: left unmade, they cost no memory in a scan without rules.
