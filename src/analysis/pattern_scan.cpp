@@ -49,9 +49,9 @@ int row_for_name(scan_context& context, std::string_view name) {
     const std::size_t slot = slot_of(context, name, hash);
     std::int16_t& row = context.storage.row_slots[slot];
     if (row >= 0) return row;
-    context.storage.row_hashes[slot] = hash;
     monster_list& list = context.list;
     if (list.monster_count == max_rows) return -1;
+    context.storage.row_hashes[slot] = hash;
     monster_tally& record = list.monsters[static_cast<std::size_t>(list.monster_count)];
     record.monster_name = {};
     name.copy(record.monster_name.data(), name.size());
