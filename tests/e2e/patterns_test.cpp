@@ -145,6 +145,34 @@ TEST(Patterns, ExplainSaysALongLineWasMatchedOnItsStart) {
     EXPECT_EQ(result.status, 0);
 }
 
+TEST(Patterns, NamesPastTheLastRowAreWarnedOfAndCountInTheTotals) {
+    temp_folder folder;
+    folder.write("w.pat", "miss: You miss {monster}.\n");
+    std::string capture;
+    for (int name = 0; name < 1003; ++name) capture += "You miss m" + std::to_string(name) + ".\n";
+    folder.write("c.log", capture);
+    const run_result result = run_command(folder, {"--format=csv", "w.pat", "c.log"});
+    EXPECT_EQ(result.error_output,
+              "braxmore: warning: more than 1000 monster names: 3 events of further names are in the totals only\n");
+    EXPECT_NE(result.output.find("\nm999,1,0,0,1,"), std::string::npos);
+    EXPECT_EQ(result.output.find("\nm1000,"), std::string::npos);
+    EXPECT_NE(result.output.find("\nTotals,1003,0,0,1003,"), std::string::npos);
+    EXPECT_EQ(result.status, 0);
+}
+
+TEST(Patterns, StandardInputAndColourAreReadAsWithAWeaponFile) {
+    temp_folder folder;
+    folder.write("w.pat", "hit: You hit {monster} for {damage}.\nthen crit: CRIT\n");
+    launch_options options;
+    folder.write("in.log", "\x1b[1mYou hit \x1b[31mrat\x1b[0m for 5.\r\n\x1b[33mCRIT\x1b[0m\r\n");
+    options.input_file = folder.path + "/in.log";
+    const run_result result =
+        run_tool(folder, "", output_to::capture, {"--strip-ansi", "--format=csv", "w.pat", "-"}, options);
+    EXPECT_NE(result.output.find("\nrat,1,0,1,0,,,5,5,"), std::string::npos) << result.output;
+    EXPECT_EQ(result.error_output, "");
+    EXPECT_EQ(result.status, 0);
+}
+
 struct fault_case {
     const char* fault;
     std::string file;
