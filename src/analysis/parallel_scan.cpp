@@ -177,6 +177,11 @@ struct line_at {
     bool last = false;  // no line feed ends it: the file or a byte 26 does
 };
 
+// Bytes read at a time near a chunk's border, where usually a line or two is wanted.
+std::size_t border_read_size(const parallel_scan& scan) {
+    return std::min<std::size_t>(scan.cut.block_size, 16 * 1024);
+}
+
 bool read_line_at(parallel_scan& scan, capture_storage& storage, std::uint64_t at, line_at& line) {
     char* block = storage.block.data();
     char* kept = storage.carried_line.data();
@@ -184,7 +189,7 @@ bool read_line_at(parallel_scan& scan, capture_storage& storage, std::uint64_t a
     ansi_state escapes = ansi_state::text;
     line = line_at{};
     for (std::uint64_t offset = at;;) {
-        const platform::read_result got = read_block(scan.source, offset, block, scan.cut.block_size);
+        const platform::read_result got = read_block(scan.source, offset, block, border_read_size(scan));
         if (got < 0) return false;
         if (got == 0) {
             line.next = offset;
@@ -228,12 +233,13 @@ bool pattern_chunk_start(parallel_scan& scan, capture_storage& storage, std::uin
     start = 0;
     if (index == 0) return true;
     char* block = storage.block.data();
-    for (std::uint64_t offset = index * scan.cut.chunk_size;; offset += scan.cut.block_size) {
+    const std::size_t read_size = border_read_size(scan);
+    for (std::uint64_t offset = index * scan.cut.chunk_size;; offset += read_size) {
         if (offset >= limit) {
             empty = true;
             return true;
         }
-        const platform::read_result got = read_block(scan.source, offset, block, scan.cut.block_size);
+        const platform::read_result got = read_block(scan.source, offset, block, read_size);
         if (got < 0) return false;
         if (got == 0) {
             start = offset;
@@ -245,7 +251,7 @@ bool pattern_chunk_start(parallel_scan& scan, capture_storage& storage, std::uin
             start = offset + static_cast<std::uint64_t>(static_cast<const char*>(feed) - block) + 1;
             break;
         }
-        if (static_cast<std::size_t>(got) < scan.cut.block_size) {  // the end of the file, without a line feed
+        if (static_cast<std::size_t>(got) < read_size) {  // the end of the file, without a line feed
             start = offset + static_cast<std::uint64_t>(got);
             return true;
         }
