@@ -14,7 +14,10 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "run/batch.hpp"
+#include "run/cmdline.hpp"
 #include "run/runflow.hpp"
 #include "sys/faults.hpp"
 #include "sys/output.hpp"
@@ -159,6 +162,73 @@ TEST_P(FaultInjection, EveryFailureCompletesOrAbortsCleanly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, FaultInjection, testing::ValuesIn(scenarios));
+
+// A run without dialogue in this process, as main runs it: `arguments` after the program name.
+outcome run_command_in(const fs::path& folder, std::vector<std::string> arguments) {
+    fs::path scratch = fs::temp_directory_path() / ("braxmore-fault-cli-" + std::to_string(getpid()));
+    fs::create_directories(scratch);
+    int saved_out = dup(STDOUT_FILENO), saved_err = dup(STDERR_FILENO);
+    int out = open((scratch / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open("/dev/null", O_WRONLY);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    fs::path here = fs::current_path();
+    fs::current_path(folder);
+    arguments.insert(arguments.begin(), "braxmore");
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    auto state = std::make_unique<run_state>();
+    output::redirect(nullptr, nullptr);
+    outcome result;
+    const command_line line = parsecommandline(static_cast<int>(arguments.size()), argv.data());
+    result.status = finishrun(runreport(*state, line));
+    fs::current_path(here);
+    dup2(saved_out, STDOUT_FILENO);
+    dup2(saved_err, STDERR_FILENO);
+    for (int fd : {saved_out, saved_err, out, err}) close(fd);
+    result.output = slurp(scratch / "out");
+    fs::remove_all(scratch);
+    return result;
+}
+
+// A pattern file's run: every failed read, write or close either leaves the report as it is,
+// or ends the run with 99 and nothing but what was written before a failed write.
+TEST(FaultInjection, PatternFileRunCompletesOrAbortsCleanly) {
+    fs::path folder = fs::temp_directory_path() / ("braxmore-fault-patterns-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    std::ofstream(folder / "axe.pat", std::ios::binary)
+        << "hit: You slash {monster} for {damage}.\r\nthen crit: CRITICAL\r\nmonster: orc\r\nmonster: rat\r\n";
+    std::ofstream(folder / "log.txt", std::ios::binary)
+        << "You slash the orc for 5.\r\nCRITICAL\r\nYou slash the rat for 7.\r\nYou slash a bat for 1.\r\n";
+    const std::vector<std::string> arguments = {"--format=csv", "axe.pat", "log.txt"};
+    const outcome clean = run_command_in(folder, arguments);
+    ASSERT_EQ(clean.status, 0);
+    ASSERT_NE(clean.output.find("\norc,1,0,1,0,"), std::string::npos) << clean.output;
+    for (auto point : {faults::fault_point::read, faults::fault_point::write, faults::fault_point::close}) {
+        for (int nth = 1; nth < 1000; ++nth) {
+            faults::fail_operation(point, nth);
+            const outcome faulty = run_command_in(folder, arguments);
+            const bool reached = !faults::failure_pending(point);
+            faults::fail_operation(point, 0);
+            const std::string where = std::string(point_name(point)) + " #" + std::to_string(nth);
+            if (faulty.status == 0) {
+                EXPECT_EQ(faulty.output, clean.output) << where << ": completed with another report";
+            } else {
+                EXPECT_EQ(faulty.status, 99) << where;
+                EXPECT_EQ(clean.output.compare(0, faulty.output.size(), faulty.output), 0)
+                    << where << ": wrote what the report does not hold";
+                if (point != faults::fault_point::write) {
+                    EXPECT_EQ(faulty.output, "") << where;
+                }
+            }
+            if (!reached) break;
+            ASSERT_LT(nth, 999) << where << ": the loop never ended";
+        }
+    }
+    fs::remove_all(folder);
+}
 
 }  // namespace
 }  // namespace braxmore
