@@ -32,6 +32,7 @@ struct outcome {
     int status = -1;
     std::string output;
     std::map<std::string, std::string> files;  // what the folder holds afterwards
+    std::string error_output;                  // runs without dialogue only
 };
 
 std::string slurp(const fs::path& path) {
@@ -169,7 +170,7 @@ outcome run_command_in(const fs::path& folder, std::vector<std::string> argument
     fs::create_directories(scratch);
     int saved_out = dup(STDOUT_FILENO), saved_err = dup(STDERR_FILENO);
     int out = open((scratch / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = open("/dev/null", O_WRONLY);
+    int err = open((scratch / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
     fs::path here = fs::current_path();
@@ -188,6 +189,7 @@ outcome run_command_in(const fs::path& folder, std::vector<std::string> argument
     dup2(saved_err, STDERR_FILENO);
     for (int fd : {saved_out, saved_err, out, err}) close(fd);
     result.output = slurp(scratch / "out");
+    result.error_output = slurp(scratch / "err");
     fs::remove_all(scratch);
     return result;
 }
@@ -221,6 +223,10 @@ TEST(FaultInjection, PatternFileRunCompletesOrAbortsCleanly) {
                     << where << ": wrote what the report does not hold";
                 if (point != faults::fault_point::write) {
                     EXPECT_EQ(faulty.output, "") << where;
+                }
+                if (point == faults::fault_point::read) {  // said as what it is, not as another fault
+                    EXPECT_EQ(faulty.error_output.rfind("braxmore: cannot read ", 0), 0)
+                        << where << faulty.error_output;
                 }
             }
             if (!reached) break;
