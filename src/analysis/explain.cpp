@@ -13,28 +13,15 @@ void explain_piece(scan_context& context, std::uint64_t number, explain_sink sin
     if (line.verdict.text_kind >= 0) sink.line(line, sink.context);
 }
 
-// With pattern rules the scan itself hands on each line that matched, looking at every line.
-scan_status explain_patterns(platform::file_handle capture_file, scan_context& context, bool strip_ansi,
-                             const explain_sink& sink) {
-    context.pattern.explain = &sink;
-    ansi_state escapes = ansi_state::text;
-    char* block = context.storage.block.data();
-    for (;;) {
-        platform::read_result got = platform::read_bytes(capture_file, block, capture_block_size);
-        if (got < 0) return scan_status::read_failed;
-        if (got == 0) break;
-        if (scan_read_block(context, escapes, strip_ansi, block, static_cast<std::size_t>(got))) break;
-    }
-    finish_scan(context);
-    return scan_status::complete;
-}
-
 }  // namespace
 
 scan_status explaincapture(platform::file_handle capture_file, capture_storage& storage, const action_table& actions,
                            monster_list& list, line_tally& lines, bool strip_ansi, explain_sink sink) {
     scan_context context = make_context(storage, actions, list, lines, scan_finder::per_line);
-    if (actions.patterns != nullptr) return explain_patterns(capture_file, context, strip_ansi, sink);
+    if (actions.patterns != nullptr) {  // the pattern scan itself hands on each line that matched
+        context.pattern.explain = &sink;
+        return scan_in_order(capture_file, context, strip_ansi);
+    }
     ansi_state escapes = ansi_state::text;
     piece_builder& piece = storage.piece;
     std::uint64_t number = 1;

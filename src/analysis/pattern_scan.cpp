@@ -52,11 +52,8 @@ int row_for_name(scan_context& context, std::string_view name) {
     monster_list& list = context.list;
     if (list.monster_count == max_rows) return -1;
     context.storage.row_hashes[slot] = hash;
-    monster_tally& record = list.monsters[static_cast<std::size_t>(list.monster_count)];
-    record.monster_name = {};
-    name.copy(record.monster_name.data(), name.size());
-    record.events = event_tally{};
-    row = list.monster_count++;
+    row = list.monster_count;
+    add_row(list, name);
     return row;
 }
 

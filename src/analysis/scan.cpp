@@ -338,6 +338,24 @@ void finish_scan(scan_context& context) {
     count_piece(context);  // a last line without a line end counts with every character
 }
 
+scan_status scan_in_order(platform::file_handle capture_file, scan_context& context, bool strip_ansi,
+                          progress_sink progress) {
+    char* const block = context.storage.block.data();
+    ansi_state escapes = ansi_state::text;
+    std::uint64_t bytes_read = 0;
+    for (;;) {
+        platform::read_result got = platform::read_bytes(capture_file, block, capture_block_size);
+        if (got < 0) return scan_status::read_failed;
+        if (got == 0) break;
+        auto size = static_cast<std::size_t>(got);
+        bytes_read += size;
+        if (progress.report != nullptr) progress.report(bytes_read, progress.context);
+        if (scan_read_block(context, escapes, strip_ansi, block, size)) break;
+    }
+    finish_scan(context);
+    return scan_status::complete;
+}
+
 scan_status scancapture(platform::file_handle capture_file, capture_storage& storage, const action_table& actions,
                         monster_list& list, line_tally& lines, scan_options options, progress_sink progress) {
     const std::uint64_t size = platform::file_size(capture_file);  // 0 for a pipe, a FIFO, a terminal
@@ -352,19 +370,7 @@ scan_status scancapture(platform::file_handle capture_file, capture_storage& sto
         if (started) return status;
     }
     scan_context context = make_context(storage, actions, list, lines, options.finder);
-    ansi_state escapes = ansi_state::text;
-    std::uint64_t bytes_read = 0;
-    for (;;) {
-        platform::read_result got = platform::read_bytes(capture_file, storage.block.data(), capture_block_size);
-        if (got < 0) return scan_status::read_failed;
-        if (got == 0) break;
-        auto size = static_cast<std::size_t>(got);
-        bytes_read += size;
-        if (progress.report != nullptr) progress.report(bytes_read, progress.context);
-        if (scan_read_block(context, escapes, options.strip_ansi, storage.block.data(), size)) break;
-    }
-    finish_scan(context);
-    return scan_status::complete;
+    return scan_in_order(capture_file, context, options.strip_ansi, progress);
 }
 
 }  // namespace braxmore

@@ -84,4 +84,9 @@ void count_escape_lines(scan_context& context, const char* data, std::size_t siz
 /// Counts the line in progress, if any: a last line without a line end counts with every character.
 void finish_scan(scan_context& context);
 
+/// Reads the open file from where it stands to its end, or to a byte 26, a block at a time, and
+/// counts it in `context`; `progress` is told the bytes read after every block.
+scan_status scan_in_order(platform::file_handle capture_file, scan_context& context, bool strip_ansi,
+                          progress_sink progress = {});
+
 }  // namespace braxmore

@@ -33,11 +33,7 @@ monster_tally* row_named(monster_list& into, std::string_view name) {
         if (name_of(row) == name) return &row;
     }
     if (into.monster_count == max_rows) return nullptr;
-    monster_tally& row = into.monsters[static_cast<std::size_t>(into.monster_count++)];
-    row.monster_name = {};
-    name.copy(row.monster_name.data(), std::min(name.size(), text_size - 1));
-    row.events = event_tally{};
-    return &row;
+    return &add_row(into, name);
 }
 
 // Rows the scan named are matched by name: `from` met its names in its own order, which after
@@ -99,6 +95,14 @@ void resetrecords(monster_list& list) {
     for (int index = 0; index < list.monster_count; ++index) {
         list.monsters[static_cast<std::size_t>(index)].events = event_tally{};
     }
+}
+
+monster_tally& add_row(monster_list& list, std::string_view name) {
+    monster_tally& row = list.monsters[static_cast<std::size_t>(list.monster_count++)];
+    row.monster_name = {};
+    name.copy(row.monster_name.data(), std::min(name.size(), text_size - 1));
+    row.events = event_tally{};
+    return row;
 }
 
 void copyrecords(monster_list& into, const monster_list& from) {

@@ -140,6 +140,10 @@ void starttotals(monster_list& list, line_tally& lines);
 /// scan named, which go.
 void resetrecords(monster_list& list);
 
+/// Adds a row named `name` (its first text_size - 1 bytes) with fresh records after those in
+/// use; the list must have room for it.
+monster_tally& add_row(monster_list& list, std::string_view name);
+
 /// Copies the names and records in use of `from` into `into`, leaving the rows after them alone.
 void copyrecords(monster_list& into, const monster_list& from);
 

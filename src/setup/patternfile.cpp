@@ -98,10 +98,8 @@ pattern_file_status read_rule_line(std::string_view text, int number, pattern_se
     if (word == "monster" && !then) {
         if (list.monster_count == max_monsters) return fault(pattern_error::too_many_monsters, number);
         if (value.size() > text_size - 1) return fault(pattern_error::name_too_long, number);
-        monster_tally& record = list.monsters[static_cast<std::size_t>(list.monster_count)];
-        record = monster_tally{};
-        value.copy(record.monster_name.data(), value.size());
-        set.monster_lines[static_cast<std::size_t>(list.monster_count++)] = number;
+        set.monster_lines[static_cast<std::size_t>(list.monster_count)] = number;
+        add_row(list, value);
         return {};
     }
     const int kind = kind_named(word);
