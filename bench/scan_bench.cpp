@@ -6,6 +6,7 @@
 // files, each beside `grep -F` (and ripgrep where installed).
 //
 //   braxmore_bench [MiB] [file] [scan-only [threads]]    default: 1024 MiB in $TMPDIR/braxmore-bench-<MiB>.log
+//   braxmore_bench MiB file shapes-only                   writes the shapes of log and leaves them
 //
 // Each figure is the median of seven interleaved rounds, with the slowest and fastest beside
 // it, since the speed of a shared machine drifts; peak memory is the highest seen.
@@ -412,6 +413,11 @@ int main(int argc, char** argv) {
     double megabytes = static_cast<double>(info.st_size) / 1e6;
     std::printf("capture %s: %.0f MB\n", path.c_str(), megabytes);
 
+    if (argc > 3 && std::strcmp(argv[3], "shapes-only") == 0) {  // for side-by-side timing by hand
+        const shapes made = make_shapes(path, std::min<std::size_t>(static_cast<std::size_t>(info.st_size), 256 << 20));
+        std::printf("shapes of log left in %s\n", made.folder.c_str());
+        return 0;
+    }
     if (argc > 3) {  // for profilers: one scan in this process
         int jobs = argc > 4 ? std::atoi(argv[4]) : 1;
         scan_once(path, std::strcmp(argv[3], "scan-only-sse2") == 0 ? which::sse2 : which::fast, true, jobs);

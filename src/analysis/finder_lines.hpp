@@ -252,12 +252,24 @@ struct line_bounds {
     return true;
 }
 
-/// The bounds of the line of the stop at `stop`, found byte by byte backwards (not before
-/// `line_start`) and by the vector line end search forwards.
+/// The first byte of the line that holds the byte before `at`, searching backwards a vector at
+/// a time and never before `line_start`, where a line starts.
+template <vector_ops V>
+inline const char* find_line_start(const char* at, const char* line_start) {
+    const auto feeds = V::splat(line_feed);
+    for (; at - line_start >= V::width; at -= V::width) {
+        const unsigned feeds_here = V::bits(V::equal(V::load(at - V::width), feeds));
+        if (feeds_here != 0) return at - V::width + (31 - __builtin_clz(feeds_here)) + 1;
+    }
+    while (at > line_start && at[-1] != line_feed) --at;
+    return at;
+}
+
+/// The bounds of the line of the stop at `stop`, found by vector searches backwards (not before
+/// `line_start`) and forwards.
 template <vector_ops V>
 inline line_bounds far_line_bounds(const char* stop, const char* line_start, bool& clean) {
-    const char* begin = stop;
-    while (begin > line_start && begin[-1] != line_feed) --begin;
+    const char* begin = find_line_start<V>(stop, line_start);
     const char* feed = find_line_end<V>(stop, clean);
     return {begin, feed, true};
 }
