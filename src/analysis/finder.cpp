@@ -20,29 +20,33 @@ namespace {
 
 // How many table bits `text` would add to `bucket`: the fewer, the fewer false candidates.
 int new_bits(const name_buckets& buckets, int bucket, std::string_view text) {
-    const auto bit = static_cast<std::uint8_t>(1U << bucket);
+    const auto half = static_cast<std::size_t>(bucket / 8);
+    const auto bit = static_cast<std::uint8_t>(1U << (bucket % 8));
     int added = 0;
     for (std::size_t at = 0; at < fingerprint_bytes; ++at) {
         if (at >= text.size()) return added + 32;  // a short text is a candidate nearly everywhere
         auto byte = static_cast<unsigned char>(text[at]);
-        added += (buckets.low[at][byte & 15U] & bit) == 0;
-        added += (buckets.high[at][byte >> 4U] & bit) == 0;
+        added += (buckets.low[half][at][byte & 15U] & bit) == 0;
+        added += (buckets.high[half][at][byte >> 4U] & bit) == 0;
     }
     return added;
 }
+
+// The name buckets in the order they are filled: the first half's, then the second's.
+constexpr std::array<int, bucket_count - 1> name_bucket_order = {0, 1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15};
 
 // The bucket for the next name: one with room that it does not widen at all (a name that
 // begins like one already there: then a place where both may stand is a candidate for one
 // bucket, not two), else an empty one while there is one, else the one with room that it
 // widens least.
 int bucket_for(const name_buckets& buckets, std::string_view name) {
-    for (int bucket = 0; bucket < text_bucket; ++bucket) {
+    for (int bucket : name_bucket_order) {
         const int count = buckets.count[static_cast<std::size_t>(bucket)];
         if (count > 0 && count < bucket_size && new_bits(buckets, bucket, name) == 0) return bucket;
     }
     int best = -1;
     int best_bits = 0;
-    for (int bucket = 0; bucket < text_bucket; ++bucket) {
+    for (int bucket : name_bucket_order) {
         const int count = buckets.count[static_cast<std::size_t>(bucket)];
         if (count == 0) return bucket;
         if (count == bucket_size) continue;
@@ -64,10 +68,12 @@ void add_to_bucket(name_buckets& buckets, int bucket, const padded_text& padded,
     buckets.head_masks[slot][place] = padded.head_mask;
     buckets.entry[slot][place] = static_cast<std::int8_t>(entry);
     const std::string_view text(padded.bytes, padded.length);
-    const auto bit = static_cast<std::uint8_t>(1U << bucket);
+    const auto half = static_cast<std::size_t>(bucket / 8);
+    const auto bit = static_cast<std::uint8_t>(1U << (bucket % 8));
+    buckets.second_half = buckets.second_half || half == 1;
     for (std::size_t at = 0; at < fingerprint_bytes; ++at) {
-        auto& low = buckets.low[at];
-        auto& high = buckets.high[at];
+        auto& low = buckets.low[half][at];
+        auto& high = buckets.high[half][at];
         if (at < text.size()) {
             auto byte = static_cast<unsigned char>(text[at]);
             low[byte & 15U] |= bit;

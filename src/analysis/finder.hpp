@@ -44,7 +44,12 @@ struct finder_texts {
 /// Bytes at the start of a name that sort it into a bucket.
 inline constexpr int fingerprint_bytes = 3;
 
-/// The bucket of the action texts and the damage marker; the names fill the buckets below it.
+/// Buckets of the name search: two halves of eight, each half with tables of its own. The
+/// fewer names share a bucket, the fewer places of a line are candidates for one.
+inline constexpr int bucket_count = 16;
+
+/// The bucket of the action texts and the damage marker, in the first half; the names fill the
+/// others, the first half's before the second's, which is looked at only once it is used.
 inline constexpr int text_bucket = 7;
 
 /// Entries a bucket holds at most.
@@ -52,20 +57,22 @@ inline constexpr int bucket_size = 8;
 
 /// The entry of the damage marker in the text bucket; the action texts' entries are their slots.
 inline constexpr int marker_entry = 5;
-static_assert(text_bucket * bucket_size >= max_monsters && marker_entry < bucket_size);
+static_assert((bucket_count - 1) * bucket_size >= max_monsters && marker_entry < bucket_size);
 
-/// Names, action texts and the damage marker sorted into eight buckets, so that one search finds
-/// the places where any of them may start: bit b of low[j][n] (high[j][n]) is set when a text of
-/// bucket b has low (high) nibble n at its byte j, or is shorter than j + 1 bytes. Each bucket
-/// lists its entries (names in list order) with their first eight bytes, to be compared at once.
+/// Names, action texts and the damage marker sorted into buckets, so that one search finds the
+/// places where any of them may start: bit b of low[h][j][n] (high[h][j][n]) is set when a text
+/// of bucket 8h + b has low (high) nibble n at its byte j, or is shorter than j + 1 bytes. Each
+/// bucket lists its entries (names in list order) with their first eight bytes, to be compared
+/// at once.
 struct name_buckets {
-    std::uint8_t low[fingerprint_bytes][16]{};
-    std::uint8_t high[fingerprint_bytes][16]{};
+    std::uint8_t low[2][fingerprint_bytes][16]{};
+    std::uint8_t high[2][fingerprint_bytes][16]{};
     // An unused entry's head is all ones under an empty mask, so that nothing matches it.
-    std::uint64_t heads[8][bucket_size]{};
-    std::uint64_t head_masks[8][bucket_size]{};
-    std::int8_t entry[8][bucket_size]{};  // a name's index, or a text's slot
-    int count[8]{};
+    std::uint64_t heads[bucket_count][bucket_size]{};
+    std::uint64_t head_masks[bucket_count][bucket_size]{};
+    std::int8_t entry[bucket_count][bucket_size]{};  // a name's index, or a text's slot
+    int count[bucket_count]{};
+    bool second_half = false;  // whether a name is in a bucket of the second half
 };
 
 /// The monster names the vector name search tries, in list order.

@@ -28,38 +28,65 @@ inline int first_name_each(const finder_names& names, const char* line, std::siz
 /// The buckets' nibble tables in vectors, made once for a batch of lines.
 template <table_lookup_ops V>
 struct name_tables {
-    typename V::vector low[fingerprint_bytes];
-    typename V::vector high[fingerprint_bytes];
+    typename V::vector low[2][fingerprint_bytes];
+    typename V::vector high[2][fingerprint_bytes];
 };
 
 template <table_lookup_ops V>
 inline name_tables<V> make_name_tables(const finder_names& names) {
     name_tables<V> tables;
-    for (int at = 0; at < fingerprint_bytes; ++at) {
-        tables.low[at] = V::table(names.buckets.low[at]);
-        tables.high[at] = V::table(names.buckets.high[at]);
+    for (int half = 0; half < 2; ++half) {
+        for (int at = 0; at < fingerprint_bytes; ++at) {
+            tables.low[half][at] = V::table(names.buckets.low[half][at]);
+            tables.high[half][at] = V::table(names.buckets.high[half][at]);
+        }
     }
     return tables;
 }
 
-/// The places among the 64 of the line from `base` (before `length`) whose first three bytes'
-/// nibbles match a bucket of `wanted_buckets`, and in `bucket_bits` the buckets of each place.
+/// The buckets each of 64 places may be a candidate for: a byte for each half.
+struct place_buckets {
+    unsigned char half[2][64];
+
+    /// The buckets of `place`, bit b for bucket b.
+    [[nodiscard]] unsigned at(std::size_t place) const {
+        return half[0][place] | static_cast<unsigned>(half[1][place]) << 8U;
+    }
+};
+
+/// One half's buckets of `wanted` at the places of the vector `from`: those whose first three
+/// bytes' nibbles match the bucket's tables.
 template <table_lookup_ops V>
+[[gnu::always_inline]] inline typename V::vector buckets_in_half(const name_tables<V>& tables, int half,
+                                                                 const char* from, unsigned wanted) {
+    auto in_buckets = V::splat(static_cast<char>(wanted));
+    for (int at = 0; at < fingerprint_bytes; ++at) {
+        const auto bytes = V::load(from + at);
+        in_buckets = V::both(in_buckets, V::both(V::look_up(tables.low[half][at], V::low_nibbles(bytes)),
+                                                 V::look_up(tables.high[half][at], V::high_nibbles(bytes))));
+    }
+    return in_buckets;
+}
+
+/// The places among the 64 of the line from `base` (before `length`) that are candidates for a
+/// bucket of `wanted_buckets`, and in `buckets` the buckets of each place. SecondHalf: whether
+/// the second half's buckets are looked at (else they are taken as empty).
+template <table_lookup_ops V, bool SecondHalf>
 [[gnu::always_inline]] inline std::uint64_t bucket_places(const name_tables<V>& tables, const char* text,
-                                                          std::size_t base, std::size_t length,
-                                                          unsigned char* bucket_bits, unsigned wanted_buckets) {
+                                                          std::size_t base, std::size_t length, place_buckets& buckets,
+                                                          unsigned wanted_buckets) {
     const auto none = V::splat(0);
     const auto every = V::equal(none, none);
     std::uint64_t places = window_mask<V>(
         [&](int offset) {
             const char* from = text + base + offset;
-            auto in_buckets = V::splat(static_cast<char>(wanted_buckets));
-            for (int at = 0; at < fingerprint_bytes; ++at) {
-                const auto bytes = V::load(from + at);
-                in_buckets = V::both(in_buckets, V::both(V::look_up(tables.low[at], V::low_nibbles(bytes)),
-                                                         V::look_up(tables.high[at], V::high_nibbles(bytes))));
+            auto in_buckets = buckets_in_half<V>(tables, 0, from, wanted_buckets & 0xffU);
+            V::store(reinterpret_cast<char*>(buckets.half[0]) + offset, in_buckets);
+            if constexpr (SecondHalf) {
+                const auto in_second = buckets_in_half<V>(tables, 1, from, wanted_buckets >> 8U);
+                V::store(reinterpret_cast<char*>(buckets.half[1]) + offset, in_second);
+                in_buckets = V::either(in_buckets, in_second);
             }
-            V::store(reinterpret_cast<char*>(bucket_bits) + offset, in_buckets);
             return V::but_not(every, V::equal(in_buckets, none));
         },
         parts_for<V>(length - base));
@@ -107,21 +134,25 @@ template <vector_ops V>
     return best;
 }
 
+/// Every bucket's bit.
+inline constexpr unsigned all_buckets = (1U << bucket_count) - 1;
+
 /// The first listed name that occurs in the line, by one search for all names: a place is a
 /// candidate for the names of the buckets whose first three bytes' nibbles it matches, and its
 /// first eight bytes pick the names that can stand there.
-template <table_lookup_ops V>
+template <table_lookup_ops V, bool SecondHalf>
 [[gnu::always_inline]] inline int first_name_by_buckets(const finder_names& names, const name_tables<V>& tables,
                                                         const char* text, std::size_t length) {
     int best = names.count;  // the lowest name index found so far
-    unsigned char bucket_bits[64];
+    place_buckets buckets;
     for (std::size_t base = 0; base < length; base += 64) {
         const std::size_t left = length - base;
         for (std::uint64_t places =
-                 bucket_places<V>(tables, text, base, length, bucket_bits, ~(1U << text_bucket) & 0xffU);
+                 bucket_places<V, SecondHalf>(tables, text, base, length, buckets, all_buckets & ~(1U << text_bucket));
              places != 0; places &= places - 1) {
             const auto place = static_cast<std::size_t>(__builtin_ctzll(places));
-            best = name_at<V>(names, bucket_bits[place], text + base + place, left - place, best);
+            const unsigned in = SecondHalf ? buckets.at(place) : buckets.half[0][place];
+            best = name_at<V>(names, in, text + base + place, left - place, best);
         }
     }
     return best < names.count ? best : names.empty;
@@ -159,7 +190,7 @@ template <vector_ops V>
 /// names, the texts of lower kinds and the damage marker at once: a place is a candidate for
 /// the texts of the buckets whose first three bytes' nibbles it matches, and its first eight
 /// bytes pick the entries that can stand there.
-template <table_lookup_ops V>
+template <table_lookup_ops V, bool SecondHalf>
 inline void classify_by_buckets(const finder_texts& texts, const finder_names& names, const name_tables<V>& tables,
                                 found_line& line, std::size_t stop, int slot) {
     const char* text = line.begin;
@@ -169,22 +200,23 @@ inline void classify_by_buckets(const finder_texts& texts, const finder_names& n
     // The text bucket's entries wanted at first: the texts of lower kinds (slots stand in kind
     // order; only those can start after the stop) and the marker.
     text_entries_found found{texts.kind[slot], ~std::size_t{0}, ((1U << slot) - 1) | (1U << marker_entry)};
-    unsigned char bucket_bits[64];
+    place_buckets buckets_here;
     for (std::size_t base = 0; base < length; base += 64) {  // 64 places at a time: most lines in one
-        std::uint64_t places = bucket_places<V>(tables, text, base, length, bucket_bits, 0xffU);
+        std::uint64_t places = bucket_places<V, SecondHalf>(tables, text, base, length, buckets_here, all_buckets);
         const std::size_t left = length - base;
         if (stop - base < 64 && ((head_at(text + stop) ^ texts.marker.head) & texts.marker.head_mask) != 0) {
             // At the stop stands the line's own text: no text of a lower kind, and the marker
             // only if the text begins like it; so the text bucket is passed over there.
-            unsigned char& at_stop = bucket_bits[stop - base];
-            at_stop &= static_cast<unsigned char>(~(1U << text_bucket));
-            if (at_stop == 0) places &= ~(std::uint64_t{1} << (stop - base));
+            const std::size_t at_stop = stop - base;
+            buckets_here.half[0][at_stop] &= static_cast<unsigned char>(~(1U << text_bucket));
+            if ((SecondHalf ? buckets_here.at(at_stop) : buckets_here.half[0][at_stop]) == 0)
+                places &= ~(std::uint64_t{1} << at_stop);
         }
         for (; places != 0; places &= places - 1) {
             const auto place = static_cast<std::size_t>(__builtin_ctzll(places));
             const char* start = text + base + place;
             const std::size_t room = left - place;
-            const unsigned in = bucket_bits[place];
+            const unsigned in = SecondHalf ? buckets_here.at(place) : buckets_here.half[0][place];
             if ((in & (1U << text_bucket)) != 0) {
                 const unsigned entries =
                     V::heads_at(head_at(start), buckets.heads[text_bucket], buckets.head_masks[text_bucket]);
@@ -209,11 +241,17 @@ template <vector_ops V, class Tables>
     const char* text = line.begin;
     const std::size_t length = line.length;
     if constexpr (table_lookup_ops<V>) {
+        const bool second_half = names.buckets.second_half;
         if (lower_possible) {
-            classify_by_buckets<V>(texts, names, tables, line, stop, slot);
+            if (second_half) {
+                classify_by_buckets<V, true>(texts, names, tables, line, stop, slot);
+            } else {
+                classify_by_buckets<V, false>(texts, names, tables, line, stop, slot);
+            }
             return;
         }
-        line.monster = first_name_by_buckets<V>(names, tables, text, length);
+        line.monster = second_half ? first_name_by_buckets<V, true>(names, tables, text, length)
+                                   : first_name_by_buckets<V, false>(names, tables, text, length);
     } else {
         line.monster = first_name_each<V>(names, text, length);
     }
