@@ -17,7 +17,7 @@
 namespace braxmore {
 
 /// Bytes of capture read at a time.
-inline constexpr std::size_t capture_block_size = 256 * 1024;
+inline constexpr std::size_t capture_block_size = 128 * 1024;
 
 /// Bytes after a block that vector loads may touch; always zero.
 inline constexpr std::size_t capture_block_padding = 256;
