@@ -56,15 +56,15 @@ std::size_t first_marked(std::uint64_t escapes) {
     }
 }
 
-}  // namespace
-
-std::size_t strip_ansi(ansi_state& carried_state, char* data, std::size_t size) {
-    // A local: stores through `data` could alias the caller's state, which would otherwise be
-    // reloaded after every byte stored.
+// The removal by the rule, from data[at] (moved down to data[kept]) until `limit` at least.
+void strip_from(ansi_state& carried_state, char* data, std::size_t size, std::size_t& at_start, std::size_t& kept_start,
+                std::size_t limit) {
+    // Locals: stores through `data` could alias the caller's state and places, which would
+    // otherwise be reloaded after every byte stored.
     ansi_state state = carried_state;
-    std::size_t kept = 0;
-    std::size_t at = 0;
-    while (at < size) {
+    std::size_t kept = kept_start;
+    std::size_t at = at_start;
+    while (at < limit) {
         if (state == ansi_state::text) {
             // Plain text moves down eight bytes at a time until a word holds an ESC. A whole word
             // is stored only where it holds none: its bytes were read before the store, and the
@@ -131,7 +131,35 @@ std::size_t strip_ansi(ansi_state& carried_state, char* data, std::size_t size) 
         state = after(state, byte);
     }
     carried_state = state;
+    at_start = at;
+    kept_start = kept;
+}
+
+}  // namespace
+
+std::size_t strip_ansi_with(colour_window_stripper windows, ansi_state& state, char* data, std::size_t size) {
+    std::size_t kept = 0;
+    std::size_t at = 0;
+    if (windows == nullptr) {
+        strip_from(state, data, size, at, kept, size);
+        return kept;
+    }
+    // Windows of text and colours go a vector at a time; where one holds anything else, the
+    // rule takes the text up to the next sequence and that sequence, and the vector path is
+    // tried again from there.
+    while (at < size) {
+        if (state == ansi_state::text) {
+            windows(data, size, at, kept);
+            if (at == size) break;
+        }
+        strip_from(state, data, size, at, kept, at + 1);
+    }
     return kept;
+}
+
+std::size_t strip_ansi(ansi_state& state, char* data, std::size_t size) {
+    static const colour_window_stripper windows = best_colour_window_stripper();
+    return strip_ansi_with(windows, state, data, size);
 }
 
 }  // namespace braxmore

@@ -13,4 +13,17 @@ enum class ansi_state : unsigned char { text, escape, control_sequence, operatin
 /// ends any sequence and stays. Returns the bytes left; `state` carries on to the next block.
 std::size_t strip_ansi(ansi_state& state, char* data, std::size_t size);
 
+/// Removes the colour sequences (ESC [ parameters, up to a final byte or a line feed, which
+/// stays) of whole 64-byte windows of text from data[at] on, moving what stays down to
+/// data[kept]; `at` and `kept` are where it stopped: before the first window that holds any
+/// other sequence or one that runs past the window, or at the last 63 bytes before `size`.
+using colour_window_stripper = void (*)(char* data, std::size_t size, std::size_t& at, std::size_t& kept);
+
+/// The vector window stripper this processor runs; null where there is none.
+colour_window_stripper best_colour_window_stripper();
+
+/// strip_ansi with `windows` for the windows of text (null: byte by byte and eight bytes at a
+/// time only), for tests that hold both ways equal.
+std::size_t strip_ansi_with(colour_window_stripper windows, ansi_state& state, char* data, std::size_t size);
+
 }  // namespace braxmore

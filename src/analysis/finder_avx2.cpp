@@ -1,7 +1,10 @@
-// The line finder for AVX2; this file alone is built with -mavx2 and runs only where the
-// processor reports AVX2.
+// The line finder and the colour removal for AVX2; this file alone is built with -mavx2 and
+// runs only where the processor reports AVX2.
 #include <immintrin.h>
 
+#include <array>
+
+#include "analysis/ansi.hpp"
 #include "analysis/finder_impl.hpp"
 
 namespace braxmore::finder_detail {
@@ -43,7 +46,89 @@ struct avx2 {
 };
 static_assert(table_lookup_ops<avx2>);
 
+// Shuffle controls that move the bytes a mask keeps to the front of eight: entry m lists the
+// places of m's set bits in order (the places after them take byte 0: what lands there is
+// left over, beyond the bytes kept).
+constexpr std::array<std::uint64_t, 256> make_packing() {
+    std::array<std::uint64_t, 256> table{};
+    for (unsigned mask = 0; mask < 256; ++mask) {
+        int out = 0;
+        for (unsigned place = 0; place < 8; ++place) {
+            if ((mask & (1U << place)) != 0) table[mask] |= std::uint64_t{place} << (8 * out++);
+        }
+    }
+    return table;
+}
+alignas(64) constexpr std::array<std::uint64_t, 256> packing = make_packing();
+
+// Writes the bytes of the 16 of `lane` that `keep` marks to data[kept] on. Each half is stored
+// as eight bytes, of which those after the kept ones are left over: a half is stored at or
+// before its own place, so what it overwrites has been read.
+void pack_lane(__m128i lane, unsigned keep, char* data, std::size_t& kept) {
+    const unsigned low = keep & 0xffU;
+    const unsigned high = (keep >> 8U) & 0xffU;
+    const __m128i control = _mm_set_epi64x(static_cast<long long>(packing[high] + 0x0808080808080808ULL),
+                                           static_cast<long long>(packing[low]));
+    const __m128i packed = _mm_shuffle_epi8(lane, control);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(data + kept), packed);
+    kept += static_cast<std::size_t>(_mm_popcnt_u32(low));
+    _mm_storeh_pd(reinterpret_cast<double*>(data + kept), _mm_castsi128_pd(packed));
+    kept += static_cast<std::size_t>(_mm_popcnt_u32(high));
+}
+
+// The 64-bit mask of a window's two vectors.
+std::uint64_t window_bits(__m256i low, __m256i high) {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(low)) |
+           std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32U;
+}
+
 }  // namespace
+
+// A colour sequence is ESC [ parameters, up to a final byte (0x40-0x7E) or a line feed. In a
+// window whose every ESC starts one, the bytes each may end at are marked; adding, at the place
+// after each ESC's '[', one to the marks' complement carries through the parameters and stops
+// at the first end: the bits it cleared are the parameters, the one it set the end.
+void strip_colour_windows_avx2(char* data, std::size_t size, std::size_t& at_start, std::size_t& kept_start) {
+    std::size_t at = at_start;
+    std::size_t kept = kept_start;
+    const __m256i escapes = _mm256_set1_epi8(escape_byte);
+    const __m256i brackets = _mm256_set1_epi8('[');
+    const __m256i feeds = _mm256_set1_epi8(line_feed);
+    const __m256i final_first = _mm256_set1_epi8(0x40);
+    const __m256i final_span = _mm256_set1_epi8(0x7E - 0x40);
+    const auto finals = [&](__m256i bytes) {
+        const __m256i above = _mm256_sub_epi8(bytes, final_first);
+        return _mm256_cmpeq_epi8(_mm256_min_epu8(above, final_span), above);
+    };
+    for (; size - at >= 64; at += 64) {
+        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at));
+        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + at + 32));
+        const std::uint64_t escape = window_bits(_mm256_cmpeq_epi8(low, escapes), _mm256_cmpeq_epi8(high, escapes));
+        if (escape == 0) {  // plain text: both vectors were read before either is stored
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(data + kept), low);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(data + kept + 32), high);
+            kept += 64;
+            continue;
+        }
+        const std::uint64_t after_escape = escape << 1U;
+        const std::uint64_t bracket = window_bits(_mm256_cmpeq_epi8(low, brackets), _mm256_cmpeq_epi8(high, brackets));
+        if ((escape >> 62U) != 0 || (after_escape & ~bracket) != 0) break;  // cut by the window's end, or no colour
+        const std::uint64_t feed = window_bits(_mm256_cmpeq_epi8(low, feeds), _mm256_cmpeq_epi8(high, feeds));
+        const std::uint64_t may_end = (window_bits(finals(low), finals(high)) | feed) & ~after_escape;
+        std::uint64_t carried;
+        if (__builtin_add_overflow(~may_end, escape << 2U, &carried)) break;  // a sequence runs past the window
+        const std::uint64_t parameters = ~may_end & ~carried;
+        if ((parameters & escape) != 0) break;  // an ESC among a sequence's parameters
+        const std::uint64_t ends = carried & may_end & ~feed;
+        const std::uint64_t keep = ~(escape | after_escape | parameters | ends);
+        pack_lane(_mm256_castsi256_si128(low), static_cast<unsigned>(keep), data, kept);
+        pack_lane(_mm256_extracti128_si256(low, 1), static_cast<unsigned>(keep >> 16U), data, kept);
+        pack_lane(_mm256_castsi256_si128(high), static_cast<unsigned>(keep >> 32U), data, kept);
+        pack_lane(_mm256_extracti128_si256(high, 1), static_cast<unsigned>(keep >> 48U), data, kept);
+    }
+    at_start = at;
+    kept_start = kept;
+}
 
 const char* find_lines_avx2(const finder_texts& texts, const finder_names& names, const char* at, const char* end,
                             std::size_t longest, found_line* lines, int& found) {

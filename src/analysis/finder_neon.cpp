@@ -1,6 +1,7 @@
 // The line finder for NEON, which every aarch64 processor has.
 #include <arm_neon.h>
 
+#include "analysis/ansi.hpp"
 #include "analysis/finder_impl.hpp"
 
 namespace braxmore::finder_detail {
@@ -50,6 +51,8 @@ namespace braxmore {
 
 // NEON is part of every aarch64 processor: no choice at run time.
 line_finder best_finder() { return finder_detail::find_lines_neon; }
+
+colour_window_stripper best_colour_window_stripper() { return nullptr; }
 
 std::array<line_finder, 2> runnable_finders() { return {finder_detail::find_lines_neon, nullptr}; }
 

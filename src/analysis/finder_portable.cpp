@@ -1,9 +1,12 @@
 // Processors without a vector line finder: every line is looked at in turn.
+#include "analysis/ansi.hpp"
 #include "analysis/finder.hpp"
 
 namespace braxmore {
 
 line_finder best_finder() { return nullptr; }
+
+colour_window_stripper best_colour_window_stripper() { return nullptr; }
 
 std::array<line_finder, 2> runnable_finders() { return {}; }
 

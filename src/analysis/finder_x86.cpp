@@ -1,4 +1,5 @@
 // The line finders of x86-64: SSE2, which every such processor has, and AVX2 where it runs.
+#include "analysis/ansi.hpp"
 #include "analysis/finder.hpp"
 
 namespace braxmore {
@@ -7,6 +8,7 @@ const char* find_lines_sse2(const finder_texts& texts, const finder_names& names
                             std::size_t longest, found_line* lines, int& found);
 const char* find_lines_avx2(const finder_texts& texts, const finder_names& names, const char* at, const char* end,
                             std::size_t longest, found_line* lines, int& found);
+void strip_colour_windows_avx2(char* data, std::size_t size, std::size_t& at, std::size_t& kept);
 }  // namespace finder_detail
 
 namespace {
@@ -19,6 +21,10 @@ bool has_avx2() {
 }  // namespace
 
 line_finder best_finder() { return has_avx2() ? finder_detail::find_lines_avx2 : finder_detail::find_lines_sse2; }
+
+colour_window_stripper best_colour_window_stripper() {
+    return has_avx2() ? finder_detail::strip_colour_windows_avx2 : nullptr;
+}
 
 std::array<line_finder, 2> runnable_finders() {
     return {finder_detail::find_lines_sse2, has_avx2() ? finder_detail::find_lines_avx2 : nullptr};

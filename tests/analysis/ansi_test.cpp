@@ -8,13 +8,18 @@
 namespace braxmore {
 namespace {
 
-// Strips `raw` fed `piece` bytes at a time, so that sequences are cut at every place.
-std::string stripped(const std::string& raw, std::size_t piece) {
+// Strips `raw` fed `piece` bytes at a time, so that sequences are cut at every place; with the
+// vector windows of this processor, or with `windows` when one is given.
+std::string stripped(const std::string& raw, std::size_t piece, colour_window_stripper windows = nullptr,
+                     bool by_rule = false) {
     ansi_state state = ansi_state::text;
     std::string out;
     for (std::size_t at = 0; at < raw.size(); at += piece) {
         std::string block = raw.substr(at, piece);
-        block.resize(strip_ansi(state, block.data(), block.size()));
+        const std::size_t kept = windows != nullptr || by_rule
+                                     ? strip_ansi_with(windows, state, block.data(), block.size())
+                                     : strip_ansi(state, block.data(), block.size());
+        block.resize(kept);
         out += block;
     }
     return out;
@@ -100,6 +105,43 @@ TEST(StripAnsi, EqualsTheRuleByteByByteOnRandomColouredText) {
         const std::string expected = stripped_plainly(raw);
         for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{8}, std::size_t{61}, std::size_t{4096}}) {
             ASSERT_EQ(stripped(raw, piece), expected) << "round " << round << ", " << piece << " bytes at a time";
+        }
+    }
+}
+
+// The vector windows take colours and plain text and leave any other window to the rule: a
+// sequence cut by a window's end or at its last two bytes, an ESC among parameters, a line feed
+// ending a sequence, sequences without parameters or longer than a window, other sequences
+// right beside colours. The windows stand at every offset from the block's start.
+TEST(StripAnsi, VectorWindowsEqualTheRule) {
+    const colour_window_stripper windows = best_colour_window_stripper();
+    if (windows == nullptr) GTEST_SKIP() << "no vector colour removal on this processor";
+    std::mt19937 random(2612);
+    const std::string pieces[] = {"\x1b[1;31m",
+                                  "\x1b[0m",
+                                  "\x1b[m",
+                                  "\x1b[1\x1b[2m",
+                                  "\x1b[12\n",
+                                  "\x1b[3\r\xe9;4m",
+                                  "\x1b[" + std::string(70, '1') + "m",
+                                  "\x1b]0;title\x07",
+                                  "\x1b=",
+                                  "\x1b\x1b[5m",
+                                  "\x1b\n",
+                                  "\r\n",
+                                  "["};
+    for (int round = 0; round < 400; ++round) {
+        std::string raw(static_cast<std::size_t>(random() % 64), 'p');
+        while (raw.size() < 2000) {
+            const std::size_t plain = random() % 3 == 0 ? random() % 90 : random() % 8;
+            for (std::size_t byte = 0; byte < plain; ++byte) raw += static_cast<char>(' ' + random() % 95);
+            raw += pieces[random() % std::size(pieces)];
+        }
+        const std::string expected = stripped_plainly(raw);
+        for (std::size_t piece : {std::size_t{64}, std::size_t{65}, std::size_t{127}, std::size_t{4096}}) {
+            ASSERT_EQ(stripped(raw, piece, nullptr, true), expected) << "round " << round << ", by the rule";
+            ASSERT_EQ(stripped(raw, piece, windows), expected)
+                << "round " << round << ", " << piece << " bytes at a time";
         }
     }
 }
