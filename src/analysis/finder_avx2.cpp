@@ -72,7 +72,7 @@ void pack_lane(__m128i lane, unsigned keep, char* data, std::size_t& kept) {
     const __m128i packed = _mm_shuffle_epi8(lane, control);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(data + kept), packed);
     kept += static_cast<std::size_t>(_mm_popcnt_u32(low));
-    _mm_storeh_pd(reinterpret_cast<double*>(data + kept), _mm_castsi128_pd(packed));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(data + kept), _mm_unpackhi_epi64(packed, packed));
     kept += static_cast<std::size_t>(_mm_popcnt_u32(high));
 }
 
