@@ -16,7 +16,7 @@
 //           a text's pair of bytes: the slot of the text that stands whole there, else skip it
 //           its line's bounds from the feed bits of its window and the two around it
 //                                                                  near_line_bounds
-//               (a long line: byte by byte back, vector search forward)  far_line_bounds
+//               (a long line: vector searches back and forward)    far_line_bounds
 //           keep the line; a full batch: stop after it
 //   for each kept line that is clean and short enough:             classify_batch
 //       its first listed monster, its lowest kind, its damage marker   classify_line
@@ -31,8 +31,10 @@
 //   slot     a present, non-empty action text's index in finder_texts, in kind order
 //   kind     the action kind of a slot (miss, hit, crit, backstab, missed backstab)
 //   head     the first eight bytes of a text or of a place, compared masked in one step
-//   bucket   one of eight groups of names (or, bucket 7, the texts and the damage marker) that
-//            share table bits for their first three bytes' nibbles; an entry is one of its texts
+//   bucket   one of sixteen groups of names (or, bucket 7, the texts and the damage marker) that
+//            share table bits for their first three bytes' nibbles; an entry is one of its texts;
+//            each set of eight has tables of its own, and the second set is looked at only when
+//            a name is in it
 //   batch    up to found_batch lines found, then classified in one pass
 //   piece    what one line read takes of a line: at most 254 bytes (scan.cpp)
 #pragma once
