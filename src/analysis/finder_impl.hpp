@@ -1,5 +1,6 @@
-// The line finder and classifier, written once over a vector type, for the files that build it
-// for one instruction set each (finder_sse2.cpp, finder_avx2.cpp, finder_neon.cpp).
+// The line finder and classifier (and the colour removal, finder_strip.hpp), written once over a
+// vector type, for the files that build them for one instruction set each (finder_sse2.cpp,
+// finder_avx2.cpp, finder_neon.cpp).
 //
 // Everything it includes is in an unnamed namespace, and its tables are plain arrays (see
 // finder.hpp): each of those objects has its own copy of every function, compiled with its own
@@ -42,4 +43,5 @@
 #include "analysis/finder_classify.hpp"
 #include "analysis/finder_compare.hpp"
 #include "analysis/finder_lines.hpp"
+#include "analysis/finder_strip.hpp"
 #include "analysis/finder_vector.hpp"

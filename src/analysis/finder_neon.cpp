@@ -1,4 +1,4 @@
-// The line finder for NEON, which every aarch64 processor has.
+// The line finder and the colour removal for NEON, which every aarch64 processor has.
 #include <arm_neon.h>
 
 #include "analysis/ansi.hpp"
@@ -32,17 +32,26 @@ struct neon {
     static vector look_up(vector table, vector indices) { return vqtbl1q_u8(table, indices); }
     static vector low_nibbles(vector a) { return vandq_u8(a, vdupq_n_u8(15)); }
     static vector high_nibbles(vector a) { return vshrq_n_u8(a, 4); }
+    static vector at_most(vector a, vector b) { return vcleq_u8(a, b); }
+    static void pack_eight(const char* from, std::uint64_t control, char* to) {
+        const uint8x8_t bytes = vld1_u8(reinterpret_cast<const std::uint8_t*>(from));
+        vst1_u8(reinterpret_cast<std::uint8_t*>(to), vtbl1_u8(bytes, vcreate_u8(control)));
+    }
     static unsigned heads_at(std::uint64_t head, const std::uint64_t* heads, const std::uint64_t* masks) {
         return heads_at_each(head, heads, masks);
     }
 };
-static_assert(table_lookup_ops<neon>);
+static_assert(table_lookup_ops<neon> && packing_ops<neon>);
 
 }  // namespace
 
 const char* find_lines_neon(const finder_texts& texts, const finder_names& names, const char* at, const char* end,
                             std::size_t longest, found_line* lines, int& found) {
     return find_lines<neon>(texts, names, at, end, longest, lines, found);
+}
+
+void strip_colour_windows_neon(char* data, std::size_t size, std::size_t& at, std::size_t& kept) {
+    strip_colour_windows<neon>(data, size, at, kept);
 }
 
 }  // namespace braxmore::finder_detail
@@ -52,7 +61,7 @@ namespace braxmore {
 // NEON is part of every aarch64 processor: no choice at run time.
 line_finder best_finder() { return finder_detail::find_lines_neon; }
 
-colour_window_stripper best_colour_window_stripper() { return nullptr; }
+colour_window_stripper best_colour_window_stripper() { return finder_detail::strip_colour_windows_neon; }
 
 std::array<line_finder, 2> runnable_finders() { return {finder_detail::find_lines_neon, nullptr}; }
 

@@ -61,6 +61,19 @@ concept table_lookup_ops = vector_ops<V> && requires(const std::uint8_t* table, 
     { V::high_nibbles(a) } -> std::same_as<typename V::vector>;
 };
 
+/// An instruction set that can also pack bytes by a shuffle (AVX2, NEON; not SSE2), which the
+/// colour removal needs.
+///
+///   at_most(a, b)          mask vector: bytes where a <= b, unsigned  min_epu8 + cmpeq / cmhs
+///   pack_eight(p, c, q)    writes to q the eight bytes p[c's byte k],  shuffle_epi8 / tbl
+///                          k = 0 to 7 (each of c's bytes below 8)
+template <class V>
+concept packing_ops = vector_ops<V> &&
+    requires(const char* from, char* to, typename V::vector a, std::uint64_t control) {
+    { V::at_most(a, a) } -> std::same_as<typename V::vector>;
+    {V::pack_eight(from, control, to)};
+};
+
 /// Vectors in a 64-byte window.
 template <vector_ops V>
 inline constexpr int window_parts = 64 / V::width;
