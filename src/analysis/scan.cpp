@@ -61,7 +61,8 @@ constexpr std::size_t long_line_room = std::tuple_size_v<decltype(capture_storag
 
 // Counts the pieces gathered so far: the vector finder finds and classifies those that hold a
 // text, as it does whole lines (a piece is at most piece_characters long).
-void count_gathered_pieces(scan_context& context, std::size_t& gathered) {
+void count_gathered_pieces(scan_context& context) {
+    std::size_t& gathered = context.pieces_gathered;
     char* const pieces = context.storage.long_line_pieces.data();
     std::memset(pieces + gathered, 0, finder_overread);  // what the finder reads past them
     const char* at = pieces;
@@ -85,15 +86,16 @@ void count_gathered_pieces(scan_context& context, std::size_t& gathered) {
 // Counts a clean line too long for one read in the pieces line reads make of it, without going
 // through them byte by byte: each piece takes piece_characters characters, the line feed
 // counting as one, so the last piece holds the rest (empty when the rest is just the line feed).
-// With a vector finder the pieces are gathered, each with a line feed after it, and searched
-// together; else a piece that does not hold what every action text holds counts nothing, and
-// is passed over.
+// With a vector finder the pieces are gathered, each with a line feed after it, with those of
+// other long lines, and searched together (count_gathered_pieces, when the room is full and
+// after each batch of found lines); else a piece that does not hold what every action text
+// holds counts nothing, and is passed over.
 void count_long_clean_line(scan_context& context, std::string_view text) {
     const std::string_view needed = context.every_text_holds;
-    std::size_t gathered = 0;
     const auto count_piece_text = [&](std::string_view piece) {
         if (context.finder != nullptr) {
-            if (gathered + piece.size() + 1 > long_line_room) count_gathered_pieces(context, gathered);
+            std::size_t& gathered = context.pieces_gathered;
+            if (gathered + piece.size() + 1 > long_line_room) count_gathered_pieces(context);
             char* into = context.storage.long_line_pieces.data() + gathered;
             std::memcpy(into, piece.data(), piece.size());
             into[piece.size()] = line_feed;
@@ -109,7 +111,6 @@ void count_long_clean_line(scan_context& context, std::string_view text) {
             continue;
         }
         count_piece_text(text);  // with the line feed
-        if (gathered > 0) count_gathered_pieces(context, gathered);
         return;
     }
 }
@@ -156,6 +157,7 @@ const char* scan_lines_found(scan_context& context, const char* begin, const cha
             const found_line& line = context.storage.found_lines[static_cast<std::size_t>(index)];
             if (!line.classified) process_line(context, line.begin, line.end, line.clean);
         }
+        if (context.pieces_gathered > 0) count_gathered_pieces(context);
         if (at < end && *at == data_end_byte) return at;
     }
     return nullptr;
@@ -248,7 +250,7 @@ std::string_view common_beginning(const finder_texts& texts) {
 
 scan_context make_context(capture_storage& storage, const action_table& actions, monster_list& list, line_tally& lines,
                           scan_finder choice) {
-    scan_context context{storage, actions, list, lines, finder_texts{}, nullptr, false, {}, actions.patterns, {}};
+    scan_context context{storage, actions, list, lines, finder_texts{}, nullptr, false, {}, actions.patterns, {}, 0};
     storage.piece = piece_builder{};
     if (actions.patterns != nullptr) {  // the rules' own texts are looked for, and no name
         start_pattern_scan(context, choice == scan_finder::per_line    ? nullptr

@@ -62,6 +62,7 @@ struct scan_context {
     std::string_view every_text_holds;
     const pattern_set* patterns = nullptr;  // set: lines are matched against these rules instead
     pattern_progress pattern;
+    std::size_t pieces_gathered = 0;  // bytes of long lines' pieces in storage.long_line_pieces, not yet counted
 };
 
 /// The beginning `texts` all share, if two bytes or more (a text can start only where it stands);
