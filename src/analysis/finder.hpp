@@ -87,6 +87,9 @@ struct finder_names {
 /// vector search.
 void prepare_names(finder_names& names, const monster_list& list, const finder_texts& texts);
 
+/// A found line's later_stop when no text can start after its first.
+inline constexpr std::size_t no_later_stop = ~std::size_t{0};
+
 /// A line the vector scan stopped in, and what it holds.
 struct found_line {
     const char* begin = nullptr;  // its first byte
@@ -95,7 +98,11 @@ struct found_line {
     // Whether it holds an action text, no zero byte, no other carriage return, and no more bytes
     // before its line feed than `longest`: only then do the fields below hold.
     bool classified = false;
-    bool clean = false;      // no zero byte, byte 26 or carriage return inside: countable in place
+    bool clean = false;          // no zero byte, byte 26 or carriage return inside: countable in place
+    std::size_t first_text = 0;  // where, from `begin`, the first action text starts (0 for an odd byte)
+    // Where, from `begin`, a text may next start after the first (its pair of bytes stands
+    // there), or no_later_stop; a line bounded near its stop gives the place after the first.
+    std::size_t later_stop = 0;
     int kind = -1;           // the lowest kind whose text occurs
     int monster = -1;        // the index of the first listed name that occurs; -1: none
     std::size_t marker = 0;  // where the first " damage" starts; std::string_view::npos: nowhere

@@ -103,10 +103,20 @@ template <vector_ops V, int Count>
 
 /// The line feed that ends the line holding `at`, for a line too long for the window bounds;
 /// `clean` tells whether no zero byte, no byte 26 and no carriage return but one right before
-/// the feed stands from `at` on. The range ends with a line feed, so the one found is never past
-/// it.
-template <vector_ops V>
-inline const char* find_line_end(const char* at, bool& clean) {
+/// the feed stands from `at` on, and `later_stop` where a text's pair of bytes first stands
+/// after `at` in the line (null: nowhere). The range ends with a line feed, so the one found is
+/// never past it.
+template <vector_ops V, int Count>
+inline const char* find_line_end(const stop_search<V, Count>& search, const char* at, bool& clean,
+                                 const char*& later_stop) {
+    const auto pairs = [&](const char* from) {
+        auto pair = V::splat(0);
+        for (int slot = 0; slot < Count; ++slot) {
+            pair = V::either(pair, V::both(V::equal(V::load(from), search.firsts[slot]),
+                                           V::equal(V::load(from + search.last_offset[slot]), search.lasts[slot])));
+        }
+        return pair;
+    };
     const auto feeds = V::splat(line_feed);
     const auto returns = V::splat(carriage_return);
     const auto zeros = V::splat(0);
@@ -123,26 +133,33 @@ inline const char* find_line_end(const char* at, bool& clean) {
             return vector_pair<V>{V::equal(bytes, feeds), odd(bytes)};
         },
         feed_bits, odd_bits);
+    // The place at `at` is the stop itself.
+    const std::uint64_t pair_bits = window_mask<V>([&](int offset) { return pairs(at + offset); }) & ~std::uint64_t{1};
     if (feed_bits != 0) {
         const char* feed = at + __builtin_ctzll(feed_bits);
         const std::uint64_t before = (feed_bits & (0 - feed_bits)) - 1;  // the places before the feed
         const std::uint64_t odd_before = odd_bits & before;
         clean = odd_before == 0 || (odd_before == (before ^ (before >> 1)) && feed[-1] == carriage_return);
+        later_stop = (pair_bits & before) != 0 ? at + __builtin_ctzll(pair_bits & before) : nullptr;
         return feed;
     }
     const char* first_odd = odd_bits != 0 ? at + __builtin_ctzll(odd_bits) : nullptr;
+    later_stop = pair_bits != 0 ? at + __builtin_ctzll(pair_bits) : nullptr;
     for (at += 64;; at += V::width) {
         const auto bytes = V::load(at);
         const unsigned feeds_here = V::bits(V::equal(bytes, feeds));
         const unsigned odd_here = V::bits(odd(bytes));
+        const unsigned pairs_here = later_stop == nullptr ? V::bits(pairs(at)) : 0;
         if (feeds_here != 0) {
             const char* feed = at + __builtin_ctz(feeds_here);
             const unsigned before_feed = (feeds_here & (0U - feeds_here)) - 1;
             if (first_odd == nullptr && (odd_here & before_feed) != 0) first_odd = at + __builtin_ctz(odd_here);
+            if (later_stop == nullptr && (pairs_here & before_feed) != 0) later_stop = at + __builtin_ctz(pairs_here);
             clean = first_odd == nullptr || (first_odd == feed - 1 && *first_odd == carriage_return);
             return feed;
         }
         if (first_odd == nullptr && odd_here != 0) first_odd = at + __builtin_ctz(odd_here);
+        if (later_stop == nullptr && pairs_here != 0) later_stop = at + __builtin_ctz(pairs_here);
     }
 }
 
@@ -223,6 +240,9 @@ struct line_bounds {
     const char* begin;  // its first byte
     const char* feed;   // its line feed
     bool more_stops;    // whether another stop stands in the line after this one
+    // For a line bounded by the vector searches: where a text's pair of bytes next stands after
+    // the stop (null: nowhere). For one bounded near its stop: the byte after the stop.
+    const char* later_stop;
 };
 
 /// The bounds of the line of the stop at place `bit` of window `entry` of a group (starting at
@@ -267,11 +287,13 @@ inline const char* find_line_start(const char* at, const char* line_start) {
 
 /// The bounds of the line of the stop at `stop`, found by vector searches backwards (not before
 /// `line_start`) and forwards.
-template <vector_ops V>
-inline line_bounds far_line_bounds(const char* stop, const char* line_start, bool& clean) {
+template <vector_ops V, int Count>
+inline line_bounds far_line_bounds(const stop_search<V, Count>& search, const char* stop, const char* line_start,
+                                   bool& clean) {
     const char* begin = find_line_start<V>(stop, line_start);
-    const char* feed = find_line_end<V>(stop, clean);
-    return {begin, feed, true};
+    const char* later_stop = nullptr;
+    const char* feed = find_line_end<V, Count>(search, stop, clean, later_stop);
+    return {begin, feed, true, later_stop};
 }
 
 /// A found line's stop, for its classification.
@@ -316,13 +338,19 @@ inline const char* find_batch(const stop_search<V, Count>& search, const finder_
             bool clean;
             if (near_line_bounds(bits, group + 64 * (entry - 1), entry, place & 63, bounds)) {
                 clean = !bounds.more_stops || no_odd_byte(stop + 1, bounds.feed);
+                bounds.later_stop = stop + 1;
             } else {
-                bounds = far_line_bounds<V>(stop, next_line, clean);
+                bounds = far_line_bounds<V, Count>(search, stop, next_line, clean);
             }
             if (!clean) {
                 if (const char* data_end = first_data_end(stop, bounds.feed)) return data_end;
             }
             lines[found].begin = bounds.begin;
+            lines[found].first_text = slot >= 0 ? static_cast<std::size_t>(stop - bounds.begin) : 0;
+            lines[found].later_stop = slot < 0 ? 0
+                                      : bounds.later_stop != nullptr
+                                          ? static_cast<std::size_t>(bounds.later_stop - bounds.begin)
+                                          : no_later_stop;
             stops[found] = {stop, slot, bounds.more_stops};
             close_line(lines[found++], bounds.feed, clean && slot >= 0, longest);
             next_line = bounds.feed + 1;

@@ -86,12 +86,17 @@ void count_gathered_pieces(scan_context& context) {
 // Counts a clean line too long for one read in the pieces line reads make of it, without going
 // through them byte by byte: each piece takes piece_characters characters, the line feed
 // counting as one, so the last piece holds the rest (empty when the rest is just the line feed).
-// With a vector finder the pieces are gathered, each with a line feed after it, with those of
-// other long lines, and searched together (count_gathered_pieces, when the room is full and
-// after each batch of found lines); else a piece that does not hold what every action text
-// holds counts nothing, and is passed over.
-void count_long_clean_line(scan_context& context, std::string_view text) {
+// A piece in which no action text starts counts nothing: no text starts before `first_text`,
+// nor between it and `later_stop`, so only the piece `first_text` stands in and those from the
+// one `later_stop` stands in on are counted. With a vector finder those pieces are gathered,
+// each with a line feed after it, with those of other long lines, and searched together
+// (count_gathered_pieces, when the room is full and after each batch of found lines); else a
+// piece that does not hold what every action text holds counts nothing, and is passed over.
+void count_long_clean_line(scan_context& context, std::string_view text, std::size_t first_text,
+                           std::size_t later_stop) {
     const std::string_view needed = context.every_text_holds;
+    const std::size_t first_piece = first_text / piece_characters;
+    const std::size_t later_piece = later_stop == no_later_stop ? no_later_stop : later_stop / piece_characters;
     const auto count_piece_text = [&](std::string_view piece) {
         if (context.finder != nullptr) {
             std::size_t& gathered = context.pieces_gathered;
@@ -104,20 +109,23 @@ void count_long_clean_line(scan_context& context, std::string_view text) {
             countline(piece, context.actions, context.list, context.lines);
         }
     };
-    for (;;) {
+    const auto wanted = [&](std::size_t piece) { return piece == first_piece || piece >= later_piece; };
+    for (std::size_t piece = 0;; ++piece) {
         if (text.size() >= piece_characters) {
-            count_piece_text(text.substr(0, piece_characters));
+            if (wanted(piece)) count_piece_text(text.substr(0, piece_characters));
             text.remove_prefix(piece_characters);
             continue;
         }
-        count_piece_text(text);  // with the line feed
+        if (wanted(piece)) count_piece_text(text);  // with the line feed
         return;
     }
 }
 
-// Counts one whole line (`line_end` at its line feed). A clean line is counted in place, in one
-// piece or in the pieces of a long one; any other goes through the exact splitting of line reads.
-void process_line(scan_context& context, const char* line_begin, const char* line_end, bool clean) {
+// Counts one whole line (`line_end` at its line feed), in which no action text starts before
+// `first_text` or between it and `later_stop`. A clean line is counted in place, in one piece or
+// in the pieces of a long one; any other goes through the exact splitting of line reads.
+void process_line(scan_context& context, const char* line_begin, const char* line_end, bool clean,
+                  std::size_t first_text = 0, std::size_t later_stop = 0) {
     std::size_t raw_length = static_cast<std::size_t>(line_end - line_begin);
     if (!clean) {
         feed_all(context, line_begin, line_end + 1);
@@ -126,7 +134,7 @@ void process_line(scan_context& context, const char* line_begin, const char* lin
     std::size_t text_length = raw_length > 0 && line_end[-1] == carriage_return ? raw_length - 1 : raw_length;
     const std::string_view text(line_begin, text_length);
     if (raw_length > longest_whole_line) {
-        count_long_clean_line(context, text);
+        count_long_clean_line(context, text, first_text, later_stop);
         return;
     }
     countline(text, context.actions, context.list, context.lines);
@@ -155,7 +163,8 @@ const char* scan_lines_found(scan_context& context, const char* begin, const cha
         // reads split them; counting is in any order.
         for (int index = 0; index < found; ++index) {
             const found_line& line = context.storage.found_lines[static_cast<std::size_t>(index)];
-            if (!line.classified) process_line(context, line.begin, line.end, line.clean);
+            if (!line.classified)
+                process_line(context, line.begin, line.end, line.clean, line.first_text, line.later_stop);
         }
         if (context.pieces_gathered > 0) count_gathered_pieces(context);
         if (at < end && *at == data_end_byte) return at;
