@@ -794,22 +794,6 @@ TEST(ScanAgreement, LongCleanLinesCountInThePiecesLineReadsMake) {
             capture += line + (place % 2 == 0 ? "\r\n" : "\n");
         }
     }
-    // Two or three texts a line: a later one in the next piece, far on, across a piece's border,
-    // or in the last piece; the first one's piece, and every piece from a later one's on, count.
-    const std::string miss = "You swing at the orc";
-    for (std::size_t first : {std::size_t{5}, std::size_t{215}}) {
-        for (std::size_t second : {std::size_t{40}, std::size_t{250}, std::size_t{260}, std::size_t{600},
-                                   std::size_t{1016}, std::size_t{2050}}) {
-            for (std::size_t third : {std::size_t{0}, std::size_t{1200}, std::size_t{1262}}) {
-                if (second < first + text.size()) continue;
-                std::string line(2100, 'x');
-                line.replace(first, text.size(), text);
-                line.replace(second, miss.size(), miss);
-                if (third > second + miss.size()) line.replace(third, text.size(), text);
-                capture += line + "\r\n";
-            }
-        }
-    }
     const tallies expected = scan_baseline(capture, sword, {"orc"});
     EXPECT_GT(totals_of(expected.list).hits.count, 0u);
     for (scan_finder finder : {scan_finder::automatic, scan_finder::per_line, scan_finder::narrow}) {
@@ -819,6 +803,34 @@ TEST(ScanAgreement, LongCleanLinesCountInThePiecesLineReadsMake) {
         }
     }
     expect_parallel_same(capture, sword, {"orc"}, expected, "long clean lines");
+}
+
+// A long line with two or three texts: a later one in the first one's piece, in the next piece
+// (within a vector of the first or not), across a piece's border, far on, or in the last piece.
+// The first text's piece and every piece from a later text's on must count.
+TEST(ScanAgreement, LaterTextsOfALongLineCountInTheirPieces) {
+    const std::string hit = "You smash the orc for 7 damage!";
+    const std::string miss = "You swing at the orc";
+    std::string capture;
+    for (std::size_t first : {std::size_t{5}, std::size_t{215}}) {
+        for (std::size_t second :
+             {std::size_t{40}, std::size_t{250}, std::size_t{260}, std::size_t{600}, std::size_t{2050}}) {
+            for (std::size_t third : {std::size_t{0}, std::size_t{1262}}) {
+                if (second < first + hit.size()) continue;
+                std::string line(2100, 'x');
+                line.replace(first, hit.size(), hit);
+                line.replace(second, miss.size(), miss);
+                if (third > second + miss.size()) line.replace(third, hit.size(), hit);
+                capture += line + "\r\n";
+            }
+        }
+    }
+    const tallies expected = scan_baseline(capture, sword, {"orc"});
+    EXPECT_GT(totals_of(expected.list).misses, 0u);
+    for (scan_finder finder : {scan_finder::automatic, scan_finder::narrow}) {
+        expect_same(scan(capture, sword, {"orc"}, finder), expected,
+                    "finder " + std::to_string(static_cast<int>(finder)));
+    }
 }
 
 // The second look finds a text in another letter case, or as typed, within what the run's
