@@ -95,14 +95,14 @@ struct found_line {
     const char* begin = nullptr;  // its first byte
     const char* end = nullptr;    // its line feed
     std::size_t length = 0;       // its text: the bytes before a carriage return that ends it
-    // Whether it holds an action text, no zero byte, no other carriage return, and no more bytes
-    // before its line feed than `longest`: only then do the fields below hold.
-    bool classified = false;
-    bool clean = false;          // no zero byte, byte 26 or carriage return inside: countable in place
-    std::size_t first_text = 0;  // where, from `begin`, the first action text starts (0 for an odd byte)
+    std::size_t first_text = 0;   // where, from `begin`, the first action text starts (0 for an odd byte)
     // Where, from `begin`, a text may next start after the first (its pair of bytes stands
     // there), or no_later_stop; a line bounded near its stop gives the place after the first.
     std::size_t later_stop = 0;
+    // Whether it holds an action text, no zero byte, no other carriage return, and no more bytes
+    // before its line feed than `longest`: only then do the fields below hold.
+    bool classified = false;
+    bool clean = false;      // no zero byte, byte 26 or carriage return inside: countable in place
     int kind = -1;           // the lowest kind whose text occurs
     int monster = -1;        // the index of the first listed name that occurs; -1: none
     std::size_t marker = 0;  // where the first " damage" starts; std::string_view::npos: nowhere
