@@ -48,8 +48,11 @@ inline name_tables<V> make_name_tables(const finder_names& names) {
 struct place_buckets {
     unsigned char half[2][64];
 
-    /// The buckets of `place`, bit b for bucket b.
+    /// The buckets of `place`, bit b for bucket b; SecondHalf: whether the second half was
+    /// looked at (else it is taken as empty, and not read).
+    template <bool SecondHalf>
     [[nodiscard]] unsigned at(std::size_t place) const {
+        if constexpr (!SecondHalf) return half[0][place];
         return half[0][place] | static_cast<unsigned>(half[1][place]) << 8U;
     }
 };
@@ -151,7 +154,7 @@ template <table_lookup_ops V, bool SecondHalf>
                  bucket_places<V, SecondHalf>(tables, text, base, length, buckets, all_buckets & ~(1U << text_bucket));
              places != 0; places &= places - 1) {
             const auto place = static_cast<std::size_t>(__builtin_ctzll(places));
-            const unsigned in = SecondHalf ? buckets.at(place) : buckets.half[0][place];
+            const unsigned in = buckets.at<SecondHalf>(place);
             best = name_at<V>(names, in, text + base + place, left - place, best);
         }
     }
@@ -209,14 +212,13 @@ inline void classify_by_buckets(const finder_texts& texts, const finder_names& n
             // only if the text begins like it; so the text bucket is passed over there.
             const std::size_t at_stop = stop - base;
             buckets_here.half[0][at_stop] &= static_cast<unsigned char>(~(1U << text_bucket));
-            if ((SecondHalf ? buckets_here.at(at_stop) : buckets_here.half[0][at_stop]) == 0)
-                places &= ~(std::uint64_t{1} << at_stop);
+            if (buckets_here.at<SecondHalf>(at_stop) == 0) places &= ~(std::uint64_t{1} << at_stop);
         }
         for (; places != 0; places &= places - 1) {
             const auto place = static_cast<std::size_t>(__builtin_ctzll(places));
             const char* start = text + base + place;
             const std::size_t room = left - place;
-            const unsigned in = SecondHalf ? buckets_here.at(place) : buckets_here.half[0][place];
+            const unsigned in = buckets_here.at<SecondHalf>(place);
             if ((in & (1U << text_bucket)) != 0) {
                 const unsigned entries =
                     V::heads_at(head_at(start), buckets.heads[text_bucket], buckets.head_masks[text_bucket]);

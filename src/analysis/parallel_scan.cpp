@@ -108,6 +108,29 @@ bool known_empty(const parallel_scan& scan, std::uint64_t index) {
     return line.reached > 0 && line.chunk < index && scan.border_of(index) <= line.reached;
 }
 
+// Reads up to `wanted` bytes of a chunk at `at` into the worker's block; returns how many, or 0
+// when the chunk ends here: a failed read (marked in `result`) or the file's end (marked as met
+// unless the chunk is the last).
+std::size_t read_chunk_block(parallel_scan& scan, std::uint64_t at, capture_storage& storage, std::size_t wanted,
+                             bool last, chunk_result& result) {
+    const platform::read_result got = read_block(scan.source, at, storage.block.data(), wanted);
+    if (got < 0) {
+        result.read_failed = true;
+        return 0;
+    }
+    if (got == 0) result.met_file_end = !last;
+    return static_cast<std::size_t>(got);
+}
+
+// Scans `size` bytes of a chunk as read, counting them as scanned; true when a byte 26 ended
+// the data (marked in `result`).
+bool scan_chunk_bytes(parallel_scan& scan, scan_context& context, ansi_state& escapes, char* data, std::size_t size,
+                      chunk_result& result) {
+    scan.bytes_scanned.fetch_add(size, std::memory_order_relaxed);
+    result.data_ended = scan_read_block(context, escapes, scan.options.strip_ansi, data, size);
+    return result.data_ended;
+}
+
 // Scans chunk `index` into `result`. A chunk begins just after the first line feed at or after
 // its nominal start (the first chunk at 0), and ends just after the first line feed at or after
 // the next chunk's nominal start: so each line, and each piece a line read makes of it, lies
@@ -123,17 +146,10 @@ void scan_chunk(parallel_scan& scan, capture_storage& storage, std::uint64_t ind
     ansi_state escapes = ansi_state::text;
     bool started = index == 0;
     for (std::uint64_t at = begin; !scan.stop.load(std::memory_order_relaxed); at += block) {
-        platform::read_result got = read_block(scan.source, at, storage.block.data(), block);
-        if (got < 0) {
-            result.read_failed = true;
-            return;
-        }
-        if (got == 0) {
-            result.met_file_end = !last;
-            break;
-        }
+        std::size_t size = read_chunk_block(scan, at, storage, block, last, result);
+        if (result.read_failed) return;
+        if (size == 0) break;
         char* data = storage.block.data();
-        auto size = static_cast<std::size_t>(got);
         if (!started) {  // the bytes up to the first line feed belong to the chunk before
             const char* feed = static_cast<const char*>(std::memchr(data, line_feed, size));
             if (feed == nullptr) {
@@ -159,12 +175,7 @@ void scan_chunk(parallel_scan& scan, capture_storage& storage, std::uint64_t ind
                 publish_overrun(scan, index, data_at + size);
             }
         }
-        scan.bytes_scanned.fetch_add(size, std::memory_order_relaxed);
-        if (scan_read_block(context, escapes, scan.options.strip_ansi, data, size)) {
-            result.data_ended = true;
-            break;
-        }
-        if (at_border) break;
+        if (scan_chunk_bytes(scan, context, escapes, data, size, result) || at_border) break;
     }
     finish_scan(context);  // a last line without a line end, or the line a byte 26 cut
 }
@@ -286,21 +297,9 @@ void scan_pattern_chunk(parallel_scan& scan, capture_storage& storage, std::uint
     ansi_state escapes = ansi_state::text;
     for (std::uint64_t at = begin; at < end && !scan.stop.load(std::memory_order_relaxed);) {
         const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(scan.cut.block_size, end - at));
-        const platform::read_result got = read_block(scan.source, at, storage.block.data(), wanted);
-        if (got < 0) {
-            result.read_failed = true;
-            return;
-        }
-        if (got == 0) {
-            result.met_file_end = !last;
-            break;
-        }
-        const auto size = static_cast<std::size_t>(got);
-        scan.bytes_scanned.fetch_add(size, std::memory_order_relaxed);
-        if (scan_read_block(context, escapes, scan.options.strip_ansi, storage.block.data(), size)) {
-            result.data_ended = true;
-            break;
-        }
+        const std::size_t size = read_chunk_block(scan, at, storage, wanted, last, result);
+        if (result.read_failed) return;
+        if (size == 0 || scan_chunk_bytes(scan, context, escapes, storage.block.data(), size, result)) break;
         at += size;
     }
     finish_scan(context);
