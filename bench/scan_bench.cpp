@@ -6,6 +6,7 @@
 // files, each beside `grep -F` (and ripgrep where installed).
 //
 //   braxmore_bench [MiB] [file] [scan-only [threads]]    default: 1024 MiB in $TMPDIR/braxmore-bench-<MiB>.log
+//                                                        (scan-only-avx2, scan-only-sse2: that finder)
 //   braxmore_bench MiB file shapes-only                   writes the shapes of log and leaves them
 //
 // Each figure is the median of seven interleaved rounds, with the slowest and fastest beside
@@ -163,7 +164,7 @@ void load_monsters(monster_list& list) {
     resetrecords(list);
 }
 
-enum class which { fast, portable, baseline, sse2 };
+enum class which { fast, portable, baseline, sse2, avx2 };
 
 // Rounds of measurements.
 constexpr int rounds = 7;
@@ -186,6 +187,7 @@ void scan_once(const std::string& path, which mode, bool checksum = true, int jo
     } else {
         scan_finder finder = mode == which::fast   ? scan_finder::automatic
                              : mode == which::sse2 ? scan_finder::narrow
+                             : mode == which::avx2 ? scan_finder::wide
                                                    : scan_finder::per_line;
         scan_options options;
         options.finder = finder;
@@ -420,7 +422,10 @@ int main(int argc, char** argv) {
     }
     if (argc > 3) {  // for profilers: one scan in this process
         int jobs = argc > 4 ? std::atoi(argv[4]) : 1;
-        scan_once(path, std::strcmp(argv[3], "scan-only-sse2") == 0 ? which::sse2 : which::fast, true, jobs);
+        const which mode = std::strcmp(argv[3], "scan-only-sse2") == 0   ? which::sse2
+                           : std::strcmp(argv[3], "scan-only-avx2") == 0 ? which::avx2
+                                                                         : which::fast;
+        scan_once(path, mode, true, jobs);
         return 0;
     }
     // A first pass brings the file into the page cache, so every figure reads from memory.
@@ -441,6 +446,7 @@ int main(int argc, char** argv) {
     };
     std::vector<entry> entries = {
         {"scan, 1 thread (fastest finder)", [&] { scan_once(path, which::fast, round == 0, 1); }, {}},
+        {"scan (32-byte finder: AVX2)", [&] { scan_once(path, which::avx2, round == 0); }, {}},
         {"scan (16-byte finder: SSE2, NEON)", [&] { scan_once(path, which::sse2, round == 0); }, {}},
         {"scan (portable, per line)", [&] { scan_once(path, which::portable, round == 0); }, {}},
         {"baseline (line by line)", [&] { scan_once(path, which::baseline, round == 0); }, {}},

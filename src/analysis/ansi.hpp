@@ -1,6 +1,7 @@
 // Removing ANSI escape sequences (colours, cursor moves, titles) from raw client logs.
 #pragma once
 
+#include <array>
 #include <cstddef>
 
 namespace braxmore {
@@ -21,6 +22,9 @@ using colour_window_stripper = void (*)(char* data, std::size_t size, std::size_
 
 /// The vector window stripper this processor runs; null where there is none.
 colour_window_stripper best_colour_window_stripper();
+
+/// Every vector window stripper built and runnable here (null where not), for tests.
+std::array<colour_window_stripper, 2> runnable_colour_window_strippers();
 
 /// strip_ansi with `windows` for the windows of text (null: byte by byte and eight bytes at a
 /// time only), for tests that hold both ways equal.

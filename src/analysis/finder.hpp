@@ -11,7 +11,7 @@
 namespace braxmore {
 
 /// Bytes after a text that whole-vector compares with it may read.
-inline constexpr std::size_t text_padding = 32;
+inline constexpr std::size_t text_padding = 64;
 
 // The structures below are read by the finders, which are compiled once for each instruction
 // set: they hold plain arrays, so that no function of the standard library (std::array's
@@ -126,6 +126,6 @@ using line_finder = const char* (*)(const finder_texts& texts, const finder_name
 line_finder best_finder();
 
 /// Every line finder built and runnable here (null where not), for tests that hold them equal.
-std::array<line_finder, 2> runnable_finders();
+std::array<line_finder, 3> runnable_finders();
 
 }  // namespace braxmore

@@ -11,9 +11,11 @@ namespace {
 // The vector operations of AVX2 (see vector_ops in finder_vector.hpp).
 struct avx2 {
     using vector = __m256i;
+    using mask = vector;  // a compare gives 0x00 or 0xFF a byte
     static constexpr int width = 32;
     static vector load(const char* at) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)); }
     static vector splat(char byte) { return _mm256_set1_epi8(byte); }
+    static mask none() { return _mm256_setzero_si256(); }
     static vector equal(vector a, vector b) { return _mm256_cmpeq_epi8(a, b); }
     static vector both(vector a, vector b) { return _mm256_and_si256(a, b); }
     static vector either(vector a, vector b) { return _mm256_or_si256(a, b); }

@@ -16,16 +16,16 @@ namespace {
 /// text_padding bytes past the text's end at `at`, which finder_overread allows.
 template <vector_ops V>
 inline bool same_bytes(const char* at, const padded_text& text) {
-    constexpr unsigned all = V::width == 32 ? ~0U : (1U << V::width) - 1;
+    constexpr std::uint64_t all = ~std::uint64_t{0} >> (64 - V::width);
     if (text.length <= V::width) {  // most texts and names: one compare, under a mask made once
-        const auto wanted = static_cast<unsigned>(text.length_bits) & all;
+        const std::uint64_t wanted = text.length_bits & all;
         return (V::bits(V::equal(V::load(at), V::load(text.bytes))) & wanted) == wanted;
     }
     for (std::size_t offset = 0;; offset += V::width) {
-        unsigned equal = V::bits(V::equal(V::load(at + offset), V::load(text.bytes + offset)));
+        const std::uint64_t equal = V::bits(V::equal(V::load(at + offset), V::load(text.bytes + offset)));
         std::size_t left = text.length - offset;
         if (left <= V::width) {
-            unsigned wanted = left == V::width ? all : (1U << left) - 1;
+            const std::uint64_t wanted = left == V::width ? all : (std::uint64_t{1} << left) - 1;
             return (equal & wanted) == wanted;
         }
         if (equal != all) return false;

@@ -1,6 +1,6 @@
 // The line finder and classifier (and the colour removal, finder_strip.hpp), written once over a
 // vector type, for the files that build them for one instruction set each (finder_sse2.cpp,
-// finder_avx2.cpp, finder_neon.cpp).
+// finder_avx2.cpp, finder_avx512.cpp, finder_neon.cpp).
 //
 // Everything it includes is in an unnamed namespace, and its tables are plain arrays (see
 // finder.hpp): each of those objects has its own copy of every function, compiled with its own
@@ -23,7 +23,7 @@
 //       its first listed monster, its lowest kind, its damage marker   classify_line
 //
 // Words:
-//   window   64 bytes of the range, looked at as 64 / width vectors (its parts)
+//   window   64 bytes of the range, looked at as 64 / width vectors (its parts; one with AVX-512)
 //   group    32 windows looked at before their stops are taken in turn
 //   stop     a place where a text may start (the text's first and last bytes, or the beginning
 //            all texts share, stand where they would) or an odd byte stands

@@ -82,7 +82,7 @@ template <vector_ops V, int Count>
                 any = V::either(any, V::both(V::equal(bytes, search.firsts[slot]),
                                              V::equal(V::load(from + search.last_offset[slot]), search.lasts[slot])));
             }
-            return vector_pair<V>{any, feed_after};
+            return mask_pair<V>{any, feed_after};
         },
         window.stops, window.feeds_after);
     return window;
@@ -110,7 +110,7 @@ template <vector_ops V, int Count>
 inline const char* find_line_end(const stop_search<V, Count>& search, const char* at, bool& clean,
                                  const char*& later_stop) {
     const auto pairs = [&](const char* from) {
-        auto pair = V::splat(0);
+        auto pair = V::none();
         for (int slot = 0; slot < Count; ++slot) {
             pair = V::either(pair, V::both(V::equal(V::load(from), search.firsts[slot]),
                                            V::equal(V::load(from + search.last_offset[slot]), search.lasts[slot])));
@@ -130,7 +130,7 @@ inline const char* find_line_end(const stop_search<V, Count>& search, const char
     window_masks<V>(
         [&](int offset) {
             const auto bytes = V::load(at + offset);
-            return vector_pair<V>{V::equal(bytes, feeds), odd(bytes)};
+            return mask_pair<V>{V::equal(bytes, feeds), odd(bytes)};
         },
         feed_bits, odd_bits);
     // The place at `at` is the stop itself.
@@ -147,19 +147,19 @@ inline const char* find_line_end(const stop_search<V, Count>& search, const char
     later_stop = pair_bits != 0 ? at + __builtin_ctzll(pair_bits) : nullptr;
     for (at += 64;; at += V::width) {
         const auto bytes = V::load(at);
-        const unsigned feeds_here = V::bits(V::equal(bytes, feeds));
-        const unsigned odd_here = V::bits(odd(bytes));
-        const unsigned pairs_here = later_stop == nullptr ? V::bits(pairs(at)) : 0;
+        const std::uint64_t feeds_here = V::bits(V::equal(bytes, feeds));
+        const std::uint64_t odd_here = V::bits(odd(bytes));
+        const std::uint64_t pairs_here = later_stop == nullptr ? V::bits(pairs(at)) : 0;
         if (feeds_here != 0) {
-            const char* feed = at + __builtin_ctz(feeds_here);
-            const unsigned before_feed = (feeds_here & (0U - feeds_here)) - 1;
-            if (first_odd == nullptr && (odd_here & before_feed) != 0) first_odd = at + __builtin_ctz(odd_here);
-            if (later_stop == nullptr && (pairs_here & before_feed) != 0) later_stop = at + __builtin_ctz(pairs_here);
+            const char* feed = at + __builtin_ctzll(feeds_here);
+            const std::uint64_t before_feed = (feeds_here & (0 - feeds_here)) - 1;
+            if (first_odd == nullptr && (odd_here & before_feed) != 0) first_odd = at + __builtin_ctzll(odd_here);
+            if (later_stop == nullptr && (pairs_here & before_feed) != 0) later_stop = at + __builtin_ctzll(pairs_here);
             clean = first_odd == nullptr || (first_odd == feed - 1 && *first_odd == carriage_return);
             return feed;
         }
-        if (first_odd == nullptr && odd_here != 0) first_odd = at + __builtin_ctz(odd_here);
-        if (later_stop == nullptr && pairs_here != 0) later_stop = at + __builtin_ctz(pairs_here);
+        if (first_odd == nullptr && odd_here != 0) first_odd = at + __builtin_ctzll(odd_here);
+        if (later_stop == nullptr && pairs_here != 0) later_stop = at + __builtin_ctzll(pairs_here);
     }
 }
 
@@ -278,8 +278,8 @@ template <vector_ops V>
 inline const char* find_line_start(const char* at, const char* line_start) {
     const auto feeds = V::splat(line_feed);
     for (; at - line_start >= V::width; at -= V::width) {
-        const unsigned feeds_here = V::bits(V::equal(V::load(at - V::width), feeds));
-        if (feeds_here != 0) return at - V::width + (31 - __builtin_clz(feeds_here)) + 1;
+        const std::uint64_t feeds_here = V::bits(V::equal(V::load(at - V::width), feeds));
+        if (feeds_here != 0) return at - V::width + (63 - __builtin_clzll(feeds_here)) + 1;
     }
     while (at > line_start && at[-1] != line_feed) --at;
     return at;

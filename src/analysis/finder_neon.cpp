@@ -10,9 +10,11 @@ namespace {
 // The vector operations of NEON (see vector_ops in finder_vector.hpp).
 struct neon {
     using vector = uint8x16_t;
+    using mask = vector;  // a compare gives 0x00 or 0xFF a byte
     static constexpr int width = 16;
     static vector load(const char* at) { return vld1q_u8(reinterpret_cast<const std::uint8_t*>(at)); }
     static vector splat(char byte) { return vdupq_n_u8(static_cast<std::uint8_t>(byte)); }
+    static mask none() { return vdupq_n_u8(0); }
     static vector equal(vector a, vector b) { return vceqq_u8(a, b); }
     static vector both(vector a, vector b) { return vandq_u8(a, b); }
     static vector either(vector a, vector b) { return vorrq_u8(a, b); }
@@ -63,6 +65,10 @@ line_finder best_finder() { return finder_detail::find_lines_neon; }
 
 colour_window_stripper best_colour_window_stripper() { return finder_detail::strip_colour_windows_neon; }
 
-std::array<line_finder, 2> runnable_finders() { return {finder_detail::find_lines_neon, nullptr}; }
+std::array<line_finder, 3> runnable_finders() { return {finder_detail::find_lines_neon, nullptr, nullptr}; }
+
+std::array<colour_window_stripper, 2> runnable_colour_window_strippers() {
+    return {finder_detail::strip_colour_windows_neon, nullptr};
+}
 
 }  // namespace braxmore

@@ -8,6 +8,8 @@ line_finder best_finder() { return nullptr; }
 
 colour_window_stripper best_colour_window_stripper() { return nullptr; }
 
-std::array<line_finder, 2> runnable_finders() { return {}; }
+std::array<line_finder, 3> runnable_finders() { return {}; }
+
+std::array<colour_window_stripper, 2> runnable_colour_window_strippers() { return {}; }
 
 }  // namespace braxmore

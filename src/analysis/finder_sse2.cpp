@@ -9,9 +9,11 @@ namespace {
 // The vector operations of SSE2 (see vector_ops in finder_vector.hpp).
 struct sse2 {
     using vector = __m128i;
+    using mask = vector;  // a compare gives 0x00 or 0xFF a byte
     static constexpr int width = 16;
     static vector load(const char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
     static vector splat(char byte) { return _mm_set1_epi8(byte); }
+    static mask none() { return _mm_setzero_si128(); }
     static vector equal(vector a, vector b) { return _mm_cmpeq_epi8(a, b); }
     static vector both(vector a, vector b) { return _mm_and_si128(a, b); }
     static vector either(vector a, vector b) { return _mm_or_si128(a, b); }

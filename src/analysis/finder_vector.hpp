@@ -12,41 +12,48 @@ namespace braxmore::finder_detail {
 namespace {
 
 /// What the finder needs of an instruction set: a vector of `width` bytes and the operations
-/// below. "Mask vector": every byte 0x00 or 0xFF, as compares give them. Bit i of a bit mask
-/// stands for byte i, the byte at the lowest address in bit 0.
+/// below. A compare gives a "mask": one flag a byte, as a vector whose bytes are each 0x00 or
+/// 0xFF (SSE2, AVX2, NEON), or as a bit mask (AVX-512); both, either and but_not take masks as
+/// well as vectors. Bit i of a bit mask stands for byte i, the byte at the lowest address in
+/// bit 0.
 ///
-///   operation              meaning                                 SSE2 / AVX2 / NEON
-///   width                  bytes in a vector: 16 or 32             16 / 32 / 16
-///   load(p)                the `width` bytes at p, any alignment   loadu / loadu / ld1
-///   store(p, a)            writes a to the `width` bytes at p      storeu / storeu / st1
-///   splat(c)               every byte c                            set1_epi8 / set1_epi8 / dup
-///   equal(a, b)            mask vector: bytes where a == b         cmpeq_epi8 / cmpeq_epi8 / cmeq
-///   both(a, b)             a AND b                                 and / and / and
-///   either(a, b)           a OR b                                  or / or / orr
-///   but_not(a, b)          a AND NOT b (note the order)            andnot(b, a) / andnot(b, a) / bic
-///   bits(a)                bit mask of the top bits of a's bytes   movemask / movemask / and + addv
-///   trailing_zeros(m)      index of m's lowest set bit, 64 for 0   ctz / tzcnt / rbit + clz
-///   count_bits(m)          set bits of a 64-bit m                  bit sums / popcnt / cnt
-///   heads_at(h, H, M)      bit e set when (h AND M[e]) == H[e],    scalar / cmpeq_epi64 / scalar
-///                          for the eight entries e
+///   operation              meaning                                 SSE2 / AVX2 / AVX-512 / NEON
+///   width                  bytes in a vector: 16, 32 or 64         16 / 32 / 64 / 16
+///   load(p)                the `width` bytes at p, any alignment   loadu / loadu / loadu / ld1
+///   store(p, a)            writes a to the `width` bytes at p      storeu / storeu / storeu / st1
+///   splat(c)               every byte c                            set1_epi8 (all) / dup
+///   none()                 the mask of no byte                     setzero / setzero / 0 / dup
+///   equal(a, b)            mask: bytes where a == b                cmpeq_epi8 (all) / cmeq
+///   both(a, b)             a AND b                                 and / and / and, kand / and
+///   either(a, b)           a OR b                                  or / or / or, kor / orr
+///   but_not(a, b)          a AND NOT b (note the order)            andnot(b, a) (all) / bic
+///   bits(m)                bit mask of mask m                      movemask / movemask / m / addv
+///   trailing_zeros(m)      index of m's lowest set bit, 64 for 0   ctz / tzcnt / tzcnt / rbit + clz
+///   count_bits(m)          set bits of a 64-bit m                  bit sums / popcnt (all) / cnt
+///   heads_at(h, H, M)      bit e set when (h AND M[e]) == H[e],    scalar / cmpeq_epi64 / the same,
+///                          for the eight entries e                 one compare / scalar
 template <class V>
-concept vector_ops = requires(const char* from, char* to, typename V::vector a, char byte, std::uint64_t mask,
-                              const std::uint64_t* heads) {
+concept vector_ops = requires(const char* from, char* to, typename V::vector a, typename V::mask m, char byte,
+                              std::uint64_t mask, const std::uint64_t* heads) {
     { V::width } -> std::convertible_to<int>;
     { V::load(from) } -> std::same_as<typename V::vector>;
     {V::store(to, a)};
     { V::splat(byte) } -> std::same_as<typename V::vector>;
-    { V::equal(a, a) } -> std::same_as<typename V::vector>;
+    { V::none() } -> std::same_as<typename V::mask>;
+    { V::equal(a, a) } -> std::same_as<typename V::mask>;
     { V::both(a, a) } -> std::same_as<typename V::vector>;
     { V::either(a, a) } -> std::same_as<typename V::vector>;
     { V::but_not(a, a) } -> std::same_as<typename V::vector>;
-    { V::bits(a) } -> std::same_as<unsigned>;
+    { V::both(m, m) } -> std::same_as<typename V::mask>;
+    { V::either(m, m) } -> std::same_as<typename V::mask>;
+    { V::but_not(m, m) } -> std::same_as<typename V::mask>;
+    { V::bits(m) } -> std::convertible_to<std::uint64_t>;
     { V::trailing_zeros(mask) } -> std::same_as<int>;
     { V::count_bits(mask) } -> std::same_as<int>;
     { V::heads_at(mask, heads, heads) } -> std::same_as<unsigned>;
 };
 
-/// An instruction set that can also look bytes up in a 16-byte table (AVX2, NEON; not SSE2),
+/// An instruction set that can also look bytes up in a 16-byte table (AVX2, AVX-512, NEON; not SSE2),
 /// which the name search by buckets needs.
 ///
 ///   table(t)               the 16 bytes at t, in every 16-byte lane   broadcast / ld1
@@ -61,16 +68,16 @@ concept table_lookup_ops = vector_ops<V> && requires(const std::uint8_t* table, 
     { V::high_nibbles(a) } -> std::same_as<typename V::vector>;
 };
 
-/// An instruction set that can also pack bytes by a shuffle (AVX2, NEON; not SSE2), which the
+/// An instruction set that can also pack bytes by a shuffle (AVX2, AVX-512, NEON; not SSE2), which the
 /// colour removal needs.
 ///
-///   at_most(a, b)          mask vector: bytes where a <= b, unsigned  min_epu8 + cmpeq / cmhs
+///   at_most(a, b)          mask: bytes where a <= b, unsigned      min_epu8 + cmpeq / cmple / cmhs
 ///   pack_eight(p, c, q)    writes to q the eight bytes p[c's byte k],  shuffle_epi8 / tbl
 ///                          k = 0 to 7 (each of c's bytes below 8)
 template <class V>
 concept packing_ops = vector_ops<V> &&
     requires(const char* from, char* to, typename V::vector a, std::uint64_t control) {
-    { V::at_most(a, a) } -> std::same_as<typename V::vector>;
+    { V::at_most(a, a) } -> std::same_as<typename V::mask>;
     {V::pack_eight(from, control, to)};
 };
 
@@ -79,7 +86,7 @@ template <vector_ops V>
 inline constexpr int window_parts = 64 / V::width;
 
 /// The 64-bit mask of a window: bit i set where byte i passes. `part_mask(offset)` gives the mask
-/// vector of the part of the window that starts `offset` bytes in; only the first `parts` parts
+/// of the part of the window that starts `offset` bytes in; only the first `parts` parts
 /// are looked at (the bits of the others stay 0).
 template <vector_ops V, class PartMask>
 [[gnu::always_inline]] inline std::uint64_t window_mask(PartMask part_mask, int parts = window_parts<V>) {
@@ -90,21 +97,21 @@ template <vector_ops V, class PartMask>
     return mask;
 }
 
-/// Two mask vectors of one part of a window.
+/// Two masks of one part of a window.
 template <vector_ops V>
-struct vector_pair {
-    typename V::vector first;
-    typename V::vector second;
+struct mask_pair {
+    typename V::mask first;
+    typename V::mask second;
 };
 
-/// Two masks of a window from one look at each part: `part_masks(offset)` gives both mask
-/// vectors of a part, as a vector_pair.
+/// Two masks of a window from one look at each part: `part_masks(offset)` gives both masks of
+/// a part, as a mask_pair.
 template <vector_ops V, class PartMasks>
 [[gnu::always_inline]] inline void window_masks(PartMasks part_masks, std::uint64_t& first, std::uint64_t& second) {
     first = 0;
     second = 0;
     for (int part = 0; part < window_parts<V>; ++part) {
-        const vector_pair<V> masks = part_masks(part * V::width);
+        const mask_pair<V> masks = part_masks(part * V::width);
         first |= std::uint64_t{V::bits(masks.first)} << (part * V::width);
         second |= std::uint64_t{V::bits(masks.second)} << (part * V::width);
     }

@@ -1,4 +1,5 @@
-// The line finders of x86-64: SSE2, which every such processor has, and AVX2 where it runs.
+// The line finders of x86-64: SSE2, which every such processor has, and AVX2 and AVX-512 where
+// they run.
 #include "analysis/ansi.hpp"
 #include "analysis/finder.hpp"
 
@@ -8,7 +9,10 @@ const char* find_lines_sse2(const finder_texts& texts, const finder_names& names
                             std::size_t longest, found_line* lines, int& found);
 const char* find_lines_avx2(const finder_texts& texts, const finder_names& names, const char* at, const char* end,
                             std::size_t longest, found_line* lines, int& found);
+const char* find_lines_avx512(const finder_texts& texts, const finder_names& names, const char* at, const char* end,
+                              std::size_t longest, found_line* lines, int& found);
 void strip_colour_windows_avx2(char* data, std::size_t size, std::size_t& at, std::size_t& kept);
+void strip_colour_windows_avx512(char* data, std::size_t size, std::size_t& at, std::size_t& kept);
 }  // namespace finder_detail
 
 namespace {
@@ -18,16 +22,33 @@ bool has_avx2() {
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
            __builtin_cpu_supports("popcnt");
 }
+
+// The AVX-512 finder needs its foundation and its byte instructions; the check also holds that
+// the system saves the wide registers (else the processor's flags read as absent).
+bool has_avx512() {
+    __builtin_cpu_init();
+    return has_avx2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+}
 }  // namespace
 
-line_finder best_finder() { return has_avx2() ? finder_detail::find_lines_avx2 : finder_detail::find_lines_sse2; }
+line_finder best_finder() {
+    if (has_avx512()) return finder_detail::find_lines_avx512;
+    return has_avx2() ? finder_detail::find_lines_avx2 : finder_detail::find_lines_sse2;
+}
 
 colour_window_stripper best_colour_window_stripper() {
+    if (has_avx512()) return finder_detail::strip_colour_windows_avx512;
     return has_avx2() ? finder_detail::strip_colour_windows_avx2 : nullptr;
 }
 
-std::array<line_finder, 2> runnable_finders() {
-    return {finder_detail::find_lines_sse2, has_avx2() ? finder_detail::find_lines_avx2 : nullptr};
+std::array<line_finder, 3> runnable_finders() {
+    return {finder_detail::find_lines_sse2, has_avx2() ? finder_detail::find_lines_avx2 : nullptr,
+            has_avx512() ? finder_detail::find_lines_avx512 : nullptr};
+}
+
+std::array<colour_window_stripper, 2> runnable_colour_window_strippers() {
+    return {has_avx2() ? finder_detail::strip_colour_windows_avx2 : nullptr,
+            has_avx512() ? finder_detail::strip_colour_windows_avx512 : nullptr};
 }
 
 }  // namespace braxmore

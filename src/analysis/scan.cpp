@@ -21,7 +21,7 @@ constexpr std::size_t longest_whole_line = line_buffer_size - 2;
 // The finder a test asked for by name, when this processor runs it.
 line_finder forced_finder(scan_finder choice) {
     auto finders = runnable_finders();
-    return choice == scan_finder::narrow ? finders[0] : finders[1];
+    return choice == scan_finder::narrow ? finders[0] : choice == scan_finder::wide ? finders[1] : finders[2];
 }
 
 void count_piece(scan_context& context) {

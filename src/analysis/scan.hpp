@@ -49,6 +49,7 @@ enum class scan_finder {
     per_line,   // every line looked at in turn (the portable path)
     narrow,     // for tests: the 16-byte vector finder (SSE2, NEON), or per line where there is none
     wide,       // for tests: the 32-byte one (AVX2), or per line where it does not run
+    widest,     // for tests: the 64-byte one (AVX-512), or per line where it does not run
 };
 
 /// Most threads one scan runs.

@@ -114,8 +114,8 @@ TEST(StripAnsi, EqualsTheRuleByteByByteOnRandomColouredText) {
 // ending a sequence, sequences without parameters or longer than a window, other sequences
 // right beside colours. The windows stand at every offset from the block's start.
 TEST(StripAnsi, VectorWindowsEqualTheRule) {
-    const colour_window_stripper windows = best_colour_window_stripper();
-    if (windows == nullptr) GTEST_SKIP() << "no vector colour removal on this processor";
+    const auto strippers = runnable_colour_window_strippers();
+    if (strippers[0] == nullptr && strippers[1] == nullptr) GTEST_SKIP() << "no vector colour removal here";
     std::mt19937 random(2612);
     const std::string pieces[] = {"\x1b[1;31m",
                                   "\x1b[0m",
@@ -140,8 +140,11 @@ TEST(StripAnsi, VectorWindowsEqualTheRule) {
         const std::string expected = stripped_plainly(raw);
         for (std::size_t piece : {std::size_t{64}, std::size_t{65}, std::size_t{127}, std::size_t{4096}}) {
             ASSERT_EQ(stripped(raw, piece, nullptr, true), expected) << "round " << round << ", by the rule";
-            ASSERT_EQ(stripped(raw, piece, windows), expected)
-                << "round " << round << ", " << piece << " bytes at a time";
+            for (std::size_t way = 0; way < strippers.size(); ++way) {
+                if (strippers[way] == nullptr) continue;
+                ASSERT_EQ(stripped(raw, piece, strippers[way]), expected)
+                    << "round " << round << ", " << piece << " bytes at a time, vector way " << way;
+            }
         }
     }
 }

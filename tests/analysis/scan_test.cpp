@@ -41,6 +41,12 @@ void set_names(monster_list& list, const std::vector<std::string>& names) {
     resetrecords(list);
 }
 
+// Each vector finder (one this processor does not run scans per line instead), and with the
+// portable path.
+constexpr scan_finder vector_finders[] = {scan_finder::narrow, scan_finder::wide, scan_finder::widest};
+constexpr scan_finder every_finder[] = {scan_finder::narrow, scan_finder::wide, scan_finder::widest,
+                                        scan_finder::per_line};
+
 struct tallies {
     monster_list list;
     line_tally lines;
@@ -186,7 +192,7 @@ class Scan : public testing::TestWithParam<scan_case> {};
 
 TEST_P(Scan, CountsEachLineAsItsRulesSay) {
     const scan_case& c = GetParam();
-    for (scan_finder finder : {scan_finder::narrow, scan_finder::wide, scan_finder::per_line}) {
+    for (scan_finder finder : every_finder) {
         for (std::size_t slice : {capture_block_size, std::size_t{1}, std::size_t{7}}) {
             tallies t = scan(c.capture, c.actions, c.names, finder, slice);
             for (std::size_t index = 0; index < c.expected.size(); ++index) {
@@ -370,7 +376,7 @@ TEST(ScanAgreement, FastScanEqualsBaselineOnGeneratedCaptures) {
         tallies expected = scan_baseline(capture, actions, names);
         expect_invariants(expected);
         for (std::size_t slice : {capture_block_size, std::size_t{1} + random() % 300}) {
-            for (scan_finder finder : {scan_finder::narrow, scan_finder::wide, scan_finder::per_line}) {
+            for (scan_finder finder : every_finder) {
                 expect_same(scan(capture, actions, names, finder, slice), expected,
                             "round " + std::to_string(round) + " slice " + std::to_string(slice));
             }
@@ -422,7 +428,7 @@ TEST(ScanAgreement, FastScanEqualsBaselineWithManyNamesAndLongTexts) {
             capture += random() % 3 == 0 ? "\r\n" : "\n";
         }
         tallies expected = scan_baseline(capture, actions, names);
-        for (scan_finder finder : {scan_finder::narrow, scan_finder::wide, scan_finder::per_line}) {
+        for (scan_finder finder : every_finder) {
             expect_same(scan(capture, actions, names, finder), expected, "round " + std::to_string(round));
         }
         if (HasFailure()) break;
@@ -442,7 +448,7 @@ TEST(ScanAgreement, ByteTwentySixEndsTheDataWhereverItStands) {
     for (std::size_t at = 0; at <= capture.size(); ++at) {
         const std::string ended = capture.substr(0, at) + "\x1a" + capture.substr(at);
         const tallies expected = scan_baseline(ended, sword, names);
-        for (scan_finder finder : {scan_finder::narrow, scan_finder::wide}) {
+        for (scan_finder finder : vector_finders) {
             for (std::size_t slice : {capture_block_size, std::size_t{7}, std::size_t{64}}) {
                 expect_same(scan(ended, sword, names, finder, slice), expected,
                             "byte 26 at " + std::to_string(at) + ", slices of " + std::to_string(slice));
@@ -796,7 +802,7 @@ TEST(ScanAgreement, LongCleanLinesCountInThePiecesLineReadsMake) {
     }
     const tallies expected = scan_baseline(capture, sword, {"orc"});
     EXPECT_GT(totals_of(expected.list).hits.count, 0u);
-    for (scan_finder finder : {scan_finder::automatic, scan_finder::per_line, scan_finder::narrow}) {
+    for (scan_finder finder : every_finder) {
         for (std::size_t slice : {std::size_t{97}, capture_block_size}) {
             expect_same(scan(capture, sword, {"orc"}, finder, slice), expected,
                         "finder " + std::to_string(static_cast<int>(finder)) + ", slices of " + std::to_string(slice));
@@ -827,7 +833,7 @@ TEST(ScanAgreement, LaterTextsOfALongLineCountInTheirPieces) {
     }
     const tallies expected = scan_baseline(capture, sword, {"orc"});
     EXPECT_GT(totals_of(expected.list).misses, 0u);
-    for (scan_finder finder : {scan_finder::automatic, scan_finder::narrow}) {
+    for (scan_finder finder : vector_finders) {
         expect_same(scan(capture, sword, {"orc"}, finder), expected,
                     "finder " + std::to_string(static_cast<int>(finder)));
     }

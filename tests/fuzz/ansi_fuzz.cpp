@@ -31,7 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ansi_state by_rule = ansi_state::text;
     ansi_state by_windows = ansi_state::text;
     const std::string expected = stripped(raw, block_size, nullptr, by_rule);
-    if (colour_window_stripper windows = best_colour_window_stripper()) {
+    for (colour_window_stripper windows : runnable_colour_window_strippers()) {
+        if (windows == nullptr) continue;
+        by_windows = ansi_state::text;
         if (stripped(raw, block_size, windows, by_windows) != expected || by_windows != by_rule) std::abort();
         // One block of the whole input: windows at every offset of a long run.
         ansi_state whole_by_windows = ansi_state::text;

@@ -76,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string why;
     if (!testing_support::tallies_consistent(expected.list, expected_totals, why)) std::abort();
 
-    for (scan_finder finder : {scan_finder::automatic, scan_finder::narrow, scan_finder::wide, scan_finder::per_line}) {
+    for (scan_finder finder :
+         {scan_finder::automatic, scan_finder::narrow, scan_finder::wide, scan_finder::widest, scan_finder::per_line}) {
         for (std::size_t slice_size : {slice, capture_block_size}) {
             setup fast = base;
             line_tally totals;
