@@ -74,13 +74,16 @@ void add_to_bucket(name_buckets& buckets, int bucket, const padded_text& padded,
     for (std::size_t at = 0; at < fingerprint_bytes; ++at) {
         auto& low = buckets.low[half][at];
         auto& high = buckets.high[half][at];
+        auto& classes = buckets.classes[half][at];
         if (at < text.size()) {
             auto byte = static_cast<unsigned char>(text[at]);
             low[byte & 15U] |= bit;
             high[byte >> 4U] |= bit;
+            classes[byte & 127U] |= bit;
         } else {  // any byte, or none
             for (auto& buckets_here : low) buckets_here |= bit;
             for (auto& buckets_here : high) buckets_here |= bit;
+            for (auto& buckets_here : classes) buckets_here |= bit;
         }
     }
 }

@@ -67,6 +67,10 @@ static_assert((bucket_count - 1) * bucket_size >= max_monsters && marker_entry <
 struct name_buckets {
     std::uint8_t low[2][fingerprint_bytes][16]{};
     std::uint8_t high[2][fingerprint_bytes][16]{};
+    // The same for a byte's low seven bits at once, for processors that look up a byte in a
+    // 128-byte table: bit b of classes[h][j][i] is set when a text of bucket 8h + b has a byte
+    // whose low seven bits are i at its byte j, or is shorter than j + 1 bytes.
+    std::uint8_t classes[2][fingerprint_bytes][128]{};
     // An unused entry's head is all ones under an empty mask, so that nothing matches it.
     std::uint64_t heads[bucket_count][bucket_size]{};
     std::uint64_t head_masks[bucket_count][bucket_size]{};

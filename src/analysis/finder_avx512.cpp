@@ -1,6 +1,6 @@
-// The line finder and the colour removal for AVX-512 (its byte and word instructions, BW); this
-// file alone is built with -mavx512bw and runs only where the processor and the system report
-// it. A window is one vector, and a compare gives its 64-bit mask at once.
+// The line finder and the colour removal for AVX-512 (its byte and word instructions, BW, and
+// its byte permutes, VBMI); this file alone is built for them and runs only where the processor
+// and the system report them. A window is one vector, and a compare gives its 64-bit mask at once.
 #include <immintrin.h>
 
 #include "analysis/ansi.hpp"
@@ -33,6 +33,17 @@ struct avx512 {
         return _mm512_maskz_broadcast_i32x4(0xffff, _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
     }
     static vector look_up(vector table, vector indices) { return _mm512_shuffle_epi8(table, indices); }
+    struct class_table {
+        vector first;   // entries 0 to 63
+        vector second;  // entries 64 to 127
+    };
+    static class_table class_table_at(const std::uint8_t* bytes) {
+        return {_mm512_loadu_si512(bytes), _mm512_loadu_si512(bytes + 64)};
+    }
+    // Bit 6 of each index picks the table, bits 0 to 5 the entry; bit 7 is not looked at.
+    static vector classes_of(const class_table& table, vector indices) {
+        return _mm512_permutex2var_epi8(table.first, indices, table.second);
+    }
     static vector low_nibbles(vector a) { return _mm512_and_si512(a, _mm512_set1_epi8(15)); }
     static vector high_nibbles(vector a) { return _mm512_and_si512(_mm512_srli_epi16(a, 4), _mm512_set1_epi8(15)); }
     static mask at_most(vector a, vector b) { return _mm512_cmple_epu8_mask(a, b); }
@@ -48,7 +59,7 @@ struct avx512 {
         return _mm512_cmpeq_epi64_mask(masked, _mm512_loadu_si512(heads));
     }
 };
-static_assert(table_lookup_ops<avx512> && packing_ops<avx512>);
+static_assert(class_lookup_ops<avx512> && packing_ops<avx512>);
 
 }  // namespace
 

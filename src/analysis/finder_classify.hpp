@@ -32,13 +32,23 @@ struct name_tables {
     typename V::vector high[2][fingerprint_bytes];
 };
 
+/// Where a byte's low seven bits can be looked up at once: the buckets' 128-byte tables.
+template <class_lookup_ops V>
+struct name_tables<V> {
+    typename V::class_table classes[2][fingerprint_bytes];
+};
+
 template <table_lookup_ops V>
 inline name_tables<V> make_name_tables(const finder_names& names) {
     name_tables<V> tables;
     for (int half = 0; half < 2; ++half) {
         for (int at = 0; at < fingerprint_bytes; ++at) {
-            tables.low[half][at] = V::table(names.buckets.low[half][at]);
-            tables.high[half][at] = V::table(names.buckets.high[half][at]);
+            if constexpr (class_lookup_ops<V>) {
+                tables.classes[half][at] = V::class_table_at(names.buckets.classes[half][at]);
+            } else {
+                tables.low[half][at] = V::table(names.buckets.low[half][at]);
+                tables.high[half][at] = V::table(names.buckets.high[half][at]);
+            }
         }
     }
     return tables;
@@ -58,15 +68,19 @@ struct place_buckets {
 };
 
 /// One half's buckets of `wanted` at the places of the vector `from`: those whose first three
-/// bytes' nibbles match the bucket's tables.
+/// bytes match the bucket's tables (by their nibbles, or by their low seven bits at once).
 template <table_lookup_ops V>
 [[gnu::always_inline]] inline typename V::vector buckets_in_half(const name_tables<V>& tables, int half,
                                                                  const char* from, unsigned wanted) {
     auto in_buckets = V::splat(static_cast<char>(wanted));
     for (int at = 0; at < fingerprint_bytes; ++at) {
         const auto bytes = V::load(from + at);
-        in_buckets = V::both(in_buckets, V::both(V::look_up(tables.low[half][at], V::low_nibbles(bytes)),
-                                                 V::look_up(tables.high[half][at], V::high_nibbles(bytes))));
+        if constexpr (class_lookup_ops<V>) {
+            in_buckets = V::both(in_buckets, V::classes_of(tables.classes[half][at], bytes));
+        } else {
+            in_buckets = V::both(in_buckets, V::both(V::look_up(tables.low[half][at], V::low_nibbles(bytes)),
+                                                     V::look_up(tables.high[half][at], V::high_nibbles(bytes))));
+        }
     }
     return in_buckets;
 }

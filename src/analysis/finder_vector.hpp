@@ -68,6 +68,18 @@ concept table_lookup_ops = vector_ops<V> && requires(const std::uint8_t* table, 
     { V::high_nibbles(a) } -> std::same_as<typename V::vector>;
 };
 
+/// An instruction set that can also look a byte's low seven bits up in a 128-byte table
+/// (AVX-512 VBMI), which makes the name search's class of an ASCII byte exact in one step.
+///
+///   class_table_at(t)      the 128 bytes at t, as classes_of takes them   two loads
+///   classes_of(T, a)       each byte: T's byte at index (a's byte AND 127) permutex2var_epi8
+template <class V>
+concept class_lookup_ops = table_lookup_ops<V> &&
+    requires(const std::uint8_t* table, typename V::vector a, typename V::class_table classes) {
+    { V::class_table_at(table) } -> std::same_as<typename V::class_table>;
+    { V::classes_of(classes, a) } -> std::same_as<typename V::vector>;
+};
+
 /// An instruction set that can also pack bytes by a shuffle (AVX2, AVX-512, NEON; not SSE2), which the
 /// colour removal needs.
 ///

@@ -23,11 +23,12 @@ bool has_avx2() {
            __builtin_cpu_supports("popcnt");
 }
 
-// The AVX-512 finder needs its foundation and its byte instructions; the check also holds that
-// the system saves the wide registers (else the processor's flags read as absent).
+// The AVX-512 finder needs its foundation, its byte instructions and its byte permutes; the
+// check also holds that the system saves the wide registers (else the flags read as absent).
 bool has_avx512() {
     __builtin_cpu_init();
-    return has_avx2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    return has_avx2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vbmi");
 }
 }  // namespace
 

@@ -390,11 +390,14 @@ TEST(ScanAgreement, FastScanEqualsBaselineOnGeneratedCaptures) {
 }
 
 // Names and texts made from a few shared pieces, so that many share their first bytes and
-// crowd the same buckets; lengths from one byte to 79; high bytes; lines well past 64 bytes.
+// crowd the same buckets; lengths from one byte to 79; high bytes, also "orc" with the top bit
+// of each byte set (a look-up of a byte's low seven bits finds it where "orc" is in a bucket);
+// lines well past 64 bytes.
 std::string random_text(std::mt19937& random, std::size_t longest) {
     static const std::vector<std::string> pieces = {
-        "o",    "orc",  "or",       "Yo", "You ", "dark ", "a", "ave", "nger", " da", " damage",
-        "mage", "\xe9", "\xff\x80", "g",  "the ", "wolf",  "w", "lf",  "12",   "!",   "You swing at the orc "};
+        "o",           "orc",  "or",       "Yo", "You ", "dark ", "a", "ave", "nger", " da", " damage",
+        "mage",        "\xe9", "\xff\x80", "g",  "the ", "wolf",  "w", "lf",  "12",   "!",   "You swing at the orc ",
+        "\xef\xf2\xe3"};
     std::string text;
     std::size_t parts = 1 + random() % 6;
     for (std::size_t part = 0; part < parts; ++part) text += pieces[random() % pieces.size()];
