@@ -273,7 +273,8 @@ struct line_bounds {
 }
 
 /// The first byte of the line that holds the byte before `at`, searching backwards a vector at
-/// a time and never before `line_start`, where a line starts.
+/// a time and never before `line_start`, where a line starts. The last vector is the one at
+/// `line_start`, its bytes from `at` on left out: the range goes on past `at`.
 template <vector_ops V>
 inline const char* find_line_start(const char* at, const char* line_start) {
     const auto feeds = V::splat(line_feed);
@@ -281,8 +282,10 @@ inline const char* find_line_start(const char* at, const char* line_start) {
         const std::uint64_t feeds_here = V::bits(V::equal(V::load(at - V::width), feeds));
         if (feeds_here != 0) return at - V::width + (63 - __builtin_clzll(feeds_here)) + 1;
     }
-    while (at > line_start && at[-1] != line_feed) --at;
-    return at;
+    const auto left = static_cast<int>(at - line_start);
+    if (left == 0) return at;
+    const std::uint64_t feeds_here = V::bits(V::equal(V::load(line_start), feeds)) & (~std::uint64_t{0} >> (64 - left));
+    return feeds_here != 0 ? line_start + (63 - __builtin_clzll(feeds_here)) + 1 : line_start;
 }
 
 /// The bounds of the line of the stop at `stop`, found by vector searches backwards (not before
