@@ -35,26 +35,63 @@ int new_bits(const name_buckets& buckets, int bucket, std::string_view text) {
 // The name buckets in the order they are filled: the first half's, then the second's.
 constexpr std::array<int, bucket_count - 1> name_bucket_order = {0, 1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15};
 
+// How many places of the action texts and the damage marker each bucket's tables would take
+// for candidates with `name` added to it. Nearly every line the name search looks at holds one
+// of those, so each such place is a false candidate in nearly every line. A table entry is a
+// mask of buckets, so one look-up a byte serves every bucket of a half; the nibble tables are
+// looked at, since what the byte tables take they take too.
+std::array<int, bucket_count> known_text_candidates(const name_buckets& buckets, std::string_view name,
+                                                    const finder_texts& texts) {
+    std::array<int, bucket_count> candidates{};
+    const auto count_in = [&](const padded_text& text) {
+        for (std::size_t at = 0; at + fingerprint_bytes <= text.length; ++at) {
+            for (std::size_t half = 0; half < 2; ++half) {
+                unsigned taken = 0xFFU;
+                for (std::size_t place = 0; place < fingerprint_bytes && place < name.size(); ++place) {
+                    const auto byte = static_cast<unsigned char>(text.bytes[at + place]);
+                    const auto own = static_cast<unsigned char>(name[place]);
+                    // Where the name's own nibble is the byte's, the bucket it goes to has it.
+                    const unsigned low =
+                        buckets.low[half][place][byte & 15U] | ((byte & 15U) == (own & 15U) ? 0xFFU : 0U);
+                    const unsigned high =
+                        buckets.high[half][place][byte >> 4U] | ((byte >> 4U) == (own >> 4U) ? 0xFFU : 0U);
+                    taken &= low & high;
+                }
+                for (; taken != 0; taken &= taken - 1)
+                    ++candidates[half * 8 + static_cast<unsigned>(__builtin_ctz(taken))];
+            }
+        }
+    };
+    for (int slot = 0; slot < texts.count; ++slot) count_in(texts.text[static_cast<std::size_t>(slot)]);
+    count_in(texts.marker);
+    return candidates;
+}
+
 // The bucket for the next name: one with room that it does not widen at all (a name that
 // begins like one already there: then a place where both may stand is a candidate for one
-// bucket, not two), else an empty one while there is one, else the one with room that it
-// widens least.
-int bucket_for(const name_buckets& buckets, std::string_view name) {
+// bucket, not two), else an empty one while there is one, else the one with room where it
+// makes the fewest candidates in the action texts and the marker, then widens least.
+int bucket_for(const name_buckets& buckets, std::string_view name, const finder_texts& texts) {
     for (int bucket : name_bucket_order) {
         const int count = buckets.count[static_cast<std::size_t>(bucket)];
         if (count > 0 && count < bucket_size && new_bits(buckets, bucket, name) == 0) return bucket;
     }
+    for (int bucket : name_bucket_order) {
+        if (buckets.count[static_cast<std::size_t>(bucket)] == 0) return bucket;
+    }
+    const std::array<int, bucket_count> known = known_text_candidates(buckets, name, texts);
+    constexpr int cost_of_known_candidate = 64;  // more than any name's new bits
     int best = -1;
-    int best_bits = 0;
+    int best_cost = 0;
     for (int bucket : name_bucket_order) {
         const int count = buckets.count[static_cast<std::size_t>(bucket)];
-        if (count == 0) return bucket;
         if (count == bucket_size) continue;
-        int bits = new_bits(buckets, bucket, name);
-        if (best < 0 || bits < best_bits ||
-            (bits == best_bits && count < buckets.count[static_cast<std::size_t>(best)])) {
+        const int cost =
+            new_bits(buckets, bucket, name) + cost_of_known_candidate * known[static_cast<std::size_t>(bucket)];
+        if (best < 0 || cost < best_cost ||
+            (cost == best_cost && count < buckets.count[static_cast<std::size_t>(best)])) {
             best = bucket;
-            best_bits = bits;
+            best_cost = cost;
         }
     }
     return best;
@@ -104,7 +141,7 @@ void prepare_names(finder_names& names, const monster_list& list, const finder_t
         }
         padded_text& padded = names.name[static_cast<std::size_t>(names.count++)];
         pad_text(padded, name);
-        add_to_bucket(names.buckets, bucket_for(names.buckets, name), padded, index);
+        add_to_bucket(names.buckets, bucket_for(names.buckets, name, texts), padded, index);
     }
     for (int slot = 0; slot < texts.count; ++slot) {
         add_to_bucket(names.buckets, text_bucket, texts.text[static_cast<std::size_t>(slot)], slot);

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "analysis/classify.hpp"
+#include "analysis/damage.hpp"
+#include "analysis/finder.hpp"
 #include "analysis/lettercase.hpp"
 #include "support/tally_check.hpp"
 #include "sys/faults.hpp"
@@ -888,6 +890,51 @@ TEST(LineFinder, LineAfterAnEmptyFirstLineStartsAfterItsFeed) {
             finder(texts, *names, block.data(), block.data() + range.size(), 253, lines.data(), found);
             ASSERT_EQ(found, 1);
             EXPECT_EQ(std::string(lines[0].begin, lines[0].length), "CRITICAL") << range.size();
+        }
+    }
+}
+
+// Nearly every line the name search looks at holds an action text and the damage marker, so a
+// name bucket whose first-byte tables take a place of one of those makes a false candidate in
+// nearly every line. With fifty names (which fill every bucket) none may: the whole bytes looked
+// up where the processor has byte tables, and the nibbles elsewhere.
+TEST(NameBuckets, TakeNoPlaceOfTheActionTextsOrTheDamageMarker) {
+    const std::vector<std::string> names = {
+        "dark avenger", "avenger", "orc chieftain", "orc",       "goblin",    "cave bear",  "bear",    "giant rat",
+        "rat",          "troll",   "kobold",        "skeleton",  "zombie",    "ghoul",      "wraith",  "dragon whelp",
+        "dragon",       "bandit",  "thief",         "wolf",      "lich",      "wyvern",     "harpy",   "basilisk",
+        "minotaur",     "centaur", "gargoyle",      "golem",     "imp",       "banshee",    "spectre", "ogre",
+        "ettin",        "hydra",   "kraken",        "manticore", "chimera",   "griffin",    "sphinx",  "naga",
+        "yeti",         "gnoll",   "hobgoblin",     "bugbear",   "lizardman", "cockatrice", "wight",   "mummy",
+        "vampire",      "werewolf"};
+    const std::vector<std::string> texts = {"You swing at", "You slash",    "You critically slash",
+                                            "You surprise", "You lunge at", std::string(damage_marker)};
+    finder_texts prepared;
+    for (std::size_t slot = 0; slot < 5; ++slot) pad_text(prepared.text[slot], texts[slot]);
+    prepared.count = 5;
+    pad_text(prepared.marker, damage_marker);
+    monster_list list;
+    set_names(list, names);
+    auto finder = std::make_unique<finder_names>();
+    prepare_names(*finder, list, prepared);
+    const name_buckets& buckets = finder->buckets;
+    for (int bucket = 0; bucket < bucket_count; ++bucket) {
+        if (bucket == text_bucket) continue;
+        const auto half = static_cast<std::size_t>(bucket / 8);
+        const auto bit = 1U << (bucket % 8);
+        for (const std::string& text : texts) {
+            for (std::size_t at = 0; at + fingerprint_bytes <= text.size(); ++at) {
+                bool by_bytes = true;
+                bool by_nibbles = true;
+                for (std::size_t place = 0; place < fingerprint_bytes; ++place) {
+                    const auto byte = static_cast<unsigned char>(text[at + place]);
+                    by_bytes = by_bytes && (buckets.classes[half][place][byte & 127U] & bit) != 0;
+                    by_nibbles = by_nibbles && (buckets.low[half][place][byte & 15U] & bit) != 0 &&
+                                 (buckets.high[half][place][byte >> 4U] & bit) != 0;
+                }
+                EXPECT_FALSE(by_bytes) << "bucket " << bucket << " takes '" << text.substr(at, 3) << "'";
+                EXPECT_FALSE(by_nibbles) << "bucket " << bucket << " takes '" << text.substr(at, 3) << "' by nibbles";
+            }
         }
     }
 }
