@@ -97,14 +97,21 @@ template <table_lookup_ops V, bool SecondHalf>
     std::uint64_t places = window_mask<V>(
         [&](int offset) {
             const char* from = text + base + offset;
-            auto in_buckets = buckets_in_half<V>(tables, 0, from, wanted_buckets & 0xffU);
-            V::store(reinterpret_cast<char*>(buckets.half[0]) + offset, in_buckets);
+            const auto in_first = buckets_in_half<V>(tables, 0, from, wanted_buckets & 0xffU);
+            auto in_buckets = in_first;
+            typename V::vector in_second{};
             if constexpr (SecondHalf) {
-                const auto in_second = buckets_in_half<V>(tables, 1, from, wanted_buckets >> 8U);
-                V::store(reinterpret_cast<char*>(buckets.half[1]) + offset, in_second);
+                in_second = buckets_in_half<V>(tables, 1, from, wanted_buckets >> 8U);
                 in_buckets = V::either(in_buckets, in_second);
             }
-            return V::but_not(every, V::equal(in_buckets, none));
+            const auto candidates = V::but_not(every, V::equal(in_buckets, none));
+            // Stored only where a place is a candidate: most lines hold none of a short list,
+            // and a wide store costs more than the branch.
+            if (V::bits(candidates) != 0) {
+                V::store(reinterpret_cast<char*>(buckets.half[0]) + offset, in_first);
+                if constexpr (SecondHalf) V::store(reinterpret_cast<char*>(buckets.half[1]) + offset, in_second);
+            }
+            return candidates;
         },
         parts_for<V>(length - base));
     const std::size_t left = length - base;
