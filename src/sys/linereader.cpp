@@ -1,6 +1,7 @@
 #include "sys/linereader.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "sys/textbytes.hpp"
@@ -40,6 +41,13 @@ void end_data(byte_source& source) {
     source.position = source.filled;
 }
 
+// Whether any of the eight bytes of `word` is below 27. Every byte a line read treats apart
+// (a zero byte, a line feed, a carriage return, a byte 26) is, and text seldom is.
+constexpr bool any_byte_below_27(std::uint64_t word) {
+    constexpr std::uint64_t ones = 0x0101010101010101U;
+    return ((word - ones * 27U) & ~word & (ones * 0x80U)) != 0;
+}
+
 }  // namespace
 
 feed_status feed_piece(piece_builder& piece, const char* data, std::size_t size, char* text, std::size_t limit,
@@ -52,6 +60,17 @@ feed_status feed_piece(piece_builder& piece, const char* data, std::size_t size,
     feed_status status = feed_status::needs_more;
     std::size_t index = 0;
     for (; index < size; ++index) {
+        // Runs of eight plain bytes are taken at once while they cannot complete the piece.
+        while (!text_ended && size - index >= 8 && taken + 8 < limit - 1) {
+            std::uint64_t word;
+            std::memcpy(&word, data + index, sizeof word);
+            if (any_byte_below_27(word)) break;
+            std::memcpy(text + text_length, data + index, sizeof word);
+            text_length += 8;
+            taken += 8;
+            index += 8;
+        }
+        if (index == size) break;
         char byte = data[index];
         if (byte == carriage_return) continue;
         if (byte == data_end_byte) {

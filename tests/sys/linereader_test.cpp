@@ -70,7 +70,26 @@ INSTANTIATE_TEST_SUITE_P(
                   long_line + "\n",
                   255,
                   {{std::string(254, 'a'), false}, {std::string(46, 'a'), true}}},
-        line_case{"zero byte counted out of the limit", std::string("a\0bcd\n", 6), 4, {{"a", false}, {"cd", true}}}));
+        line_case{"zero byte counted out of the limit", std::string("a\0bcd\n", 6), 4, {{"a", false}, {"cd", true}}},
+        // Plain bytes are taken eight at a time; each byte read apart may stand in such a run.
+        line_case{"a CR inside a run of eight kept", "abcdefg\rhijklmnopq\n", 255, {{"abcdefghijklmnopq", true}}},
+        line_case{"text read past a zero byte after a run of eight",
+                  std::string("abcdefghijkl\0mnop\nx\n", 20),
+                  255,
+                  {{"abcdefghijkl", true}, {"x", true}}},
+        line_case{"data read past a byte 26 inside a run of eight",
+                  "abcdefghij\x1aklmnopqrstuvwxyz\n",
+                  255,
+                  {{"abcdefghij", false}}},
+        line_case{"a line feed right after a run of eight missed",
+                  "abcdefgh\nijklmnopqrstuvw\n",
+                  255,
+                  {{"abcdefgh", true}, {"ijklmnopqrstuvw", true}}},
+        line_case{"a run of eight taken past the limit", "abcdefghijk\n", 9, {{"abcdefgh", false}, {"ijk", true}}},
+        line_case{"a piece cut at the limit inside a run",
+                  "abcdefghijklmnopqrst\n",
+                  12,
+                  {{"abcdefghijk", false}, {"lmnopqrst", true}}}));
 
 TEST(LineRead, NoLineLeavesBufferAsItWas) {
     byte_source source;
