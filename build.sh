@@ -43,6 +43,8 @@ windows_tests() {
     cmake --build build-windows -j "$jobs"
     export WINEPREFIX="$PWD/build-windows/wine-prefix" WINEDEBUG=-all
     /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 || true
+    # The prefix is made by processes that run on after wineboot returns: wait until they end.
+    /usr/lib/wine/wineserver -w || true
     ctest --test-dir build-windows --output-on-failure -j "$jobs"
     BRAXMORE_E2E_RUNNER=/usr/lib/wine/wine64 BRAXMORE_E2E_BINARY="$PWD/build-windows/braxmore.exe" \
         build/tests/braxmore_e2e_tests --gtest_brief=1 --gtest_filter='-Signals.*:SetupFiles.FatalSignal*:Limits.FileSizeLimit*:Limits.NonBlocking*'

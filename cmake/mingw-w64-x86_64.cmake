@@ -14,5 +14,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 find_program(BRAXMORE_WINE NAMES wine64 wine PATHS /usr/lib/wine)
 if(BRAXMORE_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${BRAXMORE_WINE})
+  # Through a launcher that starts a program again when wine failed to start it.
+  set(CMAKE_CROSSCOMPILING_EMULATOR bash ${CMAKE_CURRENT_LIST_DIR}/wine_run.sh ${BRAXMORE_WINE})
 endif()
