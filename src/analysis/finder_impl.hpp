@@ -17,7 +17,8 @@
 //           a text's pair of bytes: the slot of the text that stands whole there, else skip it
 //           its line's bounds from the feed bits of its window and the two around it
 //                                                                  near_line_bounds
-//               (a long line: vector searches back and forward)    far_line_bounds
+//               (a long line: the feed bits of the whole group, and past it a vector
+//               search forwards)                                   far_line_bounds
 //           keep the line; a full batch: stop after it
 //   for each kept line that is clean and short enough:             classify_batch
 //       its first listed monster, its lowest kind, its damage marker   classify_line

@@ -101,11 +101,11 @@ template <vector_ops V, int Count>
     return -1;
 }
 
-/// The line feed that ends the line holding `at`, for a line too long for the window bounds;
-/// `clean` tells whether no zero byte, no byte 26 and no carriage return but one right before
-/// the feed stands from `at` on, and `later_stop` where a text's pair of bytes first stands
-/// after `at` in the line (null: nowhere). The range ends with a line feed, so the one found is
-/// never past it.
+/// The line feed that ends the line that runs on through `at`, a window's first byte, for a line
+/// longer than the group of windows the finder looked at; `clean` tells whether no zero byte, no
+/// byte 26 and no carriage return but one right before the feed stands from `at` on, and
+/// `later_stop` where a text's pair of bytes first stands from `at` on (null: nowhere). The range
+/// ends with a line feed, so the one found is never past it.
 template <vector_ops V, int Count>
 inline const char* find_line_end(const stop_search<V, Count>& search, const char* at, bool& clean,
                                  const char*& later_stop) {
@@ -124,28 +124,9 @@ inline const char* find_line_end(const stop_search<V, Count>& search, const char
     const auto odd = [&](typename V::vector bytes) {
         return V::either(V::equal(bytes, returns), V::either(V::equal(bytes, zeros), V::equal(bytes, data_ends)));
     };
-    // Most lines end within 64 bytes: those are settled without a loop.
-    std::uint64_t feed_bits;
-    std::uint64_t odd_bits;
-    window_masks<V>(
-        [&](int offset) {
-            const auto bytes = V::load(at + offset);
-            return mask_pair<V>{V::equal(bytes, feeds), odd(bytes)};
-        },
-        feed_bits, odd_bits);
-    // The place at `at` is the stop itself.
-    const std::uint64_t pair_bits = window_mask<V>([&](int offset) { return pairs(at + offset); }) & ~std::uint64_t{1};
-    if (feed_bits != 0) {
-        const char* feed = at + __builtin_ctzll(feed_bits);
-        const std::uint64_t before = (feed_bits & (0 - feed_bits)) - 1;  // the places before the feed
-        const std::uint64_t odd_before = odd_bits & before;
-        clean = odd_before == 0 || (odd_before == (before ^ (before >> 1)) && feed[-1] == carriage_return);
-        later_stop = (pair_bits & before) != 0 ? at + __builtin_ctzll(pair_bits & before) : nullptr;
-        return feed;
-    }
-    const char* first_odd = odd_bits != 0 ? at + __builtin_ctzll(odd_bits) : nullptr;
-    later_stop = pair_bits != 0 ? at + __builtin_ctzll(pair_bits) : nullptr;
-    for (at += 64;; at += V::width) {
+    const char* first_odd = nullptr;
+    later_stop = nullptr;
+    for (;; at += V::width) {
         const auto bytes = V::load(at);
         const std::uint64_t feeds_here = V::bits(V::equal(bytes, feeds));
         const std::uint64_t odd_here = V::bits(odd(bytes));
@@ -272,31 +253,68 @@ struct line_bounds {
     return true;
 }
 
-/// The first byte of the line that holds the byte before `at`, searching backwards a vector at
-/// a time and never before `line_start`, where a line starts. The last vector is the one at
-/// `line_start`, its bytes from `at` on left out: the range goes on past `at`.
-template <vector_ops V>
-inline const char* find_line_start(const char* at, const char* line_start) {
-    const auto feeds = V::splat(line_feed);
-    for (; at - line_start >= V::width; at -= V::width) {
-        const std::uint64_t feeds_here = V::bits(V::equal(V::load(at - V::width), feeds));
-        if (feeds_here != 0) return at - V::width + (63 - __builtin_clzll(feeds_here)) + 1;
+/// The first byte of the line that holds place `bit` of window `entry` (64: the line the byte
+/// after the window is in), from the feed bits of the windows up to it, back to entry 0, the
+/// window before the group; `earlier`, where the line after the last line feed before those
+/// windows starts, when none of them holds one.
+inline const char* line_start_in_group(const group_bits& bits, const char* group, int entry, int bit,
+                                       const char* earlier) {
+    const std::uint64_t before = bit < 64 ? (std::uint64_t{1} << bit) - 1 : ~std::uint64_t{0};
+    std::uint64_t feeds = bits.feeds_after[entry] & before;
+    for (int at = entry;; feeds = bits.feeds_after[--at]) {
+        // Bit p of a window's feed bits is a line feed at place p + 1: the line starts at p + 2.
+        if (feeds != 0) return group + 64 * (at - 1) + (65 - __builtin_clzll(feeds));
+        if (at == 0) return earlier;
     }
-    const auto left = static_cast<int>(at - line_start);
-    if (left == 0) return at;
-    const std::uint64_t feeds_here = V::bits(V::equal(V::load(line_start), feeds)) & (~std::uint64_t{0} >> (64 - left));
-    return feeds_here != 0 ? line_start + (63 - __builtin_clzll(feeds_here)) + 1 : line_start;
 }
 
-/// The bounds of the line of the stop at `stop`, found by vector searches backwards (not before
-/// `line_start`) and forwards.
+/// The bounds of the line of the stop at place `bit` of window `entry` of a group, for a line that
+/// runs past the windows around the stop: from the group's feed and stop bits, and past the
+/// group by a vector search forwards. `earlier` is where the line after the last line feed before
+/// the group's windows starts.
 template <vector_ops V, int Count>
-inline line_bounds far_line_bounds(const stop_search<V, Count>& search, const char* stop, const char* line_start,
-                                   bool& clean) {
-    const char* begin = find_line_start<V>(stop, line_start);
-    const char* later_stop = nullptr;
-    const char* feed = find_line_end<V, Count>(search, stop, clean, later_stop);
-    return {begin, feed, true, later_stop};
+inline line_bounds far_line_bounds(const stop_search<V, Count>& search, const group_bits& bits, const char* group,
+                                   int entry, int bit, const char* earlier, bool& clean) {
+    line_bounds bounds{line_start_in_group(bits, group, entry, bit, earlier), nullptr, true, nullptr};
+    // The stops after this one in its line: the first is where a text's pair of bytes next
+    // stands, unless one of them is an odd byte, and then the line is not clean.
+    bool odd_seen = false;
+    const auto take_stops = [&](const char* window, std::uint64_t stops) {
+        for (; stops != 0; stops &= stops - 1) {
+            const char* stop = window + __builtin_ctzll(stops);
+            if (odd_at(stop)) {
+                odd_seen = true;
+            } else if (bounds.later_stop == nullptr) {
+                bounds.later_stop = stop;
+            }
+        }
+    };
+    std::uint64_t feeds = bits.feeds_after[entry] & (~std::uint64_t{0} << bit);
+    std::uint64_t stops = bits.stops[entry] & ~through(bit);
+    for (int at = entry; at <= bits.windows + 1; ++at) {
+        if (at != entry) {
+            feeds = bits.feeds_after[at];
+            stops = bits.stops[at];
+        }
+        const char* window = group + 64 * (at - 1);
+        if (feeds != 0) {
+            const int last = __builtin_ctzll(feeds);  // the last place before the feed
+            take_stops(window, stops & through(last));
+            bounds.feed = window + last + 1;
+            clean = !odd_seen;
+            return bounds;
+        }
+        take_stops(window, stops);
+    }
+    // The range ends with a line feed inside the group's windows, so a group that holds none of
+    // the line's end is a whole one, and the window after it was looked at too.
+    assert(bits.windows == group_windows);
+    bool clean_on = false;
+    const char* later_on = nullptr;
+    bounds.feed = find_line_end<V, Count>(search, group + 64 * (bits.windows + 1), clean_on, later_on);
+    clean = !odd_seen && clean_on;
+    if (bounds.later_stop == nullptr) bounds.later_stop = later_on;
+    return bounds;
 }
 
 /// A found line's stop, for its classification.
@@ -319,6 +337,7 @@ inline const char* find_batch(const stop_search<V, Count>& search, const finder_
     // (an empty first line) is the last place of the window before, which is not looked at.
     std::uint64_t feeds_before_group =
         (std::uint64_t{1} << 62) | (at < end && *at == line_feed ? std::uint64_t{1} << 63 : 0);
+    const char* line_start_before_group = at;  // the start of the line the group's first byte is in
     for (const char* group = at; group < end; group += 64 * group_windows) {
         look_at_group<V, Count>(search, group, end, bits);
         bits.feeds_after[0] = feeds_before_group;
@@ -343,7 +362,8 @@ inline const char* find_batch(const stop_search<V, Count>& search, const finder_
                 clean = !bounds.more_stops || no_odd_byte(stop + 1, bounds.feed);
                 bounds.later_stop = stop + 1;
             } else {
-                bounds = far_line_bounds<V, Count>(search, stop, next_line, clean);
+                bounds =
+                    far_line_bounds<V, Count>(search, bits, group, entry, place & 63, line_start_before_group, clean);
             }
             if (!clean) {
                 if (const char* data_end = first_data_end(stop, bounds.feed)) return data_end;
@@ -360,6 +380,7 @@ inline const char* find_batch(const stop_search<V, Count>& search, const finder_
             if (found == found_batch) return next_line;
         }
         feeds_before_group = bits.feeds_after[bits.windows];
+        line_start_before_group = line_start_in_group(bits, group, bits.windows, 64, line_start_before_group);
     }
     return end;
 }

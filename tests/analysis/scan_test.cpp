@@ -844,6 +844,43 @@ TEST(ScanAgreement, LaterTextsOfALongLineCountInTheirPieces) {
     }
 }
 
+// A line longer than the finder's group of windows (2 KB) with a zero byte or a carriage return
+// after its first text, in the group's windows or past them: the line must go through the exact
+// splitting of line reads. A zero byte in the text ends the piece's text before its damage
+// marker; a carriage return is dropped, so a miss that a cut at 254 bytes would split stands
+// whole in its piece and counts.
+TEST(ScanAgreement, OddBytesAfterTheTextOfAVeryLongLineCountAsLineReadsTakeThem) {
+    const std::string hit = "You smash the orc for 7 damage!";
+    const std::string miss = "You swing at the orc";
+    std::string capture;
+    for (std::size_t first : {std::size_t{5}, std::size_t{60}, std::size_t{290}, std::size_t{1500}}) {
+        std::string line(6000, 'x');
+        line.replace(first, hit.size(), hit);
+        std::string with_zero = line;
+        with_zero[first + 18] = '\0';  // "You smash the orc \0or 7 damage!"
+        capture += with_zero + "\r\n";
+        std::string with_return = line;
+        with_return[first + 100] = '\r';
+        const std::size_t cut = (first + 100) / 254 * 254 + 254;  // the end of its piece, were nothing dropped
+        with_return.replace(cut + 1 - miss.size(), miss.size(), miss);
+        capture += with_return + "\r\n";
+        for (std::size_t far : {std::size_t{1900}, std::size_t{2500}, std::size_t{4000}}) {
+            for (char odd : {'\0', '\r'}) {
+                std::string with_far = line;
+                with_far[first + far - 30] = odd;
+                with_far.replace(first + far, hit.size(), hit);
+                capture += with_far + "\r\n";
+            }
+        }
+    }
+    const tallies expected = scan_baseline(capture, sword, {"orc"});
+    EXPECT_GT(totals_of(expected.list).misses, 0u);
+    for (scan_finder finder : vector_finders) {
+        expect_same(scan(capture, sword, {"orc"}, finder), expected,
+                    "finder " + std::to_string(static_cast<int>(finder)));
+    }
+}
+
 // The second look finds a text in another letter case, or as typed, within what the run's
 // second looks may still read, and no further: the whole run reads at most that much again.
 TEST(SecondLook, FindsTextsWithinWhatTheRunMayStillRead) {
@@ -879,17 +916,23 @@ TEST(LineFinder, LineAfterAnEmptyFirstLineStartsAfterItsFeed) {
     pad_text(texts.text[0], "L");
     texts.count = 1;
     auto names = std::make_unique<finder_names>();
-    std::vector<char> block(256 + finder_overread, 0);
-    for (const std::string& range :
-         {std::string("\nCRITICAL\n"), std::string("\n\nCRITICAL\n"), std::string("x\nCRITICAL\n")}) {
-        std::memcpy(block.data(), range.data(), range.size());
+    std::vector<char> block(512 + finder_overread, 0);
+    const std::string long_line = std::string(200, 'y') + "CRITICAL";  // bounded by the group's bits
+    struct range_case {
+        std::string range;
+        std::string line;
+    };
+    for (const range_case& c :
+         {range_case{"\nCRITICAL\n", "CRITICAL"}, range_case{"\n\nCRITICAL\n", "CRITICAL"},
+          range_case{"x\nCRITICAL\n", "CRITICAL"}, range_case{"\n" + long_line + "\n", long_line}}) {
+        std::memcpy(block.data(), c.range.data(), c.range.size());
         std::array<found_line, found_batch> lines{};
         for (line_finder finder : runnable_finders()) {
             if (finder == nullptr) continue;
             int found = 0;
-            finder(texts, *names, block.data(), block.data() + range.size(), 253, lines.data(), found);
+            finder(texts, *names, block.data(), block.data() + c.range.size(), 253, lines.data(), found);
             ASSERT_EQ(found, 1);
-            EXPECT_EQ(std::string(lines[0].begin, lines[0].length), "CRITICAL") << range.size();
+            EXPECT_EQ(std::string(lines[0].begin, lines[0].length), c.line) << c.range.size();
         }
     }
 }
