@@ -337,7 +337,7 @@ inline const char* find_batch(const stop_search<V, Count>& search, const finder_
     // (an empty first line) is the last place of the window before, which is not looked at.
     std::uint64_t feeds_before_group =
         (std::uint64_t{1} << 62) | (at < end && *at == line_feed ? std::uint64_t{1} << 63 : 0);
-    const char* line_start_before_group = at;  // the start of the line the group's first byte is in
+    const char* line_start_before_group = at;  // where the line after the last feed of the groups before starts
     for (const char* group = at; group < end; group += 64 * group_windows) {
         look_at_group<V, Count>(search, group, end, bits);
         bits.feeds_after[0] = feeds_before_group;
