@@ -914,6 +914,7 @@ TEST(SecondLook, FindsTextsWithinWhatTheRunMayStillRead) {
 TEST(LineFinder, LineAfterAnEmptyFirstLineStartsAfterItsFeed) {
     finder_texts texts;
     pad_text(texts.text[0], "L");
+    pad_text(texts.marker, " damage");  // as every scan has it: a found line is classified
     texts.count = 1;
     auto names = std::make_unique<finder_names>();
     std::vector<char> block(512 + finder_overread, 0);
