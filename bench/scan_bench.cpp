@@ -482,11 +482,19 @@ int main(int argc, char** argv) {
         tool(made, "TWENTY.DAT", {jobs_all}, made.sessions), made.megabytes);
     add("grep -c -F, the session files", searcher("grep", {"-c", "-F"}, made.sessions), made.megabytes);
     if (ripgrep) add("rg -c -F, the session files", searcher("rg", {"-c", "-F"}, made.sessions), made.megabytes);
+    // Each shape beside the searchers looking for the five texts in the same file (ripgrep
+    // searches a single file on one thread).
+    const auto add_searchers = [&](const std::string& shape, const std::string& file, double megabytes) {
+        add("grep -c -F, " + shape, searcher("grep", {"-c", "-F"}, {file}), megabytes);
+        if (ripgrep) add("rg -c -F, " + shape, searcher("rg", {"-c", "-F"}, {file}), megabytes);
+    };
     add("tool, 1 thread, plain", tool(made, "TWENTY.DAT", {"--jobs=1"}, {made.plain}), made.megabytes);
+    if (ripgrep) add("rg -c -F, plain", searcher("rg", {"-c", "-F"}, {made.plain}), made.megabytes);
     add("tool, 1 thread, colour, --strip-ansi", tool(made, "TWENTY.DAT", {"--jobs=1", "--strip-ansi"}, {made.colour}),
         made.colour_megabytes);
+    add_searchers("colour", made.colour, made.colour_megabytes);
     add("tool, 1 thread, 2 KB lines", tool(made, "TWENTY.DAT", {"--jobs=1"}, {made.long_lines}), made.long_megabytes);
-    add("grep -c -F, 2 KB lines", searcher("grep", {"-c", "-F"}, {made.long_lines}), made.long_megabytes);
+    add_searchers("2 KB lines", made.long_lines, made.long_megabytes);
     add("tool, 1 thread, pattern file (5 rules)", pattern_tool(made, {"--jobs=1"}, {made.plain}), made.megabytes);
     add("tool, all cores, pattern file (5 rules)", pattern_tool(made, {jobs_all}, {made.plain}), made.megabytes);
     std::vector<std::string> literal_grep = {"grep", "-c", "-F"};
@@ -501,6 +509,7 @@ int main(int argc, char** argv) {
         add("tool, 1 thread, " + count + " (50 in the log)", tool(made, names, {"--jobs=1"}, {made.fifty_names}),
             made.megabytes);
     }
+    add_searchers("the 50-name log", made.fifty_names, made.megabytes);
     // The machine's speed drifts, so every figure is the median of interleaved rounds.
     for (; round < rounds; ++round) {
         for (entry& each : entries) each.measured.add(in_child(each.work));
