@@ -107,10 +107,14 @@ struct found_line {
     // before its line feed than `longest`: only then do the fields below hold.
     bool classified = false;
     bool clean = false;      // no zero byte, byte 26 or carriage return inside: countable in place
+    int first_slot = -1;     // the slot in finder_texts of the text at `first_text`; -1 for an odd byte
     int kind = -1;           // the lowest kind whose text occurs
     int monster = -1;        // the index of the first listed name that occurs; -1: none
     std::size_t marker = 0;  // where the first " damage" starts; std::string_view::npos: nowhere
 };
+
+// A batch of found lines is written and read a line at a time: each in one cache line.
+static_assert(sizeof(found_line) <= 64);
 
 /// Bytes past the end of its range that a line finder may read.
 inline constexpr std::size_t finder_overread = 64 + text_size;
@@ -126,8 +130,17 @@ inline constexpr int found_batch = 128;
 using line_finder = const char* (*)(const finder_texts& texts, const finder_names& names, const char* at,
                                     const char* end, std::size_t longest, found_line* lines, int& found);
 
+/// Classifies lines in place as a line finder classifies those it finds, for the pieces of long
+/// lines, which need not end with a line feed: in each, the text of `first_slot` starts at
+/// `first_text`, no text starts before it, and none after it before `later_stop`. Reads up to
+/// finder_overread bytes past a line's text.
+using line_classifier = void (*)(const finder_texts& texts, const finder_names& names, found_line* lines, int count);
+
 /// The fastest line finder this processor runs; null where no vector finder is built.
 line_finder best_finder();
+
+/// The line classifier built for the same instruction set as `finder` (null for null).
+line_classifier classifier_for(line_finder finder);
 
 /// Every line finder built and runnable here (null where not), for tests that hold them equal.
 std::array<line_finder, 3> runnable_finders();

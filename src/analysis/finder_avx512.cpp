@@ -72,4 +72,8 @@ const char* find_lines_avx512(const finder_texts& texts, const finder_names& nam
     return find_lines<avx512>(texts, names, at, end, longest, lines, found);
 }
 
+void classify_lines_avx512(const finder_texts& texts, const finder_names& names, found_line* lines, int count) {
+    classify_lines<avx512>(texts, names, lines, count);
+}
+
 }  // namespace braxmore::finder_detail

@@ -215,8 +215,9 @@ template <vector_ops V>
 /// the texts of the buckets whose first three bytes' nibbles it matches, and its first eight
 /// bytes pick the entries that can stand there.
 template <table_lookup_ops V, bool SecondHalf>
-inline void classify_by_buckets(const finder_texts& texts, const finder_names& names, const name_tables<V>& tables,
-                                found_line& line, std::size_t stop, int slot) {
+[[gnu::always_inline]] inline void classify_by_buckets(const finder_texts& texts, const finder_names& names,
+                                                       const name_tables<V>& tables, found_line& line, std::size_t stop,
+                                                       int slot) {
     const char* text = line.begin;
     const std::size_t length = line.length;
     const name_buckets& buckets = names.buckets;

@@ -370,6 +370,7 @@ inline const char* find_batch(const stop_search<V, Count>& search, const finder_
             }
             lines[found].begin = bounds.begin;
             lines[found].first_text = slot >= 0 ? static_cast<std::size_t>(stop - bounds.begin) : 0;
+            lines[found].first_slot = slot;
             lines[found].later_stop = slot < 0 ? 0
                                       : bounds.later_stop != nullptr
                                           ? static_cast<std::size_t>(bounds.later_stop - bounds.begin)
@@ -410,6 +411,17 @@ inline void classify_batch(const finder_texts& texts, const finder_names& names,
         const found_stop& stop = stops[index];
         classify_line<V>(texts, names, tables, line, static_cast<std::size_t>(stop.at - line.begin), stop.slot,
                          stop.lower_possible);
+    }
+}
+
+/// The line classifier for instruction set V (see line_classifier in finder.hpp).
+template <vector_ops V>
+inline void classify_lines(const finder_texts& texts, const finder_names& names, found_line* lines, int count) {
+    typename name_tables_for<V>::type tables{};
+    if constexpr (table_lookup_ops<V>) tables = make_name_tables<V>(names);
+    for (int index = 0; index < count; ++index) {
+        found_line& line = lines[index];
+        classify_line<V>(texts, names, tables, line, line.first_text, line.first_slot, line.later_stop < line.length);
     }
 }
 

@@ -52,6 +52,10 @@ const char* find_lines_neon(const finder_texts& texts, const finder_names& names
     return find_lines<neon>(texts, names, at, end, longest, lines, found);
 }
 
+void classify_lines_neon(const finder_texts& texts, const finder_names& names, found_line* lines, int count) {
+    classify_lines<neon>(texts, names, lines, count);
+}
+
 void strip_colour_windows_neon(char* data, std::size_t size, std::size_t& at, std::size_t& kept) {
     strip_colour_windows<neon>(data, size, at, kept);
 }
@@ -62,6 +66,10 @@ namespace braxmore {
 
 // NEON is part of every aarch64 processor: no choice at run time.
 line_finder best_finder() { return finder_detail::find_lines_neon; }
+
+line_classifier classifier_for(line_finder finder) {
+    return finder == finder_detail::find_lines_neon ? finder_detail::classify_lines_neon : nullptr;
+}
 
 colour_window_stripper best_colour_window_stripper() { return finder_detail::strip_colour_windows_neon; }
 

@@ -6,6 +6,8 @@ namespace braxmore {
 
 line_finder best_finder() { return nullptr; }
 
+line_classifier classifier_for(line_finder) { return nullptr; }
+
 colour_window_stripper best_colour_window_stripper() { return nullptr; }
 
 std::array<line_finder, 3> runnable_finders() { return {}; }

@@ -41,4 +41,8 @@ const char* find_lines_sse2(const finder_texts& texts, const finder_names& names
     return find_lines<sse2>(texts, names, at, end, longest, lines, found);
 }
 
+void classify_lines_sse2(const finder_texts& texts, const finder_names& names, found_line* lines, int count) {
+    classify_lines<sse2>(texts, names, lines, count);
+}
+
 }  // namespace braxmore::finder_detail

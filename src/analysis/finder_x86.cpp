@@ -11,6 +11,9 @@ const char* find_lines_avx2(const finder_texts& texts, const finder_names& names
                             std::size_t longest, found_line* lines, int& found);
 const char* find_lines_avx512(const finder_texts& texts, const finder_names& names, const char* at, const char* end,
                               std::size_t longest, found_line* lines, int& found);
+void classify_lines_sse2(const finder_texts& texts, const finder_names& names, found_line* lines, int count);
+void classify_lines_avx2(const finder_texts& texts, const finder_names& names, found_line* lines, int count);
+void classify_lines_avx512(const finder_texts& texts, const finder_names& names, found_line* lines, int count);
 void strip_colour_windows_avx2(char* data, std::size_t size, std::size_t& at, std::size_t& kept);
 void strip_colour_windows_avx512(char* data, std::size_t size, std::size_t& at, std::size_t& kept);
 }  // namespace finder_detail
@@ -35,6 +38,12 @@ bool has_avx512() {
 line_finder best_finder() {
     if (has_avx512()) return finder_detail::find_lines_avx512;
     return has_avx2() ? finder_detail::find_lines_avx2 : finder_detail::find_lines_sse2;
+}
+
+line_classifier classifier_for(line_finder finder) {
+    if (finder == finder_detail::find_lines_avx512) return finder_detail::classify_lines_avx512;
+    if (finder == finder_detail::find_lines_avx2) return finder_detail::classify_lines_avx2;
+    return finder == finder_detail::find_lines_sse2 ? finder_detail::classify_lines_sse2 : nullptr;
 }
 
 colour_window_stripper best_colour_window_stripper() {

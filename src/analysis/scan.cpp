@@ -83,21 +83,48 @@ void count_gathered_pieces(scan_context& context) {
     gathered = 0;
 }
 
+// Counts the pieces of long lines held for classifying in place: they point into the block, so
+// this is done before the block is read again.
+void count_pieces_in_place(scan_context& context) {
+    found_line* const pieces = context.storage.pieces_in_place.data();
+    context.classifier(context.texts, context.storage.names, pieces, context.pieces_in_place);
+    count_found_lines(pieces, context.pieces_in_place, context.list, context.lines);
+    context.pieces_in_place = 0;
+}
+
 // Counts a clean line too long for one read in the pieces line reads make of it, without going
 // through them byte by byte: each piece takes piece_characters characters, the line feed
 // counting as one, so the last piece holds the rest (empty when the rest is just the line feed).
 // A piece in which no action text starts counts nothing: no text starts before `first_text`,
 // nor between it and `later_stop`, so only the piece `first_text` stands in and those from the
-// one `later_stop` stands in on are counted. With a vector finder those pieces are gathered,
-// each with a line feed after it, with those of other long lines, and searched together
-// (count_gathered_pieces, when the room is full and after each batch of found lines); else a
-// piece that does not hold what every action text holds counts nothing, and is passed over.
-void count_long_clean_line(scan_context& context, std::string_view text, std::size_t first_text,
+// one `later_stop` stands in on are counted. With a vector finder the piece in which the first
+// text (of `first_slot`) stands whole is classified where it stands (count_pieces_in_place);
+// the others are gathered, each with a line feed after it, with those of other long lines, and
+// searched together (count_gathered_pieces); both when their room is full and after each batch
+// of found lines. Without one, a piece that does not hold what every action text holds counts
+// nothing, and is passed over.
+void count_long_clean_line(scan_context& context, std::string_view text, std::size_t first_text, int first_slot,
                            std::size_t later_stop) {
     const std::string_view needed = context.every_text_holds;
     const std::size_t first_piece = first_text / piece_characters;
     const std::size_t later_piece = later_stop == no_later_stop ? no_later_stop : later_stop / piece_characters;
+    const char* const line_begin = text.data();
     const auto count_piece_text = [&](std::string_view piece) {
+        const auto piece_start = static_cast<std::size_t>(piece.data() - line_begin);
+        if (context.classifier != nullptr && first_slot >= 0 && piece_start <= first_text &&
+            first_text - piece_start + context.texts.text[first_slot].length <= piece.size()) {
+            // The piece the first text stands whole in: classified where it stands.
+            if (context.pieces_in_place == found_batch) count_pieces_in_place(context);
+            found_line& line = context.storage.pieces_in_place[static_cast<std::size_t>(context.pieces_in_place++)];
+            line = found_line{};
+            line.begin = piece.data();
+            line.length = piece.size();
+            line.first_text = first_text - piece_start;
+            line.first_slot = first_slot;
+            line.later_stop = later_stop == no_later_stop ? no_later_stop : later_stop - piece_start;
+            line.classified = line.clean = true;
+            return;
+        }
         if (context.finder != nullptr) {
             std::size_t& gathered = context.pieces_gathered;
             if (gathered + piece.size() + 1 > long_line_room) count_gathered_pieces(context);
@@ -122,10 +149,10 @@ void count_long_clean_line(scan_context& context, std::string_view text, std::si
 }
 
 // Counts one whole line (`line_end` at its line feed), in which no action text starts before
-// `first_text` or between it and `later_stop`. A clean line is counted in place, in one piece or
-// in the pieces of a long one; any other goes through the exact splitting of line reads.
+// `first_text` (the text of `first_slot`) or between it and `later_stop`. A clean line is counted in place, in one
+// piece or in the pieces of a long one; any other goes through the exact splitting of line reads.
 void process_line(scan_context& context, const char* line_begin, const char* line_end, bool clean,
-                  std::size_t first_text = 0, std::size_t later_stop = 0) {
+                  std::size_t first_text = 0, int first_slot = -1, std::size_t later_stop = 0) {
     std::size_t raw_length = static_cast<std::size_t>(line_end - line_begin);
     if (!clean) {
         feed_all(context, line_begin, line_end + 1);
@@ -134,7 +161,7 @@ void process_line(scan_context& context, const char* line_begin, const char* lin
     std::size_t text_length = raw_length > 0 && line_end[-1] == carriage_return ? raw_length - 1 : raw_length;
     const std::string_view text(line_begin, text_length);
     if (raw_length > longest_whole_line) {
-        count_long_clean_line(context, text, first_text, later_stop);
+        count_long_clean_line(context, text, first_text, first_slot, later_stop);
         return;
     }
     countline(text, context.actions, context.list, context.lines);
@@ -164,8 +191,10 @@ const char* scan_lines_found(scan_context& context, const char* begin, const cha
         for (int index = 0; index < found; ++index) {
             const found_line& line = context.storage.found_lines[static_cast<std::size_t>(index)];
             if (!line.classified)
-                process_line(context, line.begin, line.end, line.clean, line.first_text, line.later_stop);
+                process_line(context, line.begin, line.end, line.clean, line.first_text, line.first_slot,
+                             line.later_stop);
         }
+        if (context.pieces_in_place > 0) count_pieces_in_place(context);
         if (context.pieces_gathered > 0) count_gathered_pieces(context);
         if (at < end && *at == data_end_byte) return at;
     }
@@ -259,7 +288,8 @@ std::string_view common_beginning(const finder_texts& texts) {
 
 scan_context make_context(capture_storage& storage, const action_table& actions, monster_list& list, line_tally& lines,
                           scan_finder choice) {
-    scan_context context{storage, actions, list, lines, finder_texts{}, nullptr, false, {}, actions.patterns, {}, 0};
+    scan_context context{
+        .storage = storage, .actions = actions, .list = list, .lines = lines, .patterns = actions.patterns};
     storage.piece = piece_builder{};
     if (actions.patterns != nullptr) {  // the rules' own texts are looked for, and no name
         start_pattern_scan(context, choice == scan_finder::per_line    ? nullptr
@@ -290,6 +320,7 @@ scan_context make_context(capture_storage& storage, const action_table& actions,
     // An empty text occurs in every line, so then no line may be skipped.
     if (choice != scan_finder::per_line && !any_empty) {
         context.finder = choice == scan_finder::automatic ? best_finder() : forced_finder(choice);
+        context.classifier = classifier_for(context.finder);
     }
     return context;
 }

@@ -35,6 +35,9 @@ struct capture_storage {
     // before it is read.
     std::array<char, 16 * 1024 + finder_overread> long_line_pieces;
     std::array<found_line, found_batch> found_pieces;
+    // The pieces of long lines classified where they stand in the block, its first text whole
+    // in each, not yet counted.
+    std::array<found_line, found_batch> pieces_in_place;
     // For pattern rules: the start of a line that runs on into the next block, and the rows of
     // the names the scan has met, by a hash of the name (-1: a free slot).
     // Neither is read before it is written: left unmade, they cost no memory in a scan without rules.

@@ -54,15 +54,17 @@ struct scan_context {
     const action_table& actions;
     monster_list& list;
     line_tally& lines;
-    finder_texts texts;                // the present action texts, all non-empty when a finder is set
-    line_finder finder = nullptr;      // null: every line is looked at
-    bool escape_line_counted = false;  // the line in progress holds an escape byte already counted
+    finder_texts texts{};                  // the present action texts, all non-empty when a finder is set
+    line_finder finder = nullptr;          // null: every line is looked at
+    line_classifier classifier = nullptr;  // the finder's, for pieces of long lines in place
+    bool escape_line_counted = false;      // the line in progress holds an escape byte already counted
     // Bytes every line that can count holds (the beginning all action texts share, of two bytes
     // or more, or the one text); empty when there is none, or a text is empty.
-    std::string_view every_text_holds;
+    std::string_view every_text_holds{};
     const pattern_set* patterns = nullptr;  // set: lines are matched against these rules instead
-    pattern_progress pattern;
+    pattern_progress pattern{};
     std::size_t pieces_gathered = 0;  // bytes of long lines' pieces in storage.long_line_pieces, not yet counted
+    int pieces_in_place = 0;          // pieces in storage.pieces_in_place, not yet counted
 };
 
 /// The beginning `texts` all share, if two bytes or more (a text can start only where it stands);
