@@ -45,6 +45,9 @@ windows_tests() {
     /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 || true
     # The prefix is made by processes that run on after wineboot returns: wait until they end.
     /usr/lib/wine/wineserver -w || true
+    # Then one server for all the tests, kept 30 s after its last program: one that ends 3 s
+    # after its last program, as by default, can end just as the next one connects to it.
+    /usr/lib/wine/wineserver -p30 || true
     ctest --test-dir build-windows --output-on-failure -j "$jobs"
     BRAXMORE_E2E_RUNNER=/usr/lib/wine/wine64 BRAXMORE_E2E_BINARY="$PWD/build-windows/braxmore.exe" \
         build/tests/braxmore_e2e_tests --gtest_brief=1 --gtest_filter='-Signals.*:SetupFiles.FatalSignal*:Limits.FileSizeLimit*:Limits.NonBlocking*'

@@ -245,15 +245,17 @@ run_result finish(running_tool& tool) {
 
 run_result run_tool(const temp_folder& folder, const std::string& input, output_to output,
                     const std::vector<std::string>& arguments, const launch_options& options) {
-    // Under wine a program now and then fails to start at all: status 1, not a byte said. The
-    // tool itself never exits with 1 (0, 2 or 99), so such a run is a launch that failed, and
-    // it is made again, twice at most.
+    // Under wine a program now and then fails to start at all: status 1, and not a byte said or
+    // only wine's own complaint about its server. The tool itself never exits with 1 (0, 2 or
+    // 99), so such a run is a launch that failed, and it is made again, twice at most.
     const bool emulated = std::getenv("BRAXMORE_E2E_RUNNER") != nullptr;
     for (int attempt = 0;; ++attempt) {
         running_tool tool = start_tool(folder, output, arguments, options);
         send(tool, input);
         run_result result = finish(tool);
-        const bool not_started = emulated && result.status == 1 && result.output.empty() && result.error_output.empty();
+        const bool not_started =
+            emulated && result.status == 1 && result.output.empty() &&
+            (result.error_output.empty() || result.error_output.rfind("wine client error", 0) == 0);
         if (!not_started || attempt == 2) return result;
     }
 }
