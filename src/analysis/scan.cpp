@@ -149,8 +149,9 @@ void count_long_clean_line(scan_context& context, std::string_view text, std::si
 }
 
 // Counts one whole line (`line_end` at its line feed), in which no action text starts before
-// `first_text` (the text of `first_slot`) or between it and `later_stop`. A clean line is counted in place, in one
-// piece or in the pieces of a long one; any other goes through the exact splitting of line reads.
+// `first_text` (the text of `first_slot`) or between it and `later_stop`. A clean line is
+// counted in place, in one piece or in the pieces of a long one; any other goes through the
+// exact splitting of line reads.
 void process_line(scan_context& context, const char* line_begin, const char* line_end, bool clean,
                   std::size_t first_text = 0, int first_slot = -1, std::size_t later_stop = 0) {
     std::size_t raw_length = static_cast<std::size_t>(line_end - line_begin);
