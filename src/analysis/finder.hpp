@@ -113,7 +113,8 @@ struct found_line {
     std::size_t marker = 0;  // where the first " damage" starts; std::string_view::npos: nowhere
 };
 
-// A batch of found lines is written and read a line at a time: each in one cache line.
+// A batch of found lines is written and read one line after another: a line takes no more
+// than 64 bytes, so a batch of them spans no more cache lines than there are lines.
 static_assert(sizeof(found_line) <= 64);
 
 /// Bytes past the end of its range that a line finder may read.
