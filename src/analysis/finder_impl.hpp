@@ -11,14 +11,18 @@
 //
 //   for each group of 32 windows:                                  look_at_group
 //       for each window: stops and line feeds, as bit masks       window_at
+//           (after a group in long lines, first a quick test whether
+//           the window holds anything at all; if not, none)        window_is_plain
 //       list the places of the stops
+//       a line still open from the group before: its end is the group's first line feed
 //       for each stop not in a line already found:
 //           a byte 26: return there, the data ends
 //           a text's pair of bytes: the slot of the text that stands whole there, else skip it
 //           its line's bounds from the feed bits of its window and the two around it
 //                                                                  near_line_bounds
-//               (a long line: the feed bits of the whole group, and past it a vector
-//               search forwards)                                   far_line_bounds
+//               (a long line: its start from the feed bits of the group's windows before
+//               it; its end from those after it, or else the line stays open into the
+//               next group)                                        open_line_end
 //           keep the line; a full batch: stop after it
 //   for each kept line that is clean and short enough:             classify_batch
 //       its first listed monster, its lowest kind, its damage marker   classify_line

@@ -101,49 +101,6 @@ template <vector_ops V, int Count>
     return -1;
 }
 
-/// The line feed that ends the line that runs on through `at`, a window's first byte, for a line
-/// longer than the group of windows the finder looked at; `clean` tells whether no zero byte, no
-/// byte 26 and no carriage return but one right before the feed stands from `at` on, and
-/// `later_stop` where a text's pair of bytes first stands from `at` on (null: nowhere). The range
-/// ends with a line feed, so the one found is never past it.
-template <vector_ops V, int Count>
-inline const char* find_line_end(const stop_search<V, Count>& search, const char* at, bool& clean,
-                                 const char*& later_stop) {
-    const auto pairs = [&](const char* from) {
-        auto pair = V::none();
-        for (int slot = 0; slot < Count; ++slot) {
-            pair = V::either(pair, V::both(V::equal(V::load(from), search.firsts[slot]),
-                                           V::equal(V::load(from + search.last_offset[slot]), search.lasts[slot])));
-        }
-        return pair;
-    };
-    const auto feeds = V::splat(line_feed);
-    const auto returns = V::splat(carriage_return);
-    const auto zeros = V::splat(0);
-    const auto data_ends = V::splat(data_end_byte);
-    const auto odd = [&](typename V::vector bytes) {
-        return V::either(V::equal(bytes, returns), V::either(V::equal(bytes, zeros), V::equal(bytes, data_ends)));
-    };
-    const char* first_odd = nullptr;
-    later_stop = nullptr;
-    for (;; at += V::width) {
-        const auto bytes = V::load(at);
-        const std::uint64_t feeds_here = V::bits(V::equal(bytes, feeds));
-        const std::uint64_t odd_here = V::bits(odd(bytes));
-        const std::uint64_t pairs_here = later_stop == nullptr ? V::bits(pairs(at)) : 0;
-        if (feeds_here != 0) {
-            const char* feed = at + __builtin_ctzll(feeds_here);
-            const std::uint64_t before_feed = (feeds_here & (0 - feeds_here)) - 1;
-            if (first_odd == nullptr && (odd_here & before_feed) != 0) first_odd = at + __builtin_ctzll(odd_here);
-            if (later_stop == nullptr && (pairs_here & before_feed) != 0) later_stop = at + __builtin_ctzll(pairs_here);
-            clean = first_odd == nullptr || (first_odd == feed - 1 && *first_odd == carriage_return);
-            return feed;
-        }
-        if (first_odd == nullptr && odd_here != 0) first_odd = at + __builtin_ctzll(odd_here);
-        if (later_stop == nullptr && pairs_here != 0) later_stop = at + __builtin_ctzll(pairs_here);
-    }
-}
-
 /// Whether no odd byte stands in [at, end), which ends at a line feed.
 inline bool no_odd_byte(const char* at, const char* end) {
     for (; at < end; ++at) {
@@ -182,15 +139,53 @@ struct group_bits {
     int windows;                                   // windows of the group before the end of the range
 };
 
+/// Whether the window at `at` holds no stop and no line feed after its places: none of its
+/// bytes or of the bytes one place on is below 27 (line feed, carriage return, zero byte and
+/// byte 26 all are), and no text's pair of bytes stands in it. A quicker test than window_at's
+/// for windows inside long lines, where nearly every window is such a one.
+template <vector_ops V, int Count>
+[[gnu::always_inline]] inline bool window_is_plain(const stop_search<V, Count>& search, const char* at) {
+    if constexpr (packing_ops<V>) {
+        const auto below_27 = V::splat(26);
+        auto any = V::none();
+        for (int offset = 0; offset < 64; offset += V::width) {
+            const char* from = at + offset;
+            const auto bytes = V::load(from);
+            any = V::either(any, V::at_most(V::lesser(bytes, V::load(from + 1)), below_27));
+            for (int slot = 0; slot < Count; ++slot) {
+                any = V::either(any, V::both(V::equal(bytes, search.firsts[slot]),
+                                             V::equal(V::load(from + search.last_offset[slot]), search.lasts[slot])));
+            }
+        }
+        return V::bits(any) == 0;
+    } else {
+        return false;  // without an unsigned compare every window is looked at in full
+    }
+}
+
+/// Whether the windows from `group` seem to lie in lines longer than a few windows: none of
+/// four windows spread over the group, before `windows`, holds a line feed.
+inline bool group_in_long_lines(const group_bits& bits) {
+    return bits.windows == group_windows &&
+           (bits.feeds_after[8] | bits.feeds_after[16] | bits.feeds_after[24] | bits.feeds_after[32]) == 0;
+}
+
 /// Looks at the windows of the group from `group`, up to group_windows of them and none from
 /// `end` on, and lists the places that may be stops. No branch depends on how many stops a
 /// window holds when it is two or fewer, the common case: their places are written either way.
-template <vector_ops V, int Count>
+/// With `Long`, for groups inside long lines, a window is first tested whether it holds
+/// anything at all, and passed over when not.
+template <vector_ops V, int Count, bool Long>
 inline void look_at_group(const stop_search<V, Count>& search, const char* group, const char* end, group_bits& bits) {
     int count = 0;
     const std::ptrdiff_t windows_left = (end - group + 63) / 64;
     const int windows = windows_left < group_windows ? static_cast<int>(windows_left) : group_windows;
     for (int window = 0; window < windows; ++window) {
+        if (Long && window_is_plain<V, Count>(search, group + 64 * window)) {
+            bits.feeds_after[window + 1] = 0;
+            bits.stops[window + 1] = 0;
+            continue;
+        }
         const window_bits seen = window_at<V, Count>(search, group + 64 * window);
         bits.feeds_after[window + 1] = seen.feeds_after;
         bits.stops[window + 1] = seen.stops;
@@ -221,8 +216,9 @@ struct line_bounds {
     const char* begin;  // its first byte
     const char* feed;   // its line feed
     bool more_stops;    // whether another stop stands in the line after this one
-    // For a line bounded by the vector searches: where a text's pair of bytes next stands after
-    // the stop (null: nowhere). For one bounded near its stop: the byte after the stop.
+    // For a line bounded by the feed bits of the group and those after it: where a text's pair of
+    // bytes next stands after the stop (null: nowhere). For one bounded near its stop: the byte
+    // after the stop.
     const char* later_stop;
 };
 
@@ -268,30 +264,37 @@ inline const char* line_start_in_group(const group_bits& bits, const char* group
     }
 }
 
-/// The bounds of the line of the stop at place `bit` of window `entry` of a group, for a line that
-/// runs past the windows around the stop: from the group's feed and stop bits, and past the
-/// group by a vector search forwards. `earlier` is where the line after the last line feed before
-/// the group's windows starts.
-template <vector_ops V, int Count>
-inline line_bounds far_line_bounds(const stop_search<V, Count>& search, const group_bits& bits, const char* group,
-                                   int entry, int bit, const char* earlier, bool& clean) {
-    line_bounds bounds{line_start_in_group(bits, group, entry, bit, earlier), nullptr, true, nullptr};
-    // The stops after this one in its line: the first is where a text's pair of bytes next
-    // stands, unless one of them is an odd byte, and then the line is not clean.
-    bool odd_seen = false;
-    const auto take_stops = [&](const char* window, std::uint64_t stops) {
-        for (; stops != 0; stops &= stops - 1) {
-            const char* stop = window + __builtin_ctzll(stops);
-            if (odd_at(stop)) {
-                odd_seen = true;
-            } else if (bounds.later_stop == nullptr) {
-                bounds.later_stop = stop;
-            }
+/// A found line whose line feed lies past the windows looked at so far: what is known of it.
+struct open_line {
+    const char* begin;       // its first byte
+    const char* stop;        // its first stop
+    int slot;                // the text at the stop; -1 for an odd byte
+    const char* later_stop;  // where a text's pair of bytes next stands after the stop (null: nowhere yet)
+    bool odd_seen;           // whether a stop after the first is an odd byte
+};
+
+/// Takes the stops of a window (`stops`, from `window`) that lie in an open line: the first
+/// that is no odd byte is where a text may next start, and an odd one makes the line unclean.
+inline void take_stops(open_line& line, const char* window, std::uint64_t stops) {
+    for (; stops != 0; stops &= stops - 1) {
+        const char* stop = window + __builtin_ctzll(stops);
+        if (odd_at(stop)) {
+            line.odd_seen = true;
+        } else if (line.later_stop == nullptr) {
+            line.later_stop = stop;
         }
-    };
-    std::uint64_t feeds = bits.feeds_after[entry] & (~std::uint64_t{0} << bit);
-    std::uint64_t stops = bits.stops[entry] & ~through(bit);
-    for (int at = entry; at <= bits.windows + 1; ++at) {
+    }
+}
+
+/// The line feed of an open line, from the feed and stop bits of the group's windows after place
+/// `bit` of window `entry` (bit -1: from the window's first place), up to the group's last
+/// window; null when none of them holds one, and then the line runs on into the next group.
+/// Takes the stops before the feed.
+inline const char* open_line_end(const group_bits& bits, const char* group, int entry, int bit, open_line& line) {
+    // Bit p of the feed bits is a feed at place p + 1: those from bit `bit` on are after it.
+    std::uint64_t feeds = bits.feeds_after[entry] & (bit < 0 ? ~std::uint64_t{0} : ~std::uint64_t{0} << bit);
+    std::uint64_t stops = bits.stops[entry] & (bit < 0 ? ~std::uint64_t{0} : ~through(bit));
+    for (int at = entry; at <= bits.windows; ++at) {
         if (at != entry) {
             feeds = bits.feeds_after[at];
             stops = bits.stops[at];
@@ -299,22 +302,12 @@ inline line_bounds far_line_bounds(const stop_search<V, Count>& search, const gr
         const char* window = group + 64 * (at - 1);
         if (feeds != 0) {
             const int last = __builtin_ctzll(feeds);  // the last place before the feed
-            take_stops(window, stops & through(last));
-            bounds.feed = window + last + 1;
-            clean = !odd_seen;
-            return bounds;
+            take_stops(line, window, stops & through(last));
+            return window + last + 1;
         }
-        take_stops(window, stops);
+        take_stops(line, window, stops);
     }
-    // The range ends with a line feed inside the group's windows, so a group that holds none of
-    // the line's end is a whole one, and the window after it was looked at too.
-    assert(bits.windows == group_windows);
-    bool clean_on = false;
-    const char* later_on = nullptr;
-    bounds.feed = find_line_end<V, Count>(search, group + 64 * (bits.windows + 1), clean_on, later_on);
-    clean = !odd_seen && clean_on;
-    if (bounds.later_stop == nullptr) bounds.later_stop = later_on;
-    return bounds;
+    return nullptr;
 }
 
 /// A found line's stop, for its classification.
@@ -324,9 +317,32 @@ struct found_stop {
     bool lower_possible;  // another stop in the line: a text of a lower kind may stand there
 };
 
+/// Keeps a found line in `line` and `kept`, once its line feed is known; `later_stop` as in
+/// line_bounds. Returns the first byte 26 in the line from its stop on, where the data ends
+/// (then nothing is kept), or null.
+inline const char* keep_line(found_line& line, found_stop& kept, const char* begin, const char* stop, int slot,
+                             const char* feed, bool clean, bool more_stops, const char* later_stop,
+                             std::size_t longest) {
+    if (!clean) {
+        if (const char* data_end = first_data_end(stop, feed)) return data_end;
+    }
+    line.begin = begin;
+    line.first_text = slot >= 0 ? static_cast<std::size_t>(stop - begin) : 0;
+    line.first_slot = slot;
+    line.later_stop = slot < 0                ? 0
+                      : later_stop != nullptr ? static_cast<std::size_t>(later_stop - begin)
+                                              : no_later_stop;
+    kept = {stop, slot, more_stops};
+    close_line(line, feed, clean && slot >= 0, longest);
+    return nullptr;
+}
+
 /// Finds the lines of [at, end) that hold a stop, up to found_batch of them (`found` tells how
 /// many), with their bounds and stops. Returns where it stopped: past the last line found when
 /// the batch is full, at a byte 26 when one ends the data, else `end`.
+///
+/// A line that runs past the group its stop is in stays open: the groups after it are looked
+/// at as always, and the first line feed in them ends it, so that no byte is looked at twice.
 template <vector_ops V, int Count>
 inline const char* find_batch(const stop_search<V, Count>& search, const finder_texts& texts, const char* at,
                               const char* end, std::size_t longest, found_line* lines, found_stop* stops, int& found) {
@@ -338,10 +354,29 @@ inline const char* find_batch(const stop_search<V, Count>& search, const finder_
     std::uint64_t feeds_before_group =
         (std::uint64_t{1} << 62) | (at < end && *at == line_feed ? std::uint64_t{1} << 63 : 0);
     const char* line_start_before_group = at;  // where the line after the last feed of the groups before starts
+    bool long_lines = false;                   // whether the group before seemed to lie in long lines
+    bool is_open = false;                      // whether `open` is a line found whose feed is still ahead
+    open_line open{};
     for (const char* group = at; group < end; group += 64 * group_windows) {
-        look_at_group<V, Count>(search, group, end, bits);
+        if (long_lines) {
+            look_at_group<V, Count, true>(search, group, end, bits);
+        } else {
+            look_at_group<V, Count, false>(search, group, end, bits);
+        }
+        long_lines = group_in_long_lines(bits);
         bits.feeds_after[0] = feeds_before_group;
-        for (int index = 0; index < bits.count; ++index) {
+        if (is_open) {
+            if (const char* feed = open_line_end(bits, group, 1, -1, open)) {
+                is_open = false;
+                if (const char* data_end = keep_line(lines[found], stops[found], open.begin, open.stop, open.slot, feed,
+                                                     !open.odd_seen, true, open.later_stop, longest)) {
+                    return data_end;
+                }
+                next_line = feed + 1;
+                if (++found == found_batch) return next_line;
+            }
+        }
+        for (int index = 0; index < bits.count && !is_open; ++index) {
             const int place = bits.places[index];
             const char* stop = group + place;
             if (stop >= end) break;          // read past the range
@@ -362,27 +397,30 @@ inline const char* find_batch(const stop_search<V, Count>& search, const finder_
                 clean = !bounds.more_stops || no_odd_byte(stop + 1, bounds.feed);
                 bounds.later_stop = stop + 1;
             } else {
-                bounds =
-                    far_line_bounds<V, Count>(search, bits, group, entry, place & 63, line_start_before_group, clean);
+                open = {line_start_in_group(bits, group, entry, place & 63, line_start_before_group), stop, slot,
+                        nullptr, false};
+                bounds.begin = open.begin;
+                bounds.feed = open_line_end(bits, group, entry, place & 63, open);
+                if (bounds.feed == nullptr) {  // the rest of the group lies in this line
+                    is_open = true;
+                    break;
+                }
+                bounds.more_stops = true;
+                bounds.later_stop = open.later_stop;
+                clean = !open.odd_seen;
             }
-            if (!clean) {
-                if (const char* data_end = first_data_end(stop, bounds.feed)) return data_end;
+            if (const char* data_end = keep_line(lines[found], stops[found], bounds.begin, stop, slot, bounds.feed,
+                                                 clean, bounds.more_stops, bounds.later_stop, longest)) {
+                return data_end;
             }
-            lines[found].begin = bounds.begin;
-            lines[found].first_text = slot >= 0 ? static_cast<std::size_t>(stop - bounds.begin) : 0;
-            lines[found].first_slot = slot;
-            lines[found].later_stop = slot < 0 ? 0
-                                      : bounds.later_stop != nullptr
-                                          ? static_cast<std::size_t>(bounds.later_stop - bounds.begin)
-                                          : no_later_stop;
-            stops[found] = {stop, slot, bounds.more_stops};
-            close_line(lines[found++], bounds.feed, clean && slot >= 0, longest);
             next_line = bounds.feed + 1;
-            if (found == found_batch) return next_line;
+            if (++found == found_batch) return next_line;
         }
         feeds_before_group = bits.feeds_after[bits.windows];
         line_start_before_group = line_start_in_group(bits, group, bits.windows, 64, line_start_before_group);
     }
+    // The range ends with a line feed, so no line is open at its end.
+    assert(!is_open);
     return end;
 }
 

@@ -881,6 +881,52 @@ TEST(ScanAgreement, OddBytesAfterTheTextOfAVeryLongLineCountAsLineReadsTakeThem)
     }
 }
 
+// Lines of 1.5 to 9 KB, many groups of windows long, which the finder looks at with its quick
+// test of windows inside long lines and whose line feeds it finds groups after their first
+// texts, with short lines between them (which take it out of that test). Each holds, at random
+// places, texts of every kind, names, damage markers, and bytes the quick test must not pass
+// over: a lone carriage return, a zero byte, a tab, a carriage return before the line feed, and
+// now and then a byte 26, which ends the data.
+TEST(ScanAgreement, WindowsInsideVeryLongLinesHideNoStopAndNoLineEnd) {
+    std::mt19937 random(20270102);
+    const std::vector<std::string> parts = {"You swing at the orc",
+                                            "You smash the dark avenger for 12 damage!",
+                                            "You critically smash the orc for 40 damage!",
+                                            "You surprise smash the orc",
+                                            "You lunge at the avenger",
+                                            " damage",
+                                            "orc",
+                                            "Y",
+                                            "You",
+                                            "\r",
+                                            std::string(1, '\0'),
+                                            "\t",
+                                            "\r\n"};
+    for (int round = 0; round < 24; ++round) {
+        std::string capture;
+        for (int line = 0; line < 12; ++line) {
+            const bool short_line = random() % 4 == 0;
+            std::string text(short_line ? 1 + random() % 120 : 1500 + random() % 7500, 'x');
+            for (int count = static_cast<int>(random() % 12); count > 0; --count) {
+                const std::string& part = parts[random() % parts.size()];
+                const std::size_t place = random() % text.size();
+                text.replace(place, std::min(part.size(), text.size() - place), part);
+            }
+            if (random() % 40 == 0) text[random() % text.size()] = '\x1a';
+            capture += text + (random() % 2 ? "\r\n" : "\n");
+        }
+        const tallies expected = scan_baseline(capture, sword, {"orc", "dark avenger"});
+        for (scan_finder finder : vector_finders) {
+            for (std::size_t slice : {capture_block_size, std::size_t{1} + random() % 5000}) {
+                expect_same(scan(capture, sword, {"orc", "dark avenger"}, finder, slice), expected,
+                            "round " + std::to_string(round) + ", finder " + std::to_string(static_cast<int>(finder)) +
+                                ", slices of " + std::to_string(slice));
+            }
+        }
+        if (HasFailure()) break;
+    }
+}
+
 // The second look finds a text in another letter case, or as typed, within what the run's
 // second looks may still read, and no further: the whole run reads at most that much again.
 TEST(SecondLook, FindsTextsWithinWhatTheRunMayStillRead) {
@@ -934,6 +980,59 @@ TEST(LineFinder, LineAfterAnEmptyFirstLineStartsAfterItsFeed) {
             finder(texts, *names, block.data(), block.data() + c.range.size(), 253, lines.data(), found);
             ASSERT_EQ(found, 1);
             EXPECT_EQ(std::string(lines[0].begin, lines[0].length), c.line) << c.range.size();
+        }
+    }
+}
+
+// A line many windows long, whose text stands at its start: its line feed, a later text and an
+// odd byte at the borders of windows and of groups of windows (2 KB), which the finder sees
+// groups after the text, in windows it looks at with its quick test for long lines.
+TEST(LineFinder, LongLineEndsLaterTextsAndOddBytesAtWindowAndGroupBorders) {
+    finder_texts texts;
+    pad_text(texts.text[0], "LUNGE");
+    pad_text(texts.marker, " damage");
+    texts.count = 1;
+    auto names = std::make_unique<finder_names>();
+    struct border_case {
+        const char* fault;
+        std::size_t length;  // of the line, before its line feed
+        std::size_t odd;     // where a zero byte stands; 0: none
+        std::size_t later;   // where a later text stands; 0: none
+    };
+    const border_case cases[] = {
+        {"a zero byte at a group's first place is missed", 5000, 2048, 0},
+        {"a zero byte at the third group's first place is missed", 5000, 4096, 0},
+        {"a zero byte at a group's last place is missed", 5000, 2047, 0},
+        {"a zero byte at a window's last place is missed", 5000, 2048 + 64 * 7 + 63, 0},
+        {"a later text at a group's first place is missed", 5000, 0, 2048},
+        {"a later text at the third group's first place is missed", 5000, 0, 4096},
+        {"a later text in a window's last places is missed", 5000, 0, 2048 + 64 * 9 + 60},
+        {"a line feed at a window's first place is missed", 2048 + 64 * 5, 0, 0},
+        {"a line feed at a group's first place is missed", 4096, 0, 0},
+        {"a line feed at a window's last place is missed", 2048 + 64 * 5 + 63, 0, 0},
+    };
+    for (const border_case& c : cases) {
+        std::string line(c.length, 'y');
+        line.replace(3, 5, "LUNGE");
+        if (c.odd != 0) line[c.odd] = '\0';
+        if (c.later != 0) line.replace(c.later, 5, "LUNGE");
+        const std::string range = line + "\nLUNGE\n";
+        std::vector<char> block(range.size() + finder_overread, 0);
+        std::memcpy(block.data(), range.data(), range.size());
+        for (line_finder finder : runnable_finders()) {
+            if (finder == nullptr) continue;
+            std::array<found_line, found_batch> lines{};
+            int found = 0;
+            finder(texts, *names, block.data(), block.data() + range.size(), 253, lines.data(), found);
+            ASSERT_EQ(found, 2) << c.fault;
+            EXPECT_EQ(lines[0].begin, block.data()) << c.fault;
+            EXPECT_EQ(lines[0].end, block.data() + c.length) << c.fault;
+            EXPECT_EQ(lines[0].first_text, 3u) << c.fault;
+            EXPECT_EQ(lines[0].clean, c.odd == 0) << c.fault;
+            if (c.odd == 0) {
+                EXPECT_EQ(lines[0].later_stop, c.later != 0 ? c.later : no_later_stop) << c.fault;
+            }
+            EXPECT_EQ(lines[1].begin, block.data() + c.length + 1) << c.fault;
         }
     }
 }
