@@ -137,6 +137,9 @@ struct group_bits {
     std::uint16_t places[group_windows * 64 + 2];  // the places that may be stops, from the group's start
     int count;                                     // how many
     int windows;                                   // windows of the group before the end of the range
+    // Bit e clear: entry e holds neither a line feed nor a stop (a window the quick test passed
+    // over), so that the searches along the entries of long lines go past it.
+    std::uint64_t busy;
 };
 
 /// Whether the window at `at` holds no stop and no line feed after its places: none of its
@@ -178,12 +181,14 @@ inline bool group_in_long_lines(const group_bits& bits) {
 template <vector_ops V, int Count, bool Long>
 inline void look_at_group(const stop_search<V, Count>& search, const char* group, const char* end, group_bits& bits) {
     int count = 0;
+    std::uint64_t quiet = 0;  // the entries of the windows passed over
     const std::ptrdiff_t windows_left = (end - group + 63) / 64;
     const int windows = windows_left < group_windows ? static_cast<int>(windows_left) : group_windows;
     for (int window = 0; window < windows; ++window) {
-        if (Long && window_is_plain<V, Count>(search, group + 64 * window)) {
+        if (Long && window_is_plain<V, Count>(search, group + 64 * window)) [[likely]] {
             bits.feeds_after[window + 1] = 0;
             bits.stops[window + 1] = 0;
+            quiet |= std::uint64_t{1} << (window + 1);
             continue;
         }
         const window_bits seen = window_at<V, Count>(search, group + 64 * window);
@@ -205,6 +210,7 @@ inline void look_at_group(const stop_search<V, Count>& search, const char* group
     }
     bits.windows = windows;
     bits.count = count;
+    bits.busy = ~quiet;
     window_bits after{0, 0};  // none past the range
     if (group + 64 * windows < end) after = window_at<V, Count>(search, group + 64 * windows);
     bits.feeds_after[windows + 1] = after.feeds_after;
@@ -257,10 +263,14 @@ inline const char* line_start_in_group(const group_bits& bits, const char* group
                                        const char* earlier) {
     const std::uint64_t before = bit < 64 ? (std::uint64_t{1} << bit) - 1 : ~std::uint64_t{0};
     std::uint64_t feeds = bits.feeds_after[entry] & before;
-    for (int at = entry;; feeds = bits.feeds_after[--at]) {
+    std::uint64_t entries_before = bits.busy & ((std::uint64_t{1} << entry) - 1);  // entry 0 is never quiet
+    for (int at = entry;;) {
         // Bit p of a window's feed bits is a line feed at place p + 1: the line starts at p + 2.
         if (feeds != 0) return group + 64 * (at - 1) + (65 - __builtin_clzll(feeds));
-        if (at == 0) return earlier;
+        if (entries_before == 0) return earlier;
+        at = 63 - __builtin_clzll(entries_before);
+        entries_before &= ~(std::uint64_t{1} << at);
+        feeds = bits.feeds_after[at];
     }
 }
 
@@ -294,11 +304,8 @@ inline const char* open_line_end(const group_bits& bits, const char* group, int 
     // Bit p of the feed bits is a feed at place p + 1: those from bit `bit` on are after it.
     std::uint64_t feeds = bits.feeds_after[entry] & (bit < 0 ? ~std::uint64_t{0} : ~std::uint64_t{0} << bit);
     std::uint64_t stops = bits.stops[entry] & (bit < 0 ? ~std::uint64_t{0} : ~through(bit));
-    for (int at = entry; at <= bits.windows; ++at) {
-        if (at != entry) {
-            feeds = bits.feeds_after[at];
-            stops = bits.stops[at];
-        }
+    std::uint64_t entries_after = bits.busy & ~through(entry) & through(bits.windows);
+    for (int at = entry;;) {
         const char* window = group + 64 * (at - 1);
         if (feeds != 0) {
             const int last = __builtin_ctzll(feeds);  // the last place before the feed
@@ -306,8 +313,12 @@ inline const char* open_line_end(const group_bits& bits, const char* group, int 
             return window + last + 1;
         }
         take_stops(line, window, stops);
+        if (entries_after == 0) return nullptr;
+        at = __builtin_ctzll(entries_after);
+        entries_after &= entries_after - 1;
+        feeds = bits.feeds_after[at];
+        stops = bits.stops[at];
     }
-    return nullptr;
 }
 
 /// A found line's stop, for its classification.
