@@ -263,9 +263,15 @@ inline const char* line_start_in_group(const group_bits& bits, const char* group
                                        const char* earlier) {
     const std::uint64_t before = bit < 64 ? (std::uint64_t{1} << bit) - 1 : ~std::uint64_t{0};
     std::uint64_t feeds = bits.feeds_after[entry] & before;
+    // Bit p of a window's feed bits is a line feed at place p + 1: the line starts at p + 2.
+    if (bits.busy == ~std::uint64_t{0}) {  // short lines: a feed is a window or two back
+        for (int at = entry;; feeds = bits.feeds_after[--at]) {
+            if (feeds != 0) return group + 64 * (at - 1) + (65 - __builtin_clzll(feeds));
+            if (at == 0) return earlier;
+        }
+    }
     std::uint64_t entries_before = bits.busy & ((std::uint64_t{1} << entry) - 1);  // entry 0 is never quiet
     for (int at = entry;;) {
-        // Bit p of a window's feed bits is a line feed at place p + 1: the line starts at p + 2.
         if (feeds != 0) return group + 64 * (at - 1) + (65 - __builtin_clzll(feeds));
         if (entries_before == 0) return earlier;
         at = 63 - __builtin_clzll(entries_before);
@@ -304,6 +310,22 @@ inline const char* open_line_end(const group_bits& bits, const char* group, int 
     // Bit p of the feed bits is a feed at place p + 1: those from bit `bit` on are after it.
     std::uint64_t feeds = bits.feeds_after[entry] & (bit < 0 ? ~std::uint64_t{0} : ~std::uint64_t{0} << bit);
     std::uint64_t stops = bits.stops[entry] & (bit < 0 ? ~std::uint64_t{0} : ~through(bit));
+    if (bits.busy == ~std::uint64_t{0}) {  // short lines: a feed is a window or two on
+        for (int at = entry; at <= bits.windows; ++at) {
+            if (at != entry) {
+                feeds = bits.feeds_after[at];
+                stops = bits.stops[at];
+            }
+            const char* window = group + 64 * (at - 1);
+            if (feeds != 0) {
+                const int last = __builtin_ctzll(feeds);  // the last place before the feed
+                take_stops(line, window, stops & through(last));
+                return window + last + 1;
+            }
+            take_stops(line, window, stops);
+        }
+        return nullptr;
+    }
     std::uint64_t entries_after = bits.busy & ~through(entry) & through(bits.windows);
     for (int at = entry;;) {
         const char* window = group + 64 * (at - 1);
@@ -331,9 +353,9 @@ struct found_stop {
 /// Keeps a found line in `line` and `kept`, once its line feed is known; `later_stop` as in
 /// line_bounds. Returns the first byte 26 in the line from its stop on, where the data ends
 /// (then nothing is kept), or null.
-inline const char* keep_line(found_line& line, found_stop& kept, const char* begin, const char* stop, int slot,
-                             const char* feed, bool clean, bool more_stops, const char* later_stop,
-                             std::size_t longest) {
+[[gnu::always_inline]] inline const char* keep_line(found_line& line, found_stop& kept, const char* begin,
+                                                    const char* stop, int slot, const char* feed, bool clean,
+                                                    bool more_stops, const char* later_stop, std::size_t longest) {
     if (!clean) {
         if (const char* data_end = first_data_end(stop, feed)) return data_end;
     }
@@ -387,7 +409,8 @@ inline const char* find_batch(const stop_search<V, Count>& search, const finder_
                 if (++found == found_batch) return next_line;
             }
         }
-        for (int index = 0; index < bits.count && !is_open; ++index) {
+        // A line still open takes the whole group: no stop in it starts a line.
+        for (int index = is_open ? bits.count : 0; index < bits.count; ++index) {
             const int place = bits.places[index];
             const char* stop = group + place;
             if (stop >= end) break;          // read past the range
