@@ -142,9 +142,12 @@ template <vector_ops V>
     for (; in != 0; in &= in - 1) {
         const auto bucket = static_cast<std::size_t>(__builtin_ctz(in));
         const unsigned entries = V::heads_at(head, buckets.heads[bucket], buckets.head_masks[bucket]);
+        // A place whose first bytes match a bucket's tables but no entry's head is passed over:
+        // such places are common enough (in the pieces of long lines above all) that the branch
+        // costs less than comparing an entry there anyway.
+        if (entries == 0) continue;
         // The first name whose head stands here is nearly always there whole: it is compared,
-        // and taken if it stands, with no branch on whether one was found (any entry is compared
-        // when none was; the result is then not taken).
+        // and taken if it stands, with no branch on whether it did.
         const auto first = static_cast<std::size_t>(V::trailing_zeros(entries) & (bucket_size - 1));
         const int entry = buckets.entry[bucket][first];
         const padded_text& name = names.name[entry];
