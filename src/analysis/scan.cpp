@@ -101,8 +101,8 @@ void count_pieces_in_place(scan_context& context) {
 // text (of `first_slot`) stands whole is classified where it stands (count_pieces_in_place);
 // the others are gathered, each with a line feed after it, with those of other long lines, and
 // searched together (count_gathered_pieces); both when their room is full and after each batch
-// of found lines. Without one, a piece that does not hold what every action text holds counts
-// nothing, and is passed over.
+// of found lines. Any other piece that does not hold what every action text holds counts
+// nothing, and is passed over before it is gathered (or, without a vector finder, counted).
 void count_long_clean_line(scan_context& context, std::string_view text, std::size_t first_text, int first_slot,
                            std::size_t later_stop) {
     const std::string_view needed = context.every_text_holds;
@@ -125,6 +125,8 @@ void count_long_clean_line(scan_context& context, std::string_view text, std::si
             line.classified = line.clean = true;
             return;
         }
+        // A piece without what every action text holds holds no text whole, and counts nothing.
+        if (!needed.empty() && piece.find(needed) == std::string_view::npos) return;
         if (context.finder != nullptr) {
             std::size_t& gathered = context.pieces_gathered;
             if (gathered + piece.size() + 1 > long_line_room) count_gathered_pieces(context);
@@ -132,7 +134,7 @@ void count_long_clean_line(scan_context& context, std::string_view text, std::si
             std::memcpy(into, piece.data(), piece.size());
             into[piece.size()] = line_feed;
             gathered += piece.size() + 1;
-        } else if (needed.empty() || piece.find(needed) != std::string_view::npos) {
+        } else {
             countline(piece, context.actions, context.list, context.lines);
         }
     };
