@@ -302,6 +302,19 @@ inline void take_stops(open_line& line, const char* window, std::uint64_t stops)
     }
 }
 
+/// Takes the stops of one window of an open line (`feeds` and `stops` its bits, from `window`)
+/// up to the line's feed; returns the feed, or null when the window holds none.
+[[gnu::always_inline]] inline const char* take_window(open_line& line, const char* window, std::uint64_t feeds,
+                                                      std::uint64_t stops) {
+    if (feeds == 0) {
+        take_stops(line, window, stops);
+        return nullptr;
+    }
+    const int last = __builtin_ctzll(feeds);  // the last place before the feed
+    take_stops(line, window, stops & through(last));
+    return window + last + 1;
+}
+
 /// The line feed of an open line, from the feed and stop bits of the group's windows after place
 /// `bit` of window `entry` (bit -1: from the window's first place), up to the group's last
 /// window; null when none of them holds one, and then the line runs on into the next group.
@@ -316,25 +329,13 @@ inline const char* open_line_end(const group_bits& bits, const char* group, int 
                 feeds = bits.feeds_after[at];
                 stops = bits.stops[at];
             }
-            const char* window = group + 64 * (at - 1);
-            if (feeds != 0) {
-                const int last = __builtin_ctzll(feeds);  // the last place before the feed
-                take_stops(line, window, stops & through(last));
-                return window + last + 1;
-            }
-            take_stops(line, window, stops);
+            if (const char* feed = take_window(line, group + 64 * (at - 1), feeds, stops)) return feed;
         }
         return nullptr;
     }
     std::uint64_t entries_after = bits.busy & ~through(entry) & through(bits.windows);
     for (int at = entry;;) {
-        const char* window = group + 64 * (at - 1);
-        if (feeds != 0) {
-            const int last = __builtin_ctzll(feeds);  // the last place before the feed
-            take_stops(line, window, stops & through(last));
-            return window + last + 1;
-        }
-        take_stops(line, window, stops);
+        if (const char* feed = take_window(line, group + 64 * (at - 1), feeds, stops)) return feed;
         if (entries_after == 0) return nullptr;
         at = __builtin_ctzll(entries_after);
         entries_after &= entries_after - 1;
