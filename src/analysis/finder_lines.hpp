@@ -166,11 +166,27 @@ template <vector_ops V, int Count>
     }
 }
 
-/// Whether the windows from `group` seem to lie in lines longer than a few windows: none of
-/// four windows spread over the group, before `windows`, holds a line feed.
-inline bool group_in_long_lines(const group_bits& bits) {
-    return bits.windows == group_windows &&
-           (bits.feeds_after[8] | bits.feeds_after[16] | bits.feeds_after[24] | bits.feeds_after[32]) == 0;
+/// Windows of a group in long lines that hold something, at most, for the next group to be
+/// looked at with the quick test: where more do, its branch goes either way too often.
+inline constexpr int long_lines_busy_windows = 6;
+
+/// Whether the windows after the group of `bits` should be looked at with the quick test: its
+/// windows seem to lie in lines longer than a few windows (none of four spread over the group
+/// holds a line feed), and few of them hold anything (a feed or a stop; with `quick`, when the
+/// group itself was looked at so: anything the quick test did not pass over).
+inline bool group_in_long_lines(const group_bits& bits, bool quick) {
+    if (bits.windows != group_windows ||
+        (bits.feeds_after[8] | bits.feeds_after[16] | bits.feeds_after[24] | bits.feeds_after[32]) != 0) {
+        return false;
+    }
+    int busy = 0;
+    if (quick) {
+        busy = __builtin_popcountll(bits.busy & through(group_windows) & ~std::uint64_t{1});
+    } else {
+        for (int entry = 1; entry <= group_windows; ++entry)
+            busy += static_cast<int>((bits.feeds_after[entry] | bits.stops[entry]) != 0);
+    }
+    return busy <= long_lines_busy_windows;
 }
 
 /// Looks at the windows of the group from `group`, up to group_windows of them and none from
@@ -397,7 +413,7 @@ inline const char* find_batch(const stop_search<V, Count>& search, const finder_
         } else {
             look_at_group<V, Count, false>(search, group, end, bits);
         }
-        long_lines = group_in_long_lines(bits);
+        long_lines = group_in_long_lines(bits, long_lines);
         bits.feeds_after[0] = feeds_before_group;
         if (is_open) {
             if (const char* feed = open_line_end(bits, group, 1, -1, open)) {
