@@ -101,15 +101,16 @@ void count_pieces_in_place(scan_context& context) {
 // text (of `first_slot`) stands whole is classified where it stands (count_pieces_in_place);
 // the others are gathered, each with a line feed after it, with those of other long lines, and
 // searched together (count_gathered_pieces); both when their room is full and after each batch
-// of found lines. Any other piece that does not hold what every action text holds counts
-// nothing, and is passed over before it is gathered (or, without a vector finder, counted).
+// of found lines. Without one, a piece that does not hold what every action text holds counts
+// nothing, and is passed over; so are such pieces far after a later text with one.
 void count_long_clean_line(scan_context& context, std::string_view text, std::size_t first_text, int first_slot,
                            std::size_t later_stop) {
     const std::string_view needed = context.every_text_holds;
     const std::size_t first_piece = first_text / piece_characters;
     const std::size_t later_piece = later_stop == no_later_stop ? no_later_stop : later_stop / piece_characters;
+    const std::size_t searched_from = later_piece == no_later_stop ? no_later_stop : later_piece + 2;
     const char* const line_begin = text.data();
-    const auto count_piece_text = [&](std::string_view piece) {
+    const auto count_piece_text = [&](std::size_t index, std::string_view piece) {
         const auto piece_start = static_cast<std::size_t>(piece.data() - line_begin);
         if (context.classifier != nullptr && first_slot >= 0 && piece_start <= first_text &&
             first_text - piece_start + context.texts.text[first_slot].length <= piece.size()) {
@@ -125,8 +126,13 @@ void count_long_clean_line(scan_context& context, std::string_view text, std::si
             line.classified = line.clean = true;
             return;
         }
-        // A piece without what every action text holds holds no text whole, and counts nothing.
-        if (!needed.empty() && piece.find(needed) == std::string_view::npos) return;
+        // A piece that does not hold what every action text holds holds no text whole, and
+        // counts nothing. With a vector finder, the pieces from two after the one a later text
+        // may start in are searched for it before they are gathered: on a line with texts far
+        // apart most are passed over; the nearer ones usually hold a text, and the search there
+        // would only cost.
+        const bool searched = context.finder == nullptr || index >= searched_from;
+        if (searched && !needed.empty() && piece.find(needed) == std::string_view::npos) return;
         if (context.finder != nullptr) {
             std::size_t& gathered = context.pieces_gathered;
             if (gathered + piece.size() + 1 > long_line_room) count_gathered_pieces(context);
@@ -141,11 +147,11 @@ void count_long_clean_line(scan_context& context, std::string_view text, std::si
     const auto wanted = [&](std::size_t piece) { return piece == first_piece || piece >= later_piece; };
     for (std::size_t piece = 0;; ++piece) {
         if (text.size() >= piece_characters) {
-            if (wanted(piece)) count_piece_text(text.substr(0, piece_characters));
+            if (wanted(piece)) count_piece_text(piece, text.substr(0, piece_characters));
             text.remove_prefix(piece_characters);
             continue;
         }
-        if (wanted(piece)) count_piece_text(text);  // with the line feed
+        if (wanted(piece)) count_piece_text(piece, text);  // with the line feed
         return;
     }
 }
