@@ -418,9 +418,8 @@ void scan_pattern_block(scan_context& context, const char* data, std::size_t siz
         count_carried_line(context, true);
         at = feed + 1;
     }
-    const char* last = end;
-    while (last > at && last[-1] != line_feed) --last;
-    if (last > at) {
+    if (const char* feed = last_line_end(at, end)) {
+        const char* last = feed + 1;
         if (context.pattern.explain != nullptr)
             count_each_line(context, at, last);
         else if (context.finder != nullptr)

@@ -218,28 +218,6 @@ const char* scan_lines(scan_context& context, const char* begin, const char* end
     return nullptr;
 }
 
-// The last line feed in [begin, end), or null.
-const char* last_line_end(const char* begin, const char* end) {
-    // Most lines are short: a look back over the last bytes finds it.
-    const char* near = end - std::min<std::ptrdiff_t>(end - begin, 256);
-    for (const char* at = end; at > near; --at) {
-        if (at[-1] == line_feed) return at - 1;
-    }
-    // In a long line: searches forwards, a stretch at a time going back, rather than byte by byte.
-    for (const char* stretch_end = near; stretch_end > begin;) {
-        const char* from = stretch_end - std::min<std::ptrdiff_t>(stretch_end - begin, 4096);
-        const char* last = nullptr;
-        for (const char* at = from;; ++at) {
-            at = static_cast<const char*>(std::memchr(at, line_feed, static_cast<std::size_t>(stretch_end - at)));
-            if (at == nullptr) break;
-            last = at;
-        }
-        if (last != nullptr) return last;
-        stretch_end = from;
-    }
-    return nullptr;
-}
-
 // Where the first byte 26 in [begin, end) stands, or null.
 const char* data_end_in(const char* begin, const char* end) {
     if (begin >= end) return nullptr;
@@ -297,6 +275,27 @@ int workers_for(int jobs) {
 }
 
 }  // namespace
+
+const char* last_line_end(const char* begin, const char* end) {
+    // Most lines are short: a look back over the last bytes finds it.
+    const char* near = end - std::min<std::ptrdiff_t>(end - begin, 256);
+    for (const char* at = end; at > near; --at) {
+        if (at[-1] == line_feed) return at - 1;
+    }
+    // In a long line: searches forwards, a stretch at a time going back, rather than byte by byte.
+    for (const char* stretch_end = near; stretch_end > begin;) {
+        const char* from = stretch_end - std::min<std::ptrdiff_t>(stretch_end - begin, 4096);
+        const char* last = nullptr;
+        for (const char* at = from;; ++at) {
+            at = static_cast<const char*>(std::memchr(at, line_feed, static_cast<std::size_t>(stretch_end - at)));
+            if (at == nullptr) break;
+            last = at;
+        }
+        if (last != nullptr) return last;
+        stretch_end = from;
+    }
+    return nullptr;
+}
 
 std::string_view common_beginning(const finder_texts& texts) {
     if (texts.count < 2) return {};

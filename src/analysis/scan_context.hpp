@@ -67,6 +67,9 @@ struct scan_context {
     int pieces_in_place = 0;          // pieces in storage.pieces_in_place, not yet counted
 };
 
+/// The last line feed in [begin, end), or null: where a block's whole lines end.
+const char* last_line_end(const char* begin, const char* end);
+
 /// The beginning `texts` all share, if two bytes or more (a text can start only where it stands);
 /// else empty.
 std::string_view common_beginning(const finder_texts& texts);
