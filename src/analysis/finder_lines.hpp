@@ -154,7 +154,7 @@ template <vector_ops V, int Count>
         for (int offset = 0; offset < 64; offset += V::width) {
             const char* from = at + offset;
             const auto bytes = V::load(from);
-            any = V::either(any, V::at_most(V::lesser(bytes, V::load(from + 1)), below_27));
+            any = V::either(any, V::at_most(bytes, below_27));
             for (int slot = 0; slot < Count; ++slot) {
                 any = V::either(any, V::both(V::equal(bytes, search.firsts[slot]),
                                              V::equal(V::load(from + search.last_offset[slot]), search.lasts[slot])));
@@ -189,48 +189,87 @@ inline bool group_in_long_lines(const group_bits& bits, bool quick) {
     return busy <= long_lines_busy_windows;
 }
 
+/// Lists the stops of a window looked at in full (`seen`, window `window` of the group) in
+/// `bits`. No branch depends on how many stops a window holds when it is two or fewer, the
+/// common case: their places are written either way.
+template <vector_ops V>
+[[gnu::always_inline]] inline void take_window_bits(group_bits& bits, int window, window_bits seen, int& count) {
+    bits.feeds_after[window + 1] = seen.feeds_after;
+    bits.stops[window + 1] = seen.stops;
+    const auto base = static_cast<std::uint16_t>(64 * window);
+    const std::uint64_t first = seen.stops;
+    const std::uint64_t second = first & (first - 1);
+    bits.places[count] = static_cast<std::uint16_t>(base + V::trailing_zeros(first));
+    bits.places[count + 1] = static_cast<std::uint16_t>(base + V::trailing_zeros(second));
+    const int here = V::count_bits(first);
+    if (here > 2) {  // rare: a window of more than two
+        int at = count + 2;
+        for (std::uint64_t more = second & (second - 1); more != 0; more &= more - 1) {
+            bits.places[at++] = static_cast<std::uint16_t>(base + __builtin_ctzll(more));
+        }
+    }
+    count += here;
+}
+
 /// Looks at the windows of the group from `group`, up to group_windows of them and none from
-/// `end` on, and lists the places that may be stops. No branch depends on how many stops a
-/// window holds when it is two or fewer, the common case: their places are written either way.
-/// With `Long`, for groups inside long lines, a window is first tested whether it holds
-/// anything at all, and passed over when not.
-template <vector_ops V, int Count, bool Long>
+/// `end` on, and lists the places that may be stops.
+template <vector_ops V, int Count>
 inline void look_at_group(const stop_search<V, Count>& search, const char* group, const char* end, group_bits& bits) {
     int count = 0;
-    std::uint64_t quiet = 0;  // the entries of the windows passed over
     const std::ptrdiff_t windows_left = (end - group + 63) / 64;
     const int windows = windows_left < group_windows ? static_cast<int>(windows_left) : group_windows;
     for (int window = 0; window < windows; ++window) {
-        if (Long && window_is_plain<V, Count>(search, group + 64 * window)) [[likely]] {
-            bits.feeds_after[window + 1] = 0;
-            bits.stops[window + 1] = 0;
-            quiet |= std::uint64_t{1} << (window + 1);
-            continue;
-        }
-        const window_bits seen = window_at<V, Count>(search, group + 64 * window);
-        bits.feeds_after[window + 1] = seen.feeds_after;
-        bits.stops[window + 1] = seen.stops;
-        const auto base = static_cast<std::uint16_t>(64 * window);
-        const std::uint64_t first = seen.stops;
-        const std::uint64_t second = first & (first - 1);
-        bits.places[count] = static_cast<std::uint16_t>(base + V::trailing_zeros(first));
-        bits.places[count + 1] = static_cast<std::uint16_t>(base + V::trailing_zeros(second));
-        const int here = V::count_bits(first);
-        if (here > 2) {  // rare: a window of more than two
-            int at = count + 2;
-            for (std::uint64_t more = second & (second - 1); more != 0; more &= more - 1) {
-                bits.places[at++] = static_cast<std::uint16_t>(base + __builtin_ctzll(more));
-            }
-        }
-        count += here;
+        take_window_bits<V>(bits, window, window_at<V, Count>(search, group + 64 * window), count);
     }
     bits.windows = windows;
     bits.count = count;
-    bits.busy = ~quiet;
+    bits.busy = ~std::uint64_t{0};
     window_bits after{0, 0};  // none past the range
     if (group + 64 * windows < end) after = window_at<V, Count>(search, group + 64 * windows);
     bits.feeds_after[windows + 1] = after.feeds_after;
     bits.stops[windows + 1] = after.stops;
+}
+
+/// look_at_group for groups inside long lines: every window is first put to the quick test,
+/// without a branch, and only those that hold something are then looked at in full.
+template <vector_ops V, int Count>
+inline void look_at_long_group(const stop_search<V, Count>& search, const char* group, const char* end,
+                               group_bits& bits) {
+    int count = 0;
+    const std::ptrdiff_t windows_left = (end - group + 63) / 64;
+    const int windows = windows_left < group_windows ? static_cast<int>(windows_left) : group_windows;
+    std::uint64_t held = 0;  // bit w: window w holds something
+    for (int window = 0; window < windows; ++window) {
+        held |= static_cast<std::uint64_t>(!window_is_plain<V, Count>(search, group + 64 * window)) << window;
+    }
+    for (int entry = 1; entry <= group_windows; ++entry) {
+        bits.feeds_after[entry] = 0;
+        bits.stops[entry] = 0;
+    }
+    std::uint64_t busy_entries = held << 1;
+    for (std::uint64_t left = held; left != 0; left &= left - 1) {
+        const int window = __builtin_ctzll(left);
+        take_window_bits<V>(bits, window, window_at<V, Count>(search, group + 64 * window), count);
+        // A line feed at a window's first place is the last feed bit of the window before,
+        // which the quick test does not see.
+        if (window > 0 && (held >> (window - 1) & 1U) == 0 && group[64 * window] == line_feed) {
+            bits.feeds_after[window] = std::uint64_t{1} << 63;
+            busy_entries |= std::uint64_t{1} << window;
+        }
+    }
+    bits.windows = windows;
+    bits.count = count;
+    window_bits after{0, 0};  // none past the range
+    if (group + 64 * windows < end) {
+        after = window_at<V, Count>(search, group + 64 * windows);
+        if ((held >> (windows - 1) & 1U) == 0 && group[64 * windows] == line_feed) {
+            bits.feeds_after[windows] = std::uint64_t{1} << 63;
+            busy_entries |= std::uint64_t{1} << windows;
+        }
+    }
+    bits.feeds_after[windows + 1] = after.feeds_after;
+    bits.stops[windows + 1] = after.stops;
+    bits.busy = busy_entries | ~through(windows) | 1U;
 }
 
 /// The bounds of a stop's line, where they lie near it.
@@ -409,9 +448,9 @@ inline const char* find_batch(const stop_search<V, Count>& search, const finder_
     open_line open{};
     for (const char* group = at; group < end; group += 64 * group_windows) {
         if (long_lines) {
-            look_at_group<V, Count, true>(search, group, end, bits);
+            look_at_long_group<V, Count>(search, group, end, bits);
         } else {
-            look_at_group<V, Count, false>(search, group, end, bits);
+            look_at_group<V, Count>(search, group, end, bits);
         }
         long_lines = group_in_long_lines(bits, long_lines);
         bits.feeds_after[0] = feeds_before_group;
