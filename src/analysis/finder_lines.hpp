@@ -142,10 +142,11 @@ struct group_bits {
     std::uint64_t busy;
 };
 
-/// Whether the window at `at` holds no stop and no line feed after its places: none of its
-/// bytes or of the bytes one place on is below 27 (line feed, carriage return, zero byte and
-/// byte 26 all are), and no text's pair of bytes stands in it. A quicker test than window_at's
-/// for windows inside long lines, where nearly every window is such a one.
+/// Whether the window at `at` holds no stop and no line feed: none of its bytes is below 27
+/// (line feed, carriage return, zero byte and byte 26 all are), and no text's pair of bytes
+/// stands in it. A line feed at the next window's first place is not looked for: the caller
+/// sees it there. A quicker test than window_at's for windows inside long lines, where nearly
+/// every window is such a one.
 template <vector_ops V, int Count>
 [[gnu::always_inline]] inline bool window_is_plain(const stop_search<V, Count>& search, const char* at) {
     if constexpr (packing_ops<V>) {
