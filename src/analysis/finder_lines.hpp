@@ -25,18 +25,57 @@ struct stop_search {
     typename V::vector firsts[Count > 0 ? Count : 1];
     typename V::vector lasts[Count > 0 ? Count : 1];
     std::size_t last_offset[Count > 0 ? Count : 1];
+    // Whether the pairs are the common beginning's first byte with each byte that follows it;
+    // then the quick test of windows in long lines looks for the beginning's first and last
+    // bytes instead, one pair (every text's start holds both).
+    bool by_follows;
+    typename V::vector quick_first;
+    typename V::vector quick_last;
+    std::size_t quick_offset;
     // The texts' first eight bytes for heads_at; unused places match nothing.
     std::uint64_t heads[bucket_size];
     std::uint64_t head_masks[bucket_size];
 };
 
-/// Count pairs of bytes to look for: each text's first and last, or (Count 1) those of the
-/// beginning all texts share.
+/// The distinct bytes that follow the texts' common beginning, in `follows`, and how many;
+/// 0 when a text is that beginning alone, so that any byte may follow it.
+inline int bytes_after_common(const finder_texts& texts, char (&follows)[5]) {
+    int count = 0;
+    for (int slot = 0; slot < texts.count; ++slot) {
+        const padded_text& text = texts.text[slot];
+        if (text.length == texts.common.length) return 0;
+        const char follow = text.bytes[texts.common.length];
+        bool known = false;
+        for (int seen = 0; seen < count; ++seen) known = known || follows[seen] == follow;
+        if (!known) follows[count++] = follow;
+    }
+    return count;
+}
+
+/// Count pairs of bytes to look for: each text's first and last; or, where the texts share a
+/// beginning, its first byte with each byte that follows it (Count of them), or (Count 1) the
+/// beginning's first and last bytes.
 template <vector_ops V, int Count>
 inline stop_search<V, Count> make_stop_search(const finder_texts& texts) {
     stop_search<V, Count> search{};
+    char follows[5];
+    const bool by_follows = texts.common.length > 0 && Count > 1;
+    search.by_follows = by_follows;
+    if (by_follows) {
+        [[maybe_unused]] const int count = bytes_after_common(texts, follows);
+        assert(count == Count);
+        search.quick_offset = texts.common.length - 1;
+        search.quick_first = V::splat(texts.common.bytes[0]);
+        search.quick_last = V::splat(texts.common.bytes[search.quick_offset]);
+    }
     for (int slot = 0; slot < Count; ++slot) {
-        const padded_text& text = Count == 1 && texts.common.length > 0 ? texts.common : texts.text[slot];
+        if (by_follows) {  // "You " then 's', 'c' or 'l', say: a blank and the first letter of each
+            search.last_offset[slot] = texts.common.length;
+            search.firsts[slot] = V::splat(texts.common.bytes[0]);
+            search.lasts[slot] = V::splat(follows[slot]);
+            continue;
+        }
+        const padded_text& text = texts.common.length > 0 ? texts.common : texts.text[slot];
         assert(text.length > 0);
         search.last_offset[slot] = text.length - 1;
         search.firsts[slot] = V::splat(text.bytes[0]);
@@ -156,6 +195,11 @@ template <vector_ops V, int Count>
             const char* from = at + offset;
             const auto bytes = V::load(from);
             any = V::either(any, V::at_most(bytes, below_27));
+            if (Count > 1 && search.by_follows) {
+                any = V::either(any, V::both(V::equal(bytes, search.quick_first),
+                                             V::equal(V::load(from + search.quick_offset), search.quick_last)));
+                continue;
+            }
             for (int slot = 0; slot < Count; ++slot) {
                 any = V::either(any, V::both(V::equal(bytes, search.firsts[slot]),
                                              V::equal(V::load(from + search.last_offset[slot]), search.lasts[slot])));
@@ -573,8 +617,18 @@ inline const char* find_lines(const finder_texts& texts, const finder_names& nam
     // Every line end search relies on the range ending with a line feed: without one it would
     // read on past the range, so a caller that breaks this stops here instead.
     if (at < end && end[-1] != line_feed) __builtin_trap();
-    // Texts that all begin alike are looked for by that beginning alone: one pair of bytes a place.
-    if (texts.common.length > 0) return find_lines_of<V, 1>(texts, names, at, end, longest, lines, found);
+    // Texts that all begin alike are looked for by that beginning's first byte and each byte
+    // that follows it (lines that begin alike but go on otherwise are common: "You are"); where
+    // more than three bytes follow it, which would cost every window more than the places they
+    // rule out save, by its first and last bytes, one pair of bytes a place.
+    if (texts.common.length > 0) {
+        char follows[5];
+        switch (bytes_after_common(texts, follows)) {
+            case 2: return find_lines_of<V, 2>(texts, names, at, end, longest, lines, found);
+            case 3: return find_lines_of<V, 3>(texts, names, at, end, longest, lines, found);
+            default: return find_lines_of<V, 1>(texts, names, at, end, longest, lines, found);
+        }
+    }
     switch (texts.count) {
         case 1: return find_lines_of<V, 1>(texts, names, at, end, longest, lines, found);
         case 2: return find_lines_of<V, 2>(texts, names, at, end, longest, lines, found);
