@@ -31,7 +31,7 @@ struct avx2 {
     static vector low_nibbles(vector a) { return _mm256_and_si256(a, _mm256_set1_epi8(15)); }
     static vector high_nibbles(vector a) { return _mm256_and_si256(_mm256_srli_epi16(a, 4), _mm256_set1_epi8(15)); }
     static vector at_most(vector a, vector b) { return _mm256_cmpeq_epi8(_mm256_min_epu8(a, b), a); }
-    static vector lesser(vector a, vector b) { return _mm256_min_epu8(a, b); }
+    static bool holds_any(vector a) { return _mm256_testz_si256(a, a) == 0; }
     static void pack_eight(const char* from, std::uint64_t control, char* to) {
         const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from));
         const __m128i packed = _mm_shuffle_epi8(bytes, _mm_cvtsi64_si128(static_cast<long long>(control)));

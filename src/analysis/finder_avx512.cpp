@@ -47,7 +47,7 @@ struct avx512 {
     static vector low_nibbles(vector a) { return _mm512_and_si512(a, _mm512_set1_epi8(15)); }
     static vector high_nibbles(vector a) { return _mm512_and_si512(_mm512_srli_epi16(a, 4), _mm512_set1_epi8(15)); }
     static mask at_most(vector a, vector b) { return _mm512_cmple_epu8_mask(a, b); }
-    static vector lesser(vector a, vector b) { return _mm512_min_epu8(a, b); }
+    static bool holds_any(mask a) { return a != 0; }
     static void pack_eight(const char* from, std::uint64_t control, char* to) {
         const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from));
         const __m128i packed = _mm_shuffle_epi8(bytes, _mm_cvtsi64_si128(static_cast<long long>(control)));

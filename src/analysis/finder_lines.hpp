@@ -205,7 +205,7 @@ template <vector_ops V, int Count>
                                              V::equal(V::load(from + search.last_offset[slot]), search.lasts[slot])));
             }
         }
-        return V::bits(any) == 0;
+        return !V::holds_any(any);
     } else {
         return false;  // without an unsigned compare every window is looked at in full
     }

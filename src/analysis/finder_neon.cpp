@@ -35,7 +35,7 @@ struct neon {
     static vector low_nibbles(vector a) { return vandq_u8(a, vdupq_n_u8(15)); }
     static vector high_nibbles(vector a) { return vshrq_n_u8(a, 4); }
     static vector at_most(vector a, vector b) { return vcleq_u8(a, b); }
-    static vector lesser(vector a, vector b) { return vminq_u8(a, b); }
+    static bool holds_any(vector a) { return vmaxvq_u8(a) != 0; }
     static void pack_eight(const char* from, std::uint64_t control, char* to) {
         const uint8x8_t bytes = vld1_u8(reinterpret_cast<const std::uint8_t*>(from));
         vst1_u8(reinterpret_cast<std::uint8_t*>(to), vtbl1_u8(bytes, vcreate_u8(control)));

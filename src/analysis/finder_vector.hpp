@@ -85,15 +85,14 @@ concept class_lookup_ops = table_lookup_ops<V> &&
 /// lines need.
 ///
 ///   at_most(a, b)          mask: bytes where a <= b, unsigned      min_epu8 + cmpeq / cmple / cmhs
-///   lesser(a, b)           each byte the lesser of a's and b's,    min_epu8 / umin
-///                          unsigned
+///   holds_any(m)           whether any byte of mask m is set       testz / m != 0 / umaxv
 ///   pack_eight(p, c, q)    writes to q the eight bytes p[c's byte k],  shuffle_epi8 / tbl
 ///                          k = 0 to 7 (each of c's bytes below 8)
 template <class V>
 concept packing_ops = vector_ops<V> &&
     requires(const char* from, char* to, typename V::vector a, std::uint64_t control) {
     { V::at_most(a, a) } -> std::same_as<typename V::mask>;
-    { V::lesser(a, a) } -> std::same_as<typename V::vector>;
+    { V::holds_any(V::at_most(a, a)) } -> std::same_as<bool>;
     {V::pack_eight(from, control, to)};
 };
 
