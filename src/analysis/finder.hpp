@@ -127,9 +127,11 @@ inline constexpr int found_batch = 128;
 /// byte, or a carriage return that no line feed follows, up to found_batch of them (`found`
 /// tells how many), and classifies those it can. Returns where it stopped: `end` when no line
 /// is left; at the first byte 26, the end of the data, when one stands in a line after those
-/// found. Reads up to finder_overread bytes past `end`.
+/// found. Reads up to finder_overread bytes past `end`. Sets `escapes` (and never clears it)
+/// when an escape byte may stand in the bytes it looked at: where it stopped, or within
+/// finder_overread bytes after; so one left unset says [at, the place returned) holds none.
 using line_finder = const char* (*)(const finder_texts& texts, const finder_names& names, const char* at,
-                                    const char* end, std::size_t longest, found_line* lines, int& found);
+                                    const char* end, std::size_t longest, found_line* lines, int& found, bool& escapes);
 
 /// Classifies lines in place as a line finder classifies those it finds, for the pieces of long
 /// lines, which need not end with a line feed: in each, the text of `first_slot` starts at

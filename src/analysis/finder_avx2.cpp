@@ -60,8 +60,8 @@ void strip_colour_windows_avx2(char* data, std::size_t size, std::size_t& at, st
 }
 
 const char* find_lines_avx2(const finder_texts& texts, const finder_names& names, const char* at, const char* end,
-                            std::size_t longest, found_line* lines, int& found) {
-    return find_lines<avx2>(texts, names, at, end, longest, lines, found);
+                            std::size_t longest, found_line* lines, int& found, bool& escapes) {
+    return find_lines<avx2>(texts, names, at, end, longest, lines, found, escapes);
 }
 
 void classify_lines_avx2(const finder_texts& texts, const finder_names& names, found_line* lines, int count) {

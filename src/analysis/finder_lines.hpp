@@ -103,8 +103,11 @@ struct window_bits {
     std::uint64_t feeds_after;
 };
 
+/// The window at `at`; its escape bytes are added to `escapes`.
 template <vector_ops V, int Count>
-[[gnu::always_inline]] inline window_bits window_at(const stop_search<V, Count>& search, const char* at) {
+[[gnu::always_inline]] inline window_bits window_at(const stop_search<V, Count>& search, const char* at,
+                                                    typename V::mask& escapes) {
+    const auto escape_bytes = V::splat(escape_byte);
     const auto returns = V::splat(carriage_return);
     const auto feeds = V::splat(line_feed);
     const auto zeros = V::splat(0);
@@ -114,6 +117,7 @@ template <vector_ops V, int Count>
         [&](int offset) {
             const char* from = at + offset;
             const auto bytes = V::load(from);
+            escapes = V::either(escapes, V::equal(bytes, escape_bytes));
             const auto feed_after = V::equal(V::load(from + 1), feeds);
             auto any = V::either(V::but_not(V::equal(bytes, returns), feed_after),
                                  V::either(V::equal(bytes, zeros), V::equal(bytes, data_ends)));
@@ -187,13 +191,16 @@ struct group_bits {
 /// sees it there. A quicker test than window_at's for windows inside long lines, where nearly
 /// every window is such a one.
 template <vector_ops V, int Count>
-[[gnu::always_inline]] inline bool window_is_plain(const stop_search<V, Count>& search, const char* at) {
+[[gnu::always_inline]] inline bool window_is_plain(const stop_search<V, Count>& search, const char* at,
+                                                   typename V::mask& escapes) {
     if constexpr (packing_ops<V>) {
         const auto below_27 = V::splat(26);
+        const auto escape_bytes = V::splat(escape_byte);
         auto any = V::none();
         for (int offset = 0; offset < 64; offset += V::width) {
             const char* from = at + offset;
             const auto bytes = V::load(from);
+            escapes = V::either(escapes, V::equal(bytes, escape_bytes));
             any = V::either(any, V::at_most(bytes, below_27));
             if (Count > 1 && search.by_follows) {
                 any = V::either(any, V::both(V::equal(bytes, search.quick_first),
@@ -207,6 +214,7 @@ template <vector_ops V, int Count>
         }
         return !V::holds_any(any);
     } else {
+        (void)escapes;
         return false;  // without an unsigned compare every window is looked at in full
     }
 }
@@ -259,18 +267,19 @@ template <vector_ops V>
 /// Looks at the windows of the group from `group`, up to group_windows of them and none from
 /// `end` on, and lists the places that may be stops.
 template <vector_ops V, int Count>
-inline void look_at_group(const stop_search<V, Count>& search, const char* group, const char* end, group_bits& bits) {
+inline void look_at_group(const stop_search<V, Count>& search, const char* group, const char* end, group_bits& bits,
+                          typename V::mask& escapes) {
     int count = 0;
     const std::ptrdiff_t windows_left = (end - group + 63) / 64;
     const int windows = windows_left < group_windows ? static_cast<int>(windows_left) : group_windows;
     for (int window = 0; window < windows; ++window) {
-        take_window_bits<V>(bits, window, window_at<V, Count>(search, group + 64 * window), count);
+        take_window_bits<V>(bits, window, window_at<V, Count>(search, group + 64 * window, escapes), count);
     }
     bits.windows = windows;
     bits.count = count;
     bits.busy = ~std::uint64_t{0};
     window_bits after{0, 0};  // none past the range
-    if (group + 64 * windows < end) after = window_at<V, Count>(search, group + 64 * windows);
+    if (group + 64 * windows < end) after = window_at<V, Count>(search, group + 64 * windows, escapes);
     bits.feeds_after[windows + 1] = after.feeds_after;
     bits.stops[windows + 1] = after.stops;
 }
@@ -279,13 +288,13 @@ inline void look_at_group(const stop_search<V, Count>& search, const char* group
 /// without a branch, and only those that hold something are then looked at in full.
 template <vector_ops V, int Count>
 inline void look_at_long_group(const stop_search<V, Count>& search, const char* group, const char* end,
-                               group_bits& bits) {
+                               group_bits& bits, typename V::mask& escapes) {
     int count = 0;
     const std::ptrdiff_t windows_left = (end - group + 63) / 64;
     const int windows = windows_left < group_windows ? static_cast<int>(windows_left) : group_windows;
     std::uint64_t held = 0;  // bit w: window w holds something
     for (int window = 0; window < windows; ++window) {
-        held |= static_cast<std::uint64_t>(!window_is_plain<V, Count>(search, group + 64 * window)) << window;
+        held |= static_cast<std::uint64_t>(!window_is_plain<V, Count>(search, group + 64 * window, escapes)) << window;
     }
     for (int entry = 1; entry <= group_windows; ++entry) {
         bits.feeds_after[entry] = 0;
@@ -294,7 +303,7 @@ inline void look_at_long_group(const stop_search<V, Count>& search, const char* 
     std::uint64_t busy_entries = held << 1;
     for (std::uint64_t left = held; left != 0; left &= left - 1) {
         const int window = __builtin_ctzll(left);
-        take_window_bits<V>(bits, window, window_at<V, Count>(search, group + 64 * window), count);
+        take_window_bits<V>(bits, window, window_at<V, Count>(search, group + 64 * window, escapes), count);
         // A line feed at a window's first place is the last feed bit of the window before,
         // which the quick test does not see.
         if (window > 0 && (held >> (window - 1) & 1U) == 0 && group[64 * window] == line_feed) {
@@ -306,7 +315,7 @@ inline void look_at_long_group(const stop_search<V, Count>& search, const char* 
     bits.count = count;
     window_bits after{0, 0};  // none past the range
     if (group + 64 * windows < end) {
-        after = window_at<V, Count>(search, group + 64 * windows);
+        after = window_at<V, Count>(search, group + 64 * windows, escapes);
         if ((held >> (windows - 1) & 1U) == 0 && group[64 * windows] == line_feed) {
             bits.feeds_after[windows] = std::uint64_t{1} << 63;
             busy_entries |= std::uint64_t{1} << windows;
@@ -473,13 +482,15 @@ struct found_stop {
 
 /// Finds the lines of [at, end) that hold a stop, up to found_batch of them (`found` tells how
 /// many), with their bounds and stops. Returns where it stopped: past the last line found when
-/// the batch is full, at a byte 26 when one ends the data, else `end`.
+/// the batch is full, at a byte 26 when one ends the data, else `end`. The escape bytes of the
+/// windows looked at are added to `escapes`.
 ///
 /// A line that runs past the group its stop is in stays open: the groups after it are looked
 /// at as always, and the first line feed in them ends it, so that no byte is looked at twice.
 template <vector_ops V, int Count>
 inline const char* find_batch(const stop_search<V, Count>& search, const finder_texts& texts, const char* at,
-                              const char* end, std::size_t longest, found_line* lines, found_stop* stops, int& found) {
+                              const char* end, std::size_t longest, found_line* lines, found_stop* stops, int& found,
+                              typename V::mask& escapes) {
     group_bits bits;
     found = 0;
     const char* next_line = at;  // the start of the first line not yet found or passed over
@@ -493,9 +504,9 @@ inline const char* find_batch(const stop_search<V, Count>& search, const finder_
     open_line open{};
     for (const char* group = at; group < end; group += 64 * group_windows) {
         if (long_lines) {
-            look_at_long_group<V, Count>(search, group, end, bits);
+            look_at_long_group<V, Count>(search, group, end, bits, escapes);
         } else {
-            look_at_group<V, Count>(search, group, end, bits);
+            look_at_group<V, Count>(search, group, end, bits, escapes);
         }
         long_lines = group_in_long_lines(bits, long_lines);
         bits.feeds_after[0] = feeds_before_group;
@@ -602,10 +613,12 @@ inline void classify_lines(const finder_texts& texts, const finder_names& names,
 /// found, then they are classified.
 template <vector_ops V, int Count>
 inline const char* find_lines_of(const finder_texts& texts, const finder_names& names, const char* at, const char* end,
-                                 std::size_t longest, found_line* lines, int& found) {
+                                 std::size_t longest, found_line* lines, int& found, bool& escapes) {
     const stop_search<V, Count> search = make_stop_search<V, Count>(texts);
     found_stop stops[found_batch];
-    const char* stopped = find_batch<V, Count>(search, texts, at, end, longest, lines, stops, found);
+    typename V::mask escapes_met = V::none();
+    const char* stopped = find_batch<V, Count>(search, texts, at, end, longest, lines, stops, found, escapes_met);
+    escapes = escapes || V::bits(escapes_met) != 0;
     classify_batch<V>(texts, names, lines, stops, found);
     return stopped;
 }
@@ -613,7 +626,7 @@ inline const char* find_lines_of(const finder_texts& texts, const finder_names& 
 /// The line finder for instruction set V (see line_finder in finder.hpp).
 template <vector_ops V>
 inline const char* find_lines(const finder_texts& texts, const finder_names& names, const char* at, const char* end,
-                              std::size_t longest, found_line* lines, int& found) {
+                              std::size_t longest, found_line* lines, int& found, bool& escapes) {
     // Every line end search relies on the range ending with a line feed: without one it would
     // read on past the range, so a caller that breaks this stops here instead.
     if (at < end && end[-1] != line_feed) __builtin_trap();
@@ -624,18 +637,18 @@ inline const char* find_lines(const finder_texts& texts, const finder_names& nam
     if (texts.common.length > 0) {
         char follows[5];
         switch (bytes_after_common(texts, follows)) {
-            case 2: return find_lines_of<V, 2>(texts, names, at, end, longest, lines, found);
-            case 3: return find_lines_of<V, 3>(texts, names, at, end, longest, lines, found);
-            default: return find_lines_of<V, 1>(texts, names, at, end, longest, lines, found);
+            case 2: return find_lines_of<V, 2>(texts, names, at, end, longest, lines, found, escapes);
+            case 3: return find_lines_of<V, 3>(texts, names, at, end, longest, lines, found, escapes);
+            default: return find_lines_of<V, 1>(texts, names, at, end, longest, lines, found, escapes);
         }
     }
     switch (texts.count) {
-        case 1: return find_lines_of<V, 1>(texts, names, at, end, longest, lines, found);
-        case 2: return find_lines_of<V, 2>(texts, names, at, end, longest, lines, found);
-        case 3: return find_lines_of<V, 3>(texts, names, at, end, longest, lines, found);
-        case 4: return find_lines_of<V, 4>(texts, names, at, end, longest, lines, found);
-        case 5: return find_lines_of<V, 5>(texts, names, at, end, longest, lines, found);
-        default: return find_lines_of<V, 0>(texts, names, at, end, longest, lines, found);  // odd bytes only
+        case 1: return find_lines_of<V, 1>(texts, names, at, end, longest, lines, found, escapes);
+        case 2: return find_lines_of<V, 2>(texts, names, at, end, longest, lines, found, escapes);
+        case 3: return find_lines_of<V, 3>(texts, names, at, end, longest, lines, found, escapes);
+        case 4: return find_lines_of<V, 4>(texts, names, at, end, longest, lines, found, escapes);
+        case 5: return find_lines_of<V, 5>(texts, names, at, end, longest, lines, found, escapes);
+        default: return find_lines_of<V, 0>(texts, names, at, end, longest, lines, found, escapes);  // odd bytes only
     }
 }
 

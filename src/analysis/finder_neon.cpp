@@ -49,8 +49,8 @@ static_assert(table_lookup_ops<neon> && packing_ops<neon>);
 }  // namespace
 
 const char* find_lines_neon(const finder_texts& texts, const finder_names& names, const char* at, const char* end,
-                            std::size_t longest, found_line* lines, int& found) {
-    return find_lines<neon>(texts, names, at, end, longest, lines, found);
+                            std::size_t longest, found_line* lines, int& found, bool& escapes) {
+    return find_lines<neon>(texts, names, at, end, longest, lines, found, escapes);
 }
 
 void classify_lines_neon(const finder_texts& texts, const finder_names& names, found_line* lines, int count) {

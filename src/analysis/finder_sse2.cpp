@@ -37,8 +37,8 @@ static_assert(vector_ops<sse2> && !table_lookup_ops<sse2>);
 }  // namespace
 
 const char* find_lines_sse2(const finder_texts& texts, const finder_names& names, const char* at, const char* end,
-                            std::size_t longest, found_line* lines, int& found) {
-    return find_lines<sse2>(texts, names, at, end, longest, lines, found);
+                            std::size_t longest, found_line* lines, int& found, bool& escapes) {
+    return find_lines<sse2>(texts, names, at, end, longest, lines, found, escapes);
 }
 
 void classify_lines_sse2(const finder_texts& texts, const finder_names& names, found_line* lines, int count) {

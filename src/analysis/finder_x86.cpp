@@ -6,11 +6,11 @@
 namespace braxmore {
 namespace finder_detail {
 const char* find_lines_sse2(const finder_texts& texts, const finder_names& names, const char* at, const char* end,
-                            std::size_t longest, found_line* lines, int& found);
+                            std::size_t longest, found_line* lines, int& found, bool& escapes);
 const char* find_lines_avx2(const finder_texts& texts, const finder_names& names, const char* at, const char* end,
-                            std::size_t longest, found_line* lines, int& found);
+                            std::size_t longest, found_line* lines, int& found, bool& escapes);
 const char* find_lines_avx512(const finder_texts& texts, const finder_names& names, const char* at, const char* end,
-                              std::size_t longest, found_line* lines, int& found);
+                              std::size_t longest, found_line* lines, int& found, bool& escapes);
 void classify_lines_sse2(const finder_texts& texts, const finder_names& names, found_line* lines, int count);
 void classify_lines_avx2(const finder_texts& texts, const finder_names& names, found_line* lines, int count);
 void classify_lines_avx512(const finder_texts& texts, const finder_names& names, found_line* lines, int count);

@@ -303,8 +303,9 @@ void count_found_lines(scan_context& context, const char* begin, const char* end
         }
         if (search >= end) return;
         int found = 0;
-        search =
-            context.finder(context.texts, context.storage.names, search, end, longest_matched_line, found_lines, found);
+        bool escapes = false;  // counted for the whole block before the pattern scan
+        search = context.finder(context.texts, context.storage.names, search, end, longest_matched_line, found_lines,
+                                found, escapes);
         for (int index = 0; index < found; ++index) {
             const found_line& line = found_lines[index];
             if (line.begin < done) continue;  // counted already, as the line after an event

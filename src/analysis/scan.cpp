@@ -71,7 +71,9 @@ void count_gathered_pieces(scan_context& context) {
     found_line* const found_lines = context.storage.found_pieces.data();
     while (at < end) {
         int found = 0;
-        at = context.finder(context.texts, context.storage.names, at, end, piece_characters, found_lines, found);
+        bool escapes = false;  // the pieces' escape bytes were counted in their block
+        at = context.finder(context.texts, context.storage.names, at, end, piece_characters, found_lines, found,
+                            escapes);
         count_found_lines(found_lines, found, context.list, context.lines);
         for (int index = 0; index < found; ++index) {  // none, as the pieces of a clean line hold no odd byte
             const found_line& line = found_lines[index];
@@ -190,10 +192,12 @@ void scan_lines_each(scan_context& context, const char* begin, const char* end) 
 // and classifies the lines it stops in that can be counted in place. Returns where a byte 26
 // ended the data, or null.
 const char* scan_lines_found(scan_context& context, const char* begin, const char* end) {
+    context.searched_from = begin;
     for (const char* at = begin; at < end;) {
         int found = 0;
         at = context.finder(context.texts, context.storage.names, at, end, longest_whole_line,
-                            context.storage.found_lines.data(), found);
+                            context.storage.found_lines.data(), found, context.escapes_met);
+        context.searched_to = at;
         count_found_lines(context.storage.found_lines.data(), found, context.list, context.lines);
         // The others (long, or with a carriage return or zero byte inside) are counted as line
         // reads split them; counting is in any order.
@@ -376,17 +380,39 @@ void count_escape_lines(scan_context& context, const char* data, std::size_t siz
     }
 }
 
-bool scan_read_block(scan_context& context, ansi_state& escapes, bool strip, char* data, std::size_t size) {
-    if (strip)
-        size = strip_ansi(escapes, data, size);
-    else
+// Counts the lines of a block that hold an escape byte, after the line finder looked at the
+// stretch between searched_from and searched_to: when it met none there, only the rest of the
+// block is searched, and where that holds none either, the block holds none.
+void count_escape_lines_after_finder(scan_context& context, const char* data, std::size_t size) {
+    const char* const from = context.searched_from;
+    const char* const to = context.searched_to;
+    const char* const end = data + size;
+    const auto holds_escape = [](const char* begin, const char* stop) {
+        return begin < stop && std::memchr(begin, escape_byte, static_cast<std::size_t>(stop - begin)) != nullptr;
+    };
+    if (from == nullptr || from >= to || context.escapes_met || holds_escape(data, from) || holds_escape(to, end)) {
         count_escape_lines(context, data, size);
+        return;
+    }
+    context.escape_line_counted = false;  // the stretch looked at ends with a line feed
+}
+
+bool scan_read_block(scan_context& context, ansi_state& escapes, bool strip, char* data, std::size_t size) {
+    if (strip) size = strip_ansi(escapes, data, size);
+    if (context.patterns == nullptr && context.finder != nullptr) {
+        // The finder looks for escape bytes as it goes, so that most blocks need no search of their own.
+        context.searched_from = context.searched_to = nullptr;
+        context.escapes_met = false;
+        const bool data_ended = scan_block(context, data, size);
+        if (!strip) count_escape_lines_after_finder(context, data, size);
+        return data_ended;
+    }
+    if (!strip) count_escape_lines(context, data, size);
     if (context.patterns != nullptr) {
         const bool data_ended = cut_at_data_end(data, size);
         scan_pattern_block(context, data, size);
         return data_ended;
     }
-    if (context.finder != nullptr) return scan_block(context, data, size);
     // The line-by-line path looks at every line anyway: its block is cut at a byte 26 first.
     bool data_ended = cut_at_data_end(data, size);
     scan_block(context, data, size);

@@ -58,6 +58,11 @@ struct scan_context {
     line_finder finder = nullptr;          // null: every line is looked at
     line_classifier classifier = nullptr;  // the finder's, for pieces of long lines in place
     bool escape_line_counted = false;      // the line in progress holds an escape byte already counted
+    // The stretch of the block in hand that the line finder looked at, and whether it may have
+    // met an escape byte there: the escape count searches only the rest when it met none.
+    const char* searched_from = nullptr;
+    const char* searched_to = nullptr;
+    bool escapes_met = false;
     // Bytes every line that can count holds (the beginning all action texts share, of two bytes
     // or more, or the one text); empty when there is none, or a text is empty.
     std::string_view every_text_holds{};

@@ -939,6 +939,49 @@ TEST(ScanAgreement, WindowsInsideVeryLongLinesHideNoStopAndNoLineEnd) {
 
 // The second look finds a text in another letter case, or as typed, within what the run's
 // second looks may still read, and no further: the whole run reads at most that much again.
+// A line whose escape byte stands at `place` of it, `length` bytes before its line feed.
+std::string line_with_escape_at(std::size_t place, std::size_t length) {
+    std::string line(length, 'a');
+    line[place] = '\x1b';
+    return line + "\n";
+}
+
+TEST(EscapeLines, CountWhereverTheLineFinderLooksOrPassesOver) {
+    const std::string attack = "You swing at the orc\n";
+    const struct {
+        const char* fault;
+        std::string capture;
+    } rows[] = {
+        {"an escape byte in a line the finder passes over lost", "You are \x1b[1mhere\n" + attack},
+        {"an escape byte in a found line lost", "You swing at the \x1b[31morc\n" + attack},
+        {"an escape byte at a window's first or last place lost",
+         line_with_escape_at(63, 70) + line_with_escape_at(0, 64) + attack + line_with_escape_at(63, 64)},
+        {"an escape byte at a group's first or last place lost",
+         line_with_escape_at(2047, 2100) + line_with_escape_at(2048, 2100) + attack},
+        {"an escape byte in a window the quick test of long lines passes over lost",
+         attack + line_with_escape_at(5000, 9000) + attack + line_with_escape_at(6000, 6100)},
+        {"an escape byte in a long line that holds a text lost",
+         "You swing at the orc " + line_with_escape_at(4000, 4500)},
+        {"an escape byte in a last line without a line feed lost", attack + "abc\x1b[0m"},
+        {"an escape byte far into a block's unfinished last line lost", attack + std::string(300, 'c') + "\x1b[0m"},
+        {"a line with two escape bytes counted twice", "\x1b[1mYou swing at the orc\x1b[0m\n" + attack},
+        {"an escape byte after a byte 26 counted", attack + "\x1a\x1b[0m\n" + attack},
+        {"a block without escapes after a counted line leaving it counted",
+         line_with_escape_at(10, 300) + std::string(5000, 'b') + "\n" + line_with_escape_at(290, 300)},
+    };
+    for (const auto& row : rows) {
+        const tally expected = escape_lines_in(row.capture);
+        for (scan_finder finder : every_finder) {
+            for (std::size_t slice :
+                 {capture_block_size, std::size_t{1}, std::size_t{7}, std::size_t{100}, std::size_t{4096}}) {
+                EXPECT_EQ(scan(row.capture, sword, {"orc"}, finder, slice).lines.escape_lines, expected)
+                    << row.fault << " (finder " << static_cast<int>(finder) << ", slice " << slice << ")";
+            }
+        }
+        expect_parallel_same(row.capture, sword, {"orc"}, scan_baseline(row.capture, sword, {"orc"}), row.fault);
+    }
+}
+
 TEST(SecondLook, FindsTextsWithinWhatTheRunMayStillRead) {
     std::string bytes(1 << 20, 'x');
     bytes += "you critically smash the orc\nYou lunge at the orc\n";
@@ -987,7 +1030,8 @@ TEST(LineFinder, LineAfterAnEmptyFirstLineStartsAfterItsFeed) {
         for (line_finder finder : runnable_finders()) {
             if (finder == nullptr) continue;
             int found = 0;
-            finder(texts, *names, block.data(), block.data() + c.range.size(), 253, lines.data(), found);
+            bool escapes = false;
+            finder(texts, *names, block.data(), block.data() + c.range.size(), 253, lines.data(), found, escapes);
             ASSERT_EQ(found, 1);
             EXPECT_EQ(std::string(lines[0].begin, lines[0].length), c.line) << c.range.size();
         }
@@ -1033,7 +1077,8 @@ TEST(LineFinder, LongLineEndsLaterTextsAndOddBytesAtWindowAndGroupBorders) {
             if (finder == nullptr) continue;
             std::array<found_line, found_batch> lines{};
             int found = 0;
-            finder(texts, *names, block.data(), block.data() + range.size(), 253, lines.data(), found);
+            bool escapes = false;
+            finder(texts, *names, block.data(), block.data() + range.size(), 253, lines.data(), found, escapes);
             ASSERT_EQ(found, 2) << c.fault;
             EXPECT_EQ(lines[0].begin, block.data()) << c.fault;
             EXPECT_EQ(lines[0].end, block.data() + c.length) << c.fault;
@@ -1106,11 +1151,13 @@ TEST(LineFinder, RangeWithoutALastLineFeedStopsTheProgram) {
     std::memcpy(block.data(), line.data(), line.size());
     std::array<found_line, found_batch> lines{};
     int found = 0;
+    bool escapes = false;
     bool any = false;
     for (line_finder finder : runnable_finders()) {
         if (finder == nullptr) continue;
         any = true;
-        EXPECT_DEATH(finder(texts, *names, block.data(), block.data() + line.size(), 253, lines.data(), found), "");
+        EXPECT_DEATH(finder(texts, *names, block.data(), block.data() + line.size(), 253, lines.data(), found, escapes),
+                     "");
     }
     if (!any) GTEST_SKIP() << "no vector line finder on this processor";
 }
