@@ -128,8 +128,8 @@ inline constexpr int found_batch = 128;
 /// tells how many), and classifies those it can. Returns where it stopped: `end` when no line
 /// is left; at the first byte 26, the end of the data, when one stands in a line after those
 /// found. Reads up to finder_overread bytes past `end`. Sets `escapes` (and never clears it)
-/// when an escape byte may stand in the bytes it looked at: where it stopped, or within
-/// finder_overread bytes after; so one left unset says [at, the place returned) holds none.
+/// when an escape byte stands in a window it looked at, which may reach past the place it
+/// returns: left unset, it says that [at, that place) holds none.
 using line_finder = const char* (*)(const finder_texts& texts, const finder_names& names, const char* at,
                                     const char* end, std::size_t longest, found_line* lines, int& found, bool& escapes);
 
