@@ -224,12 +224,14 @@ template <vector_ops V, int Count>
 inline constexpr int long_lines_busy_windows = 6;
 
 /// Whether the windows after the group of `bits` should be looked at with the quick test: its
-/// windows seem to lie in lines longer than a few windows (none of four spread over the group
-/// holds a line feed), and few of them hold anything (a feed or a stop; with `quick`, when the
-/// group itself was looked at so: anything the quick test did not pass over).
+/// windows seem to lie in lines longer than a few windows (at most one of four spread over the
+/// group holds a line feed), and few of them hold anything (a feed or a stop; with `quick`,
+/// when the group itself was looked at so: anything the quick test did not pass over).
 inline bool group_in_long_lines(const group_bits& bits, bool quick) {
     if (bits.windows != group_windows ||
-        (bits.feeds_after[8] | bits.feeds_after[16] | bits.feeds_after[24] | bits.feeds_after[32]) != 0) {
+        static_cast<int>(bits.feeds_after[8] != 0) + static_cast<int>(bits.feeds_after[16] != 0) +
+                static_cast<int>(bits.feeds_after[24] != 0) + static_cast<int>(bits.feeds_after[32] != 0) >
+            1) {
         return false;
     }
     int busy = 0;
