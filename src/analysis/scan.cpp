@@ -146,16 +146,15 @@ void count_long_clean_line(scan_context& context, std::string_view text, std::si
             countline(piece, context.actions, context.list, context.lines);
         }
     };
-    const auto wanted = [&](std::size_t piece) { return piece == first_piece || piece >= later_piece; };
-    for (std::size_t piece = 0;; ++piece) {
-        if (text.size() >= piece_characters) {
-            if (wanted(piece)) count_piece_text(piece, text.substr(0, piece_characters));
-            text.remove_prefix(piece_characters);
-            continue;
-        }
-        if (wanted(piece)) count_piece_text(piece, text);  // with the line feed
-        return;
-    }
+    // Every piece but the last is piece_characters long; the last holds the rest, with the line feed.
+    const std::size_t pieces = text.size() / piece_characters + 1;
+    const auto piece_text = [&](std::size_t piece) {
+        return text.substr(piece * piece_characters, piece + 1 < pieces ? piece_characters : std::string_view::npos);
+    };
+    // The pieces before the first text's, and between it and the later text's, are not looked at.
+    count_piece_text(first_piece, piece_text(first_piece));
+    for (std::size_t piece = std::max(later_piece, first_piece + 1); piece < pieces; ++piece)
+        count_piece_text(piece, piece_text(piece));
 }
 
 // Counts one whole line (`line_end` at its line feed), in which no action text starts before
