@@ -185,23 +185,22 @@ struct group_bits {
     std::uint64_t busy;
 };
 
-/// Whether the window at `at` holds no stop and no line feed: none of its bytes is below 27
-/// (line feed, carriage return, zero byte and byte 26 all are), and no text's pair of bytes
-/// stands in it. A line feed at the next window's first place is not looked for: the caller
-/// sees it there. A quicker test than window_at's for windows inside long lines, where nearly
-/// every window is such a one.
+/// Whether the window at `at` holds no stop, no line feed and no escape byte: none of its bytes
+/// is below 28 (line feed, carriage return, zero byte, byte 26 and the escape byte all are), and
+/// no text's pair of bytes stands in it. A line feed at the next window's first place is not
+/// looked for: the caller sees it there. A quicker test than window_at's for windows inside long
+/// lines, where nearly every window is such a one; a window with an escape byte is looked at in
+/// full, which notes it.
 template <vector_ops V, int Count>
-[[gnu::always_inline]] inline bool window_is_plain(const stop_search<V, Count>& search, const char* at,
-                                                   typename V::mask& escapes) {
+[[gnu::always_inline]] inline bool window_is_plain(const stop_search<V, Count>& search, const char* at) {
     if constexpr (packing_ops<V>) {
-        const auto below_27 = V::splat(26);
-        const auto escape_bytes = V::splat(escape_byte);
+        static_assert(escape_byte == 27 && data_end_byte < escape_byte && carriage_return < escape_byte);
+        const auto below_28 = V::splat(escape_byte);
         auto any = V::none();
         for (int offset = 0; offset < 64; offset += V::width) {
             const char* from = at + offset;
             const auto bytes = V::load(from);
-            escapes = V::either(escapes, V::equal(bytes, escape_bytes));
-            any = V::either(any, V::at_most(bytes, below_27));
+            any = V::either(any, V::at_most(bytes, below_28));
             if (Count > 1 && search.by_follows) {
                 any = V::either(any, V::both(V::equal(bytes, search.quick_first),
                                              V::equal(V::load(from + search.quick_offset), search.quick_last)));
@@ -214,7 +213,6 @@ template <vector_ops V, int Count>
         }
         return !V::holds_any(any);
     } else {
-        (void)escapes;
         return false;  // without an unsigned compare every window is looked at in full
     }
 }
@@ -294,9 +292,16 @@ inline void look_at_long_group(const stop_search<V, Count>& search, const char* 
     int count = 0;
     const std::ptrdiff_t windows_left = (end - group + 63) / 64;
     const int windows = windows_left < group_windows ? static_cast<int>(windows_left) : group_windows;
-    std::uint64_t held = 0;  // bit w: window w holds something
-    for (int window = 0; window < windows; ++window) {
-        held |= static_cast<std::uint64_t>(!window_is_plain<V, Count>(search, group + 64 * window, escapes)) << window;
+    std::uint64_t held = 0;          // bit w: window w holds something
+    if (windows == group_windows) {  // nearly always: a whole group, its loop unrolled
+#pragma GCC unroll 32
+        for (int window = 0; window < group_windows; ++window) {
+            held |= static_cast<std::uint64_t>(!window_is_plain<V, Count>(search, group + 64 * window)) << window;
+        }
+    } else {
+        for (int window = 0; window < windows; ++window) {
+            held |= static_cast<std::uint64_t>(!window_is_plain<V, Count>(search, group + 64 * window)) << window;
+        }
     }
     for (int entry = 1; entry <= group_windows; ++entry) {
         bits.feeds_after[entry] = 0;
