@@ -58,7 +58,7 @@ inline int bytes_after_common(const finder_texts& texts, char (&follows)[5]) {
 template <vector_ops V, int Count>
 inline stop_search<V, Count> make_stop_search(const finder_texts& texts) {
     stop_search<V, Count> search{};
-    char follows[5];
+    char follows[5]{};
     const bool by_follows = texts.common.length > 0 && Count > 1;
     search.by_follows = by_follows;
     if (by_follows) {
@@ -642,7 +642,7 @@ inline const char* find_lines(const finder_texts& texts, const finder_names& nam
     // more than three bytes follow it, which would cost every window more than the places they
     // rule out save, by its first and last bytes, one pair of bytes a place.
     if (texts.common.length > 0) {
-        char follows[5];
+        char follows[5]{};
         switch (bytes_after_common(texts, follows)) {
             case 2: return find_lines_of<V, 2>(texts, names, at, end, longest, lines, found, escapes);
             case 3: return find_lines_of<V, 3>(texts, names, at, end, longest, lines, found, escapes);
