@@ -10,9 +10,11 @@
 // Overview, for a range of whole lines (it ends with a line feed):
 //
 //   for each group of 32 windows:                                  look_at_group
-//       for each window: stops and line feeds, as bit masks       window_at
-//           (after a group in long lines, first a quick test whether
-//           the window holds anything at all; if not, none)        window_is_plain
+//       for each window: stops and line feeds, as bit masks,       window_at
+//           and whether an escape byte stands in it
+//       (after a group in long lines: first every window put to a quick
+//       test whether it holds anything at all, without a branch, window_is_plain
+//       then only those that do looked at in full)                 look_at_long_group
 //       list the places of the stops
 //       a line still open from the group before: its end is the group's first line feed
 //       for each stop not in a line already found:
@@ -30,8 +32,9 @@
 // Words:
 //   window   64 bytes of the range, looked at as 64 / width vectors (its parts; one with AVX-512)
 //   group    32 windows looked at before their stops are taken in turn
-//   stop     a place where a text may start (the text's first and last bytes, or the beginning
-//            all texts share, stand where they would) or an odd byte stands
+//   stop     a place where a text may start (the text's first and last bytes stand where they
+//            would; where all texts share a beginning, its first byte and one of the bytes that
+//            follow it in the texts, or its first and last bytes) or an odd byte stands
 //   odd byte a zero byte, a byte 26, or a carriage return without its line feed: a line with one
 //            goes through the exact splitting of line reads instead of being classified here
 //   slot     a present, non-empty action text's index in finder_texts, in kind order

@@ -53,17 +53,14 @@ inline int bytes_after_common(const finder_texts& texts, char (&follows)[5]) {
 }
 
 /// Count pairs of bytes to look for: each text's first and last; or, where the texts share a
-/// beginning, its first byte with each byte that follows it (Count of them), or (Count 1) the
-/// beginning's first and last bytes.
+/// beginning, its first byte with each of the Count bytes of `follows` (from bytes_after_common),
+/// or (Count 1) the beginning's first and last bytes.
 template <vector_ops V, int Count>
-inline stop_search<V, Count> make_stop_search(const finder_texts& texts) {
+inline stop_search<V, Count> make_stop_search(const finder_texts& texts, const char (&follows)[5]) {
     stop_search<V, Count> search{};
-    char follows[5]{};
     const bool by_follows = texts.common.length > 0 && Count > 1;
     search.by_follows = by_follows;
     if (by_follows) {
-        [[maybe_unused]] const int count = bytes_after_common(texts, follows);
-        assert(count == Count);
         search.quick_offset = texts.common.length - 1;
         search.quick_first = V::splat(texts.common.bytes[0]);
         search.quick_last = V::splat(texts.common.bytes[search.quick_offset]);
@@ -292,16 +289,15 @@ inline void look_at_long_group(const stop_search<V, Count>& search, const char* 
     int count = 0;
     const std::ptrdiff_t windows_left = (end - group + 63) / 64;
     const int windows = windows_left < group_windows ? static_cast<int>(windows_left) : group_windows;
+    const auto held_bit = [&](int window) {
+        return static_cast<std::uint64_t>(!window_is_plain<V, Count>(search, group + 64 * window)) << window;
+    };
     std::uint64_t held = 0;          // bit w: window w holds something
     if (windows == group_windows) {  // nearly always: a whole group, its loop unrolled
 #pragma GCC unroll 32
-        for (int window = 0; window < group_windows; ++window) {
-            held |= static_cast<std::uint64_t>(!window_is_plain<V, Count>(search, group + 64 * window)) << window;
-        }
+        for (int window = 0; window < group_windows; ++window) held |= held_bit(window);
     } else {
-        for (int window = 0; window < windows; ++window) {
-            held |= static_cast<std::uint64_t>(!window_is_plain<V, Count>(search, group + 64 * window)) << window;
-        }
+        for (int window = 0; window < windows; ++window) held |= held_bit(window);
     }
     for (int entry = 1; entry <= group_windows; ++entry) {
         bits.feeds_after[entry] = 0;
@@ -619,9 +615,10 @@ inline void classify_lines(const finder_texts& texts, const finder_names& names,
 /// Two passes, so that each keeps its own vectors in registers: first the lines of a batch are
 /// found, then they are classified.
 template <vector_ops V, int Count>
-inline const char* find_lines_of(const finder_texts& texts, const finder_names& names, const char* at, const char* end,
-                                 std::size_t longest, found_line* lines, int& found, bool& escapes) {
-    const stop_search<V, Count> search = make_stop_search<V, Count>(texts);
+inline const char* find_lines_of(const finder_texts& texts, const char (&follows)[5], const finder_names& names,
+                                 const char* at, const char* end, std::size_t longest, found_line* lines, int& found,
+                                 bool& escapes) {
+    const stop_search<V, Count> search = make_stop_search<V, Count>(texts, follows);
     found_stop stops[found_batch];
     typename V::mask escapes_met = V::none();
     const char* stopped = find_batch<V, Count>(search, texts, at, end, longest, lines, stops, found, escapes_met);
@@ -641,21 +638,23 @@ inline const char* find_lines(const finder_texts& texts, const finder_names& nam
     // that follows it (lines that begin alike but go on otherwise are common: "You are"); where
     // more than three bytes follow it, which would cost every window more than the places they
     // rule out save, by its first and last bytes, one pair of bytes a place.
+    char follows[5]{};
     if (texts.common.length > 0) {
-        char follows[5]{};
         switch (bytes_after_common(texts, follows)) {
-            case 2: return find_lines_of<V, 2>(texts, names, at, end, longest, lines, found, escapes);
-            case 3: return find_lines_of<V, 3>(texts, names, at, end, longest, lines, found, escapes);
-            default: return find_lines_of<V, 1>(texts, names, at, end, longest, lines, found, escapes);
+            case 2: return find_lines_of<V, 2>(texts, follows, names, at, end, longest, lines, found, escapes);
+            case 3: return find_lines_of<V, 3>(texts, follows, names, at, end, longest, lines, found, escapes);
+            default: return find_lines_of<V, 1>(texts, follows, names, at, end, longest, lines, found, escapes);
         }
     }
     switch (texts.count) {
-        case 1: return find_lines_of<V, 1>(texts, names, at, end, longest, lines, found, escapes);
-        case 2: return find_lines_of<V, 2>(texts, names, at, end, longest, lines, found, escapes);
-        case 3: return find_lines_of<V, 3>(texts, names, at, end, longest, lines, found, escapes);
-        case 4: return find_lines_of<V, 4>(texts, names, at, end, longest, lines, found, escapes);
-        case 5: return find_lines_of<V, 5>(texts, names, at, end, longest, lines, found, escapes);
-        default: return find_lines_of<V, 0>(texts, names, at, end, longest, lines, found, escapes);  // odd bytes only
+        case 1: return find_lines_of<V, 1>(texts, follows, names, at, end, longest, lines, found, escapes);
+        case 2: return find_lines_of<V, 2>(texts, follows, names, at, end, longest, lines, found, escapes);
+        case 3: return find_lines_of<V, 3>(texts, follows, names, at, end, longest, lines, found, escapes);
+        case 4: return find_lines_of<V, 4>(texts, follows, names, at, end, longest, lines, found, escapes);
+        case 5: return find_lines_of<V, 5>(texts, follows, names, at, end, longest, lines, found, escapes);
+        default:
+            return find_lines_of<V, 0>(texts, follows, names, at, end, longest, lines, found,
+                                       escapes);  // odd bytes only
     }
 }
 
