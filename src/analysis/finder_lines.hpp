@@ -261,14 +261,19 @@ template <vector_ops V>
     count += here;
 }
 
+/// The windows of the group from `group`: group_windows, or fewer where `end` comes first.
+inline int windows_in_group(const char* group, const char* end) {
+    const std::ptrdiff_t windows_left = (end - group + 63) / 64;
+    return windows_left < group_windows ? static_cast<int>(windows_left) : group_windows;
+}
+
 /// Looks at the windows of the group from `group`, up to group_windows of them and none from
 /// `end` on, and lists the places that may be stops.
 template <vector_ops V, int Count>
 inline void look_at_group(const stop_search<V, Count>& search, const char* group, const char* end, group_bits& bits,
                           typename V::mask& escapes) {
     int count = 0;
-    const std::ptrdiff_t windows_left = (end - group + 63) / 64;
-    const int windows = windows_left < group_windows ? static_cast<int>(windows_left) : group_windows;
+    const int windows = windows_in_group(group, end);
     for (int window = 0; window < windows; ++window) {
         take_window_bits<V>(bits, window, window_at<V, Count>(search, group + 64 * window, escapes), count);
     }
@@ -287,8 +292,7 @@ template <vector_ops V, int Count>
 inline void look_at_long_group(const stop_search<V, Count>& search, const char* group, const char* end,
                                group_bits& bits, typename V::mask& escapes) {
     int count = 0;
-    const std::ptrdiff_t windows_left = (end - group + 63) / 64;
-    const int windows = windows_left < group_windows ? static_cast<int>(windows_left) : group_windows;
+    const int windows = windows_in_group(group, end);
     const auto held_bit = [&](int window) {
         return static_cast<std::uint64_t>(!window_is_plain<V, Count>(search, group + 64 * window)) << window;
     };
@@ -319,6 +323,8 @@ inline void look_at_long_group(const stop_search<V, Count>& search, const char* 
     window_bits after{0, 0};  // none past the range
     if (group + 64 * windows < end) {
         after = window_at<V, Count>(search, group + 64 * windows, escapes);
+        // The same for the window after the group; written out again, as a lambda shared by both
+        // made the compiler lay the finder out a quarter larger.
         if ((held >> (windows - 1) & 1U) == 0 && group[64 * windows] == line_feed) {
             bits.feeds_after[windows] = std::uint64_t{1} << 63;
             busy_entries |= std::uint64_t{1} << windows;
@@ -652,9 +658,8 @@ inline const char* find_lines(const finder_texts& texts, const finder_names& nam
         case 3: return find_lines_of<V, 3>(texts, follows, names, at, end, longest, lines, found, escapes);
         case 4: return find_lines_of<V, 4>(texts, follows, names, at, end, longest, lines, found, escapes);
         case 5: return find_lines_of<V, 5>(texts, follows, names, at, end, longest, lines, found, escapes);
-        default:
-            return find_lines_of<V, 0>(texts, follows, names, at, end, longest, lines, found,
-                                       escapes);  // odd bytes only
+        // No text: only the odd bytes are looked for.
+        default: return find_lines_of<V, 0>(texts, follows, names, at, end, longest, lines, found, escapes);
     }
 }
 
