@@ -19,6 +19,7 @@ int run(int argc, char** argv) {
         case braxmore::command::usage_error: return braxmore::usage_failed(line);
         case braxmore::command::help: return braxmore::finishrun(braxmore::showhelp());
         case braxmore::command::version: return braxmore::finishrun(braxmore::showversion());
+        case braxmore::command::convert: return braxmore::finishrun(braxmore::runconvert(state, line));
         case braxmore::command::dialogue:
         case braxmore::command::report: break;
     }

@@ -24,6 +24,9 @@ struct action_table {
     std::array<bool, action_kinds> present{};
     // When set, the weapon is a pattern file's rules, and the texts are not used.
     const pattern_set* patterns = nullptr;
+    // When set, the texts are a "rules: classic" pattern file's, which the report and the
+    // messages name.
+    const pattern_set* classic_rules = nullptr;
 };
 
 /// The action text of `kind` as text, up to its terminator.

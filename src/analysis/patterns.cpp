@@ -7,6 +7,8 @@ namespace {
 
 bool is_digit(char byte) { return byte >= '0' && byte <= '9'; }
 
+bool is_blank(char byte) { return byte == ' ' || byte == '\t'; }
+
 bool is_wildcard(const template_part& part) { return part.kind == part_kind::monster || part.kind == part_kind::any; }
 
 std::string_view part_text(const pattern_set& set, const template_part& part) {
@@ -126,6 +128,12 @@ template_status read_template(pattern_set& set, pattern_rule& rule, std::string_
             continue;
         }
         if (byte == '}') return template_status::lone_closing_brace;
+        if (byte == '{' && at + 2 < text.size() && is_blank(text[at + 1]) && text[at + 2] == '}') {
+            // "{ }": a blank that stands where the file's syntax would drop one, as at the start.
+            if (!add_literal_byte(set, rule, text[at + 1])) return template_status::too_much_text;
+            at += 3;
+            continue;
+        }
         if (byte != '{') {
             if (!add_literal_byte(set, rule, byte)) return template_status::too_much_text;
             ++at;
@@ -172,7 +180,7 @@ template_status add_rule(pattern_set& set, int kind, bool then, int file_line, s
             rule.anchor_length = part.length;
         }
     }
-    if (rule.anchor_length == 0) return template_status::no_literal;
+    if (rule.anchor_length == 0 && !set.classic) return template_status::no_literal;
     set.rules[static_cast<std::size_t>(set.rule_count++)] = rule;
     set.has_then = set.has_then || then;
     return template_status::taken;

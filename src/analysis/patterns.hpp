@@ -2,7 +2,9 @@
 // is matched against one.
 //
 // A template is literal text with placeholders: {monster} (one or more characters), {damage} (a
-// whole number, digit groups separated by commas allowed) and {*} (any text, also none). Matching
+// whole number, digit groups separated by commas allowed) and {*} (any text, also none); {{ and }}
+// stand for a brace, "{ }" (or a tab between braces) for that blank, so that a template can begin
+// with one. Matching
 // finds the leftmost place in the line where the template matches; {monster} and {*} take the
 // shortest text with which the rest matches, {damage} the longest number that stands there.
 //
@@ -62,6 +64,8 @@ struct pattern_set {
     std::array<pattern_rule, max_rules> rules{};
     int rule_count = 0;
     bool has_then = false;  // some rule is a then rule
+    bool classic = false;   // "rules: classic": the weapon file's reading and counting
+    int classic_line = 0;   // where the file says so
     // Read only as far as written: left unmade, they cost no memory in a run without rules.
     std::array<template_part, max_template_parts> parts;
     int part_count = 0;

@@ -327,14 +327,15 @@ void printjson(const monster_list& list, const action_table& actions, const repo
         say_break(one_line, "  ");
         output::say("\"weapon\": {");
     }
-    if (actions.patterns != nullptr) {
-        say_rules(*actions.patterns);
+    const pattern_set* rules = actions.patterns != nullptr ? actions.patterns : actions.classic_rules;
+    if (rules != nullptr) {
+        say_rules(*rules);
     } else {
         say_texts(actions);
     }
     output::say("},");
     say_break(one_line, "  ");
-    if (actions.patterns != nullptr) {
+    if (rules != nullptr) {
         output::say("\"files\": {\"patterns\": ");
         say_json_string(sources.weapon_file);
     } else {

@@ -1,5 +1,6 @@
 #include "run/batch.hpp"
 
+#include <array>
 #include <cstring>
 #include <string_view>
 
@@ -56,6 +57,7 @@ int read_weapon(run_state& state, const command_line& line) {
     file_guard weapon;
     if (!open_setup_file(state.weapon_path, "weapon file", weapon)) return status_aborted;
     attach_source(state.setup_file, weapon.file);
+    skip_byte_order_mark(state.setup_file);
     if (!readweaponfile(state.setup_file, state.buffer, state.actions)) {
         return failed_on_file("read", "weapon file", state.weapon_path.data());
     }
@@ -67,6 +69,7 @@ int read_monsters(run_state& state, const command_line& line) {
     file_guard monsters;
     if (!open_setup_file(state.monster_path, "monster file", monsters)) return status_aborted;
     attach_source(state.setup_file, monsters.file);
+    skip_byte_order_mark(state.setup_file);
     switch (readmonsterfile(state.setup_file, state.buffer, state.list)) {
         case list_status::read: return status_complete;
         case list_status::too_many: {
@@ -118,6 +121,18 @@ void say_pattern_fault(const char* file, const pattern_file_status& status) {
         case pattern_error::name_too_long: text.add("the monster name is longer than 79 characters"); break;
         case pattern_error::too_many_rules: text.add("more than 64 rules"); break;
         case pattern_error::too_much_text: text.add("the rules hold more than 65536 bytes of text"); break;
+        case pattern_error::rules_after_rule: text.add("'rules:' must come before the first rule"); break;
+        case pattern_error::rules_twice: text.add("'rules:' is given twice"); break;
+        case pattern_error::unknown_rules: text.add("unknown rules ").add_quoted(detail).add(" (classic)"); break;
+        case pattern_error::classic_not_plain:
+            text.add("under 'rules: classic' a rule is plain text: no {monster}, {damage}, {*} or 'then'");
+            break;
+        case pattern_error::classic_kind_twice: text.add("under 'rules: classic' a kind has one rule at most"); break;
+        case pattern_error::classic_order:
+            text.add("under 'rules: classic' the rules come in the order miss, hit, crit, backstab, missed-backstab");
+            break;
+        case pattern_error::classic_too_long: text.add("under 'rules: classic' a text is at most 79 characters"); break;
+        case pattern_error::classic_no_monster: text.add("'rules: classic' needs 'monster:' lines"); break;
     }
 }
 
@@ -140,6 +155,13 @@ int read_patterns(run_state& state, const command_line& line) {
     if (status.error != pattern_error::none) {
         say_pattern_fault(state.weapon_path.data(), status);
         return status_aborted;
+    }
+    if (state.patterns.classic) {
+        // The weapon file's texts and counting, with the file's lines kept for the messages.
+        classic_texts(state.patterns, state.actions, state.classic_rule_lines);
+        state.actions.classic_rules = &state.patterns;
+        resetrecords(state.list);
+        return status_complete;
     }
     state.actions = action_table{};
     state.actions.patterns = &state.patterns;
@@ -187,6 +209,61 @@ int runreport(run_state& state, const command_line& line) {
     if (int status = scan_captures(state, line, second_look); status != status_complete) return status;
     say_warnings(state, second_look);
     print_report(state, line);
+    return status_complete;
+}
+
+namespace {
+
+// A weapon text or a monster name as a pattern file writes it: braces doubled, and the blanks it
+// begins with as "{ }" (the file drops blanks after the colon); anything else as it stands.
+void say_pattern_text(std::string_view text) {
+    std::size_t at = 0;
+    for (; at < text.size() && (text[at] == ' ' || text[at] == '\t'); ++at) {
+        const char blank[] = {'{', text[at], '}'};
+        output::say(std::string_view(blank, sizeof blank));
+    }
+    while (at < text.size()) {
+        const std::size_t brace = text.find_first_of("{}", at);
+        output::say(text.substr(at, brace - at));
+        if (brace == std::string_view::npos) break;
+        output::say(text[brace] == '{' ? "{{" : "}}");
+        at = brace + 1;
+    }
+}
+
+void say_converted(const run_state& state) {
+    std::array<char, 3 * path_size> storage;
+    message_builder comment(storage);
+    comment.add("# What the weapon file ")
+        .add_quoted(state.weapon_path.data())
+        .add(" and the monster file ")
+        .add_quoted(state.monster_path.data())
+        .add(" say, as braxmore reads them");
+    output::say(comment.text());
+    output::say("\r\nrules: classic\r\n");
+    constexpr std::array<std::string_view, action_kinds> kinds = {"miss", "hit", "crit", "backstab", "missed-backstab"};
+    for (int kind = 0; kind < action_kinds; ++kind) {
+        if (!state.actions.present[static_cast<std::size_t>(kind)]) continue;
+        output::say(kinds[static_cast<std::size_t>(kind)]);
+        output::say(":");
+        const std::string_view text = action_text(state.actions, kind);
+        if (!text.empty()) output::say(" ");
+        say_pattern_text(text);
+        output::say("\r\n");
+    }
+    for (int index = 0; index < state.list.monster_count; ++index) {
+        const std::string_view name = name_of(state.list.monsters[static_cast<std::size_t>(index)]);
+        output::say(name.empty() ? "monster:" : "monster: ");
+        say_pattern_text(name);
+        output::say("\r\n");
+    }
+}
+
+}  // namespace
+
+int runconvert(run_state& state, const command_line& line) {
+    if (int status = read_setup_files(state, line); status != status_complete) return status;
+    say_converted(state);
     return status_complete;
 }
 

@@ -25,6 +25,10 @@ report_sources sources_of(const run_state& state, const command_line& line);
 /// Prints the report of the run's records in the command line's format.
 void print_report(const run_state& state, const command_line& line);
 
+/// Reads the weapon and monster files and prints a pattern file that says what they say
+/// (--convert); returns the exit status.
+int runconvert(run_state& state, const command_line& line);
+
 /// Follows one capture as it grows (--follow); returns the exit status.
 int runfollow(run_state& state, const command_line& line);
 

@@ -44,7 +44,14 @@ struct explain_target {
     bool to_error;                // the export keeps standard output to itself
     const pattern_set* patterns;  // the rules, when a pattern file stands for the weapon
     const char* pattern_file;
+    const int* classic_rule_lines;  // a "rules: classic" file's line of each kind's rule, or null
 };
+
+// " (FILE:LINE)": the rule of a "rules: classic" file whose text the line held.
+void add_classic_rule_place(message_builder& text, const explain_target& target, const explained_line& line) {
+    const int rule_line = target.classic_rule_lines[line.verdict.text_kind];
+    text.add(" (").add_visible(target.pattern_file).add(":").add_number(static_cast<tally>(rule_line)).add(")");
+}
 
 // " (FILE:LINE, turns line N, matched on its first 65536 bytes)": which rule counted a line.
 void add_rule_place(message_builder& text, const explain_target& target, const explained_line& line) {
@@ -79,6 +86,7 @@ void write_explained_line(const explained_line& line, void* context) {
         case line_outcome::no_damage_marker: text.add(": not counted (no damage marker)"); break;
     }
     if (by_rule) add_rule_place(text, target, line);
+    if (target.classic_rule_lines != nullptr) add_classic_rule_place(text, target, line);
     text.add(": ").add_visible(line.text).end_line();
     if (target.to_error)
         platform::write_standard_error(storage.data());
@@ -98,8 +106,12 @@ int scan_capture(run_state& state, const command_line& line, const char* name, t
     if (!request.from_standard_input && std::strlen(name) < state.capture_path.size()) {
         request.opened_name = std::strcpy(state.capture_path.data(), name);
     }
-    explain_target target{request.from_standard_input ? "(standard input)" : name, &state.list,
-                          line.format != report_format::table, state.actions.patterns, state.weapon_path.data()};
+    explain_target target{request.from_standard_input ? "(standard input)" : name,
+                          &state.list,
+                          line.format != report_format::table,
+                          state.actions.patterns,
+                          state.weapon_path.data(),
+                          state.actions.classic_rules != nullptr ? state.classic_rule_lines.data() : nullptr};
     const explain_sink explain{write_explained_line, &target};
     if (line.explain) request.explain = &explain;
     switch (capturestep(state, request)) {

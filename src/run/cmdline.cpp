@@ -20,7 +20,8 @@ enum option_code : int {
     wide_option,
     by_file_option,
     follow_option,
-    interval_option
+    interval_option,
+    convert_option
 };
 
 const struct option long_options[] = {
@@ -32,6 +33,7 @@ const struct option long_options[] = {
     {"by-file", no_argument, nullptr, by_file_option},
     {"follow", no_argument, nullptr, follow_option},
     {"interval", required_argument, nullptr, interval_option},
+    {"convert", no_argument, nullptr, convert_option},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -141,6 +143,7 @@ const char* const help_text =
     "       braxmore [OPTIONS] PATTERNS CAPTURE...\n"
     "       braxmore --follow [OPTIONS] WEAPON MONSTERS CAPTURE\n"
     "       braxmore --follow [OPTIONS] PATTERNS CAPTURE\n"
+    "       braxmore --convert WEAPON MONSTERS\n"
     "       braxmore --help | --version\n"
     "\n"
     "Without a dialogue: reads the weapon file WEAPON (.CFG added when its name has\n"
@@ -163,6 +166,8 @@ const char* const help_text =
     "  --interval=S     with --follow and json: at most one line every S seconds (1)\n"
     "  --strip-ansi     remove ANSI escape sequences (colours) from the captures\n"
     "  --jobs=N         scan with at most N threads\n"
+    "  --convert        print a pattern file ('rules: classic') that says what the\n"
+    "                   weapon file WEAPON and the monster file MONSTERS say\n"
     "  -h, --help       show this text\n"
     "  -V, --version    show the version\n"
     "\n"
@@ -171,6 +176,7 @@ const char* const help_text =
 command_line parsecommandline(int argc, char** argv) {
     command_line line;
     line.what = command::report;
+    bool convert = false;
     opterr = 0;  // every message is our own one line
     optind = 1;
     for (;;) {
@@ -184,6 +190,7 @@ command_line parsecommandline(int argc, char** argv) {
             case wide_option: line.wide = true; break;
             case by_file_option: line.by_file = true; break;
             case follow_option: line.follow = true; break;
+            case convert_option: convert = true; break;
             case interval_option:
                 if (!read_interval(optarg, line.interval_ms)) {
                     return usage_error(line, "--interval takes seconds from 0.05 to 3600, not ", optarg);
@@ -203,6 +210,13 @@ command_line parsecommandline(int argc, char** argv) {
         }
     }
     int names = argc - optind;
+    if (convert) {
+        if (names != 2) return usage_error(line, "--convert takes a weapon file and a monster file");
+        line.what = command::convert;
+        line.weapon_file = argv[optind];
+        line.monster_file = argv[optind + 1];
+        return line;
+    }
     if (names >= 1 && is_pattern_file_name(argv[optind])) {
         if (names < 2) return usage_error(line, "a pattern file and at least one capture file are needed");
         line.pattern_file = argv[optind];

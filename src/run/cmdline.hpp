@@ -10,7 +10,7 @@ namespace braxmore {
 enum class report_format { table, csv, json };
 
 /// What the command line asks for.
-enum class command { dialogue, report, help, version, usage_error };
+enum class command { dialogue, report, convert, help, version, usage_error };
 
 /// Most threads --jobs takes.
 inline constexpr int max_jobs = 1024;

@@ -35,8 +35,9 @@ struct run_state {
     byte_source console_input;
     byte_source setup_file;
     action_table actions;
-    pattern_set patterns;                           // a pattern file's rules, when one was given
-    std::array<char, rule_text_size> pattern_line;  // one line of the pattern file as read
+    pattern_set patterns;                                // a pattern file's rules, when one was given
+    std::array<char, rule_text_size> pattern_line;       // one line of the pattern file as read
+    std::array<int, action_kinds> classic_rule_lines{};  // "rules: classic": the line of each kind's rule
     // Rows are made as they come into use: the memory of those never used is never touched.
     monster_list list{monster_list::rows_made_as_used{}};
     line_tally lines;

@@ -63,26 +63,29 @@ void say_escape_warning(const line_tally& lines) {
 
 }  // namespace
 
-void say_setup_warnings(const action_table& actions, const monster_list& list, std::string_view weapon_file,
-                        std::string_view monster_file) {
+void say_setup_warnings(const action_table& actions, const monster_list& list, const setup_places& places) {
     for (int kind = 0; kind < action_kinds; ++kind) {
         if (!actions.present[static_cast<std::size_t>(kind)] || !action_text(actions, kind).empty()) continue;
         error_message message;
-        add_place(message.text.add("warning: "), weapon_file, kind + 1)
+        add_place(message.text.add("warning: "), places.weapon_file,
+                  places.text_lines != nullptr ? places.text_lines[kind] : kind + 1)
             .add("the ")
             .add(kind_name(kind))
             .add(" text is empty, so it occurs in every line");
     }
-    say_name_warnings(list, monster_file, nullptr);
+    say_name_warnings(list, places.monster_file, places.name_lines);
 }
 
-void say_scan_warnings(const action_table& actions, const line_tally& lines, const text_search& second_look) {
+void say_scan_warnings(const action_table& actions, const line_tally& lines, const text_search& second_look,
+                       const setup_places& places) {
     for (int kind = 0; kind < action_kinds; ++kind) {
         const auto at = static_cast<std::size_t>(kind);
         const std::string_view text = action_text(actions, kind);
         if (!actions.present[at] || text.empty() || lines.kind_lines[at] != 0) continue;
         error_message message;
-        message.text.add("warning: the ").add(kind_name(kind)).add(" text ").add_quoted(text);
+        message.text.add("warning: ");
+        if (places.text_lines != nullptr) add_place(message.text, places.weapon_file, places.text_lines[kind]);
+        message.text.add("the ").add(kind_name(kind)).add(" text ").add_quoted(text);
         if (second_look.as_typed[at]) {
             message.text.add(" never counted: each line that holds it counted as an earlier kind");
             continue;
@@ -136,8 +139,14 @@ void say_warnings(const run_state& state, const text_search& second_look) {
         say_pattern_warnings(*state.actions.patterns, state.list, state.lines, state.weapon_path.data());
         return;
     }
-    say_setup_warnings(state.actions, state.list, state.weapon_path.data(), state.monster_path.data());
-    say_scan_warnings(state.actions, state.lines, second_look);
+    setup_places places{state.weapon_path.data(), state.monster_path.data(), nullptr, nullptr};
+    if (state.actions.classic_rules != nullptr) {  // both files are the pattern file: its lines are named
+        places.monster_file = places.weapon_file;
+        places.text_lines = state.classic_rule_lines.data();
+        places.name_lines = state.actions.classic_rules->monster_lines.data();
+    }
+    say_setup_warnings(state.actions, state.list, places);
+    say_scan_warnings(state.actions, state.lines, second_look, places);
 }
 
 }  // namespace braxmore

@@ -11,16 +11,24 @@
 
 namespace braxmore {
 
+/// Where the warnings of the weapon and monster files place a text or a name.
+struct setup_places {
+    std::string_view weapon_file;
+    std::string_view monster_file;
+    const int* text_lines = nullptr;  // each kind's line in weapon_file; null: its place in the file
+    const int* name_lines = nullptr;  // each name's line in monster_file; null: its place in the list
+};
+
 /// Warns of what in the weapon and monster files makes counts wrong: an empty text (it occurs in
 /// every line), an empty monster name (it takes every line the names before it leave), a name
 /// never counted because an earlier one occurs in it.
-void say_setup_warnings(const action_table& actions, const monster_list& list, std::string_view weapon_file,
-                        std::string_view monster_file);
+void say_setup_warnings(const action_table& actions, const monster_list& list, const setup_places& places);
 
 /// Warns of what the scan found: texts no line counted as (with what a second look at the
 /// captures' start found of them), lines that held a text and counted for nothing, and lines
 /// with escape bytes when they were not removed.
-void say_scan_warnings(const action_table& actions, const line_tally& lines, const text_search& second_look);
+void say_scan_warnings(const action_table& actions, const line_tally& lines, const text_search& second_look,
+                       const setup_places& places);
 
 /// Warns of what in a pattern file makes counts wrong and of what the scan found: names as for a
 /// monster file, rules that never matched, lines that matched and counted for nothing, the

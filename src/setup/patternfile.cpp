@@ -82,6 +82,37 @@ pattern_error error_of(template_status status) {
     return pattern_error::none;
 }
 
+// A monster line's name as the file writes it: "{{" and "}}" are a brace, "{ }" (or a tab
+// between braces) that blank, so that a name can begin with one; any other brace stands as it is.
+// False when it is longer than a name can be.
+bool decode_name(std::string_view value, std::span<char> name, std::size_t& length) {
+    length = 0;
+    for (std::size_t at = 0; at < value.size();) {
+        char byte = value[at];
+        std::size_t step = 1;
+        if ((byte == '{' || byte == '}') && at + 1 < value.size() && value[at + 1] == byte) {
+            step = 2;
+        } else if (byte == '{' && at + 2 < value.size() && is_blank(value[at + 1]) && value[at + 2] == '}') {
+            byte = value[at + 1];
+            step = 3;
+        }
+        if (length == name.size() - 1) return false;
+        name[length++] = byte;
+        at += step;
+    }
+    return true;
+}
+
+// "rules: VALUE": before every rule and monster line, once; "classic" is the one value.
+pattern_file_status read_rules_line(std::string_view value, int number, pattern_set& set, const monster_list& list) {
+    if (set.classic_line != 0) return fault(pattern_error::rules_twice, number);
+    if (set.rule_count > 0 || list.monster_count > 0) return fault(pattern_error::rules_after_rule, number);
+    if (value != "classic") return fault(pattern_error::unknown_rules, number, value);
+    set.classic = true;
+    set.classic_line = number;
+    return {};
+}
+
 // Takes one line that is neither blank nor a comment: a rule or a monster line.
 pattern_file_status read_rule_line(std::string_view text, int number, pattern_set& set, monster_list& list) {
     std::string_view word = first_word(text);
@@ -95,11 +126,14 @@ pattern_file_status read_rule_line(std::string_view text, int number, pattern_se
     rest = skip_blanks(rest);
     if (word.empty() || rest.empty() || rest.front() != ':') return fault(pattern_error::not_a_rule, number);
     const std::string_view value = skip_blanks(rest.substr(1));
+    if (word == "rules" && !then) return read_rules_line(value, number, set, list);
     if (word == "monster" && !then) {
         if (list.monster_count == max_monsters) return fault(pattern_error::too_many_monsters, number);
-        if (value.size() > text_size - 1) return fault(pattern_error::name_too_long, number);
+        std::array<char, text_size> name{};
+        std::size_t length = 0;
+        if (!decode_name(value, name, length)) return fault(pattern_error::name_too_long, number);
         set.monster_lines[static_cast<std::size_t>(list.monster_count)] = number;
-        add_row(list, value);
+        add_row(list, std::string_view(name.data(), length));
         return {};
     }
     const int kind = kind_named(word);
@@ -114,7 +148,27 @@ pattern_file_status read_rule_line(std::string_view text, int number, pattern_se
 
 // What the whole file must have: a rule that is not a then rule, and a {monster} in every such
 // rule when there is no list of names to look for.
+// Under "rules: classic", what the weapon file can say: one plain text a kind, in the kinds' order,
+// and a list of names.
+pattern_file_status check_classic_rules(const pattern_set& set, const monster_list& list) {
+    int last_kind = -1;
+    for (int index = 0; index < set.rule_count; ++index) {
+        const pattern_rule& rule = set.rules[static_cast<std::size_t>(index)];
+        if (rule.then || rule.has_monster || rule.has_damage || rule.part_count > 1 ||
+            (rule.part_count == 1 && set.parts[static_cast<std::size_t>(rule.first_part)].kind != part_kind::literal)) {
+            return fault(pattern_error::classic_not_plain, rule.file_line);
+        }
+        if (rule.kind == last_kind) return fault(pattern_error::classic_kind_twice, rule.file_line);
+        if (rule.kind < last_kind) return fault(pattern_error::classic_order, rule.file_line);
+        if (rule.anchor_length > text_size - 1) return fault(pattern_error::classic_too_long, rule.file_line);
+        last_kind = rule.kind;
+    }
+    if (list.monster_count == 0) return fault(pattern_error::classic_no_monster, set.classic_line);
+    return {};
+}
+
 pattern_file_status check_rules(const pattern_set& set, const monster_list& list, int last_line) {
+    if (set.classic) return check_classic_rules(set, list);
     bool plain_rule = false;
     for (int index = 0; index < set.rule_count; ++index) {
         const pattern_rule& rule = set.rules[static_cast<std::size_t>(index)];
@@ -127,6 +181,18 @@ pattern_file_status check_rules(const pattern_set& set, const monster_list& list
 }
 
 }  // namespace
+
+void classic_texts(const pattern_set& set, action_table& actions, std::array<int, action_kinds>& rule_lines) {
+    actions = action_table{};
+    rule_lines = {};
+    for (int index = 0; index < set.rule_count; ++index) {
+        const pattern_rule& rule = set.rules[static_cast<std::size_t>(index)];
+        const auto kind = static_cast<std::size_t>(rule.kind);
+        anchor_of(set, rule).copy(actions.action_string[kind].data(), text_size - 1);
+        actions.present[kind] = true;
+        rule_lines[kind] = rule.file_line;
+    }
+}
 
 bool is_pattern_file_name(std::string_view name) {
     constexpr std::string_view extension = ".pat";
@@ -145,11 +211,14 @@ pattern_file_status readpatternfile(byte_source& file, std::span<char> scratch, 
     set.part_count = 0;
     set.text_used = 0;
     set.has_then = false;
+    set.classic = false;
+    set.classic_line = 0;
     list.monster_count = 0;
     list.named_by_scan = false;
     list.past_rows = event_tally{};
     bool data_ended = false;
     int number = 0;
+    skip_byte_order_mark(file);
     for (;;) {
         std::string_view line;
         const file_line got = read_file_line(file, scratch, data_ended, line);

@@ -5,12 +5,16 @@
 //   hit:  You attack the {monster} with your spear, striking for {damage} damage.
 //   then crit: You have scored {*}CRITICAL hit!
 //   monster: muscular mountain lion
+//
+// "rules: classic", before the first rule, asks for the weapon file's reading and counting: one
+// plain text a kind, in the kinds' order, and the monster lines as its list.
 #pragma once
 
 #include <array>
 #include <span>
 #include <string_view>
 
+#include "analysis/actions.hpp"
 #include "analysis/patterns.hpp"
 #include "analysis/tally.hpp"
 #include "sys/linereader.hpp"
@@ -35,6 +39,14 @@ enum class pattern_error {
     name_too_long,
     too_many_rules,
     too_much_text,
+    rules_after_rule,    // "rules:" after a rule or monster line
+    rules_twice,         // "rules:" given again
+    unknown_rules,       // `detail` holds the value as written
+    classic_not_plain,   // under "rules: classic": a placeholder or a then rule
+    classic_kind_twice,  // under "rules: classic": a second rule of a kind
+    classic_order,       // under "rules: classic": a rule before one of an earlier kind
+    classic_too_long,    // under "rules: classic": a text of more than 79 bytes
+    classic_no_monster,  // "rules: classic" without "monster:" lines
 };
 
 /// How reading a pattern file ended.
@@ -47,6 +59,9 @@ struct pattern_file_status {
 
 /// Whether a file name is a pattern file's: it ends in ".pat", in any letter case.
 bool is_pattern_file_name(std::string_view name);
+
+/// The weapon's texts that a "rules: classic" file says, and the line of each kind's rule (0: none).
+void classic_texts(const pattern_set& set, action_table& actions, std::array<int, action_kinds>& rule_lines);
 
 /// Reads an open pattern file into `set` and `list` (the names of its monster lines; none: the
 /// scan names the rows), a line at a time through `scratch`, which bounds a line's length.

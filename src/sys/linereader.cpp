@@ -1,5 +1,7 @@
 #include "sys/linereader.hpp"
 
+#include <string_view>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -162,6 +164,12 @@ bool take_byte(byte_source& source) {
     if (!refill(source)) return false;
     ++source.position;
     return true;
+}
+
+void skip_byte_order_mark(byte_source& source) {
+    constexpr std::string_view mark = "\xef\xbb\xbf";
+    if (!refill(source) || source.filled - source.position < mark.size()) return;
+    if (std::string_view(source.block.data() + source.position, mark.size()) == mark) source.position += mark.size();
 }
 
 }  // namespace braxmore
