@@ -1,9 +1,9 @@
-# What SWORD.CFG and ORCS.DAT say, as a pattern file: each text anywhere in the line, the
-# damage before " damage", and the monster's name anywhere in the line.
+# What the weapon file 'SWORD.CFG' and the monster file 'ORCS.DAT' say, as braxmore reads them
+rules: classic
 miss: You swing at
-hit: You slash{*} {damage} damage
-crit: You critically slash{*} {damage} damage
-backstab: You surprise{*} {damage} damage
+hit: You slash
+crit: You critically slash
+backstab: You surprise
 missed-backstab: You lunge at
 monster: dark avenger
 monster: orc

@@ -142,6 +142,10 @@ using line_classifier = void (*)(const finder_texts& texts, const finder_names& 
 /// The fastest line finder this processor runs; null where no vector finder is built.
 line_finder best_finder();
 
+/// The name of the instruction set best_finder's finder is built for ("avx512", "avx2", "sse2",
+/// "neon"), or "portable" where none is.
+std::string_view best_finder_name();
+
 /// The line classifier built for the same instruction set as `finder` (null for null).
 line_classifier classifier_for(line_finder finder);
 

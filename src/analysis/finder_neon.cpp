@@ -66,6 +66,8 @@ void strip_colour_windows_neon(char* data, std::size_t size, std::size_t& at, st
 namespace braxmore {
 
 // NEON is part of every aarch64 processor: no choice at run time.
+std::string_view best_finder_name() { return "neon"; }
+
 line_finder best_finder() { return finder_detail::find_lines_neon; }
 
 line_classifier classifier_for(line_finder finder) {

@@ -4,6 +4,8 @@
 
 namespace braxmore {
 
+std::string_view best_finder_name() { return "portable"; }
+
 line_finder best_finder() { return nullptr; }
 
 line_classifier classifier_for(line_finder) { return nullptr; }

@@ -35,6 +35,11 @@ bool has_avx512() {
 }
 }  // namespace
 
+std::string_view best_finder_name() {
+    if (has_avx512()) return "avx512";
+    return has_avx2() ? "avx2" : "sse2";
+}
+
 line_finder best_finder() {
     if (has_avx512()) return finder_detail::find_lines_avx512;
     return has_avx2() ? finder_detail::find_lines_avx2 : finder_detail::find_lines_sse2;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "analysis/finder.hpp"
 #include "report/export.hpp"
 #include "report/report.hpp"
 #include "run/captures.hpp"
@@ -273,7 +274,9 @@ int showhelp() {
 }
 
 int showversion() {
-    output::say("braxmore " BRAXMORE_VERSION "\n");
+    output::say("braxmore " BRAXMORE_VERSION "\nvector search: ");
+    output::say(best_finder_name());
+    output::say("\n");
     return status_complete;
 }
 

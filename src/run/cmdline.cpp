@@ -39,6 +39,12 @@ const struct option long_options[] = {
     {nullptr, 0, nullptr, 0},
 };
 
+// The options of long_options as --help shows them, in the same order.
+constexpr std::array<std::string_view, 11> option_names = {
+    "--format=", "--strip-ansi", "--jobs=",   "--explain", "--wide",   "--by-file",
+    "--follow",  "--interval=",  "--convert", "--help",    "--version"};
+static_assert(std::size(long_options) == option_names.size() + 1);
+
 // Ends the reading with a usage error: `before`, the typed `value` quoted, then `after`.
 command_line& usage_error(command_line& line, std::string_view before, std::string_view value = {},
                           std::string_view after = {}) {
@@ -136,6 +142,8 @@ bool standard_input_named_twice(const command_line& line) {
 }
 
 }  // namespace
+
+std::span<const std::string_view> long_option_names() { return option_names; }
 
 const char* const help_text =
     "Usage: braxmore                          the dialogue: asks for the three files\n"

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <span>
+#include <string_view>
 
 namespace braxmore {
 
@@ -37,6 +39,9 @@ struct command_line {
 
 /// Reads the arguments (getopt_long, which may reorder argv).
 command_line parsecommandline(int argc, char** argv);
+
+/// Every long option the command line takes, as --help shows it ("--format=" for one with a value).
+std::span<const std::string_view> long_option_names();
 
 /// The text --help prints.
 extern const char* const help_text;

@@ -587,7 +587,12 @@ TEST(CommandLine, HelpAndVersion) {
     run_result version = run_command(folder, {"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.output.rfind("braxmore ", 0), 0u);
-    EXPECT_EQ(std::count(version.output.begin(), version.output.end(), '\n'), 1);
+    EXPECT_EQ(std::count(version.output.begin(), version.output.end(), '\n'), 2);
+    const std::string search = version.output.substr(version.output.find('\n') + 1);
+    EXPECT_TRUE(search == "vector search: avx512\n" || search == "vector search: avx2\n" ||
+                search == "vector search: sse2\n" || search == "vector search: neon\n" ||
+                search == "vector search: portable\n")
+        << search;
     EXPECT_EQ(folder.names(), std::vector<std::string>{});
 }
 
