@@ -34,6 +34,7 @@ scan_status explaincapture(platform::file_handle capture_file, capture_storage& 
             size = braxmore::strip_ansi(escapes, storage.block.data(), size);
         else
             count_escape_lines(context, storage.block.data(), size);
+        note_line_ends(context, storage.block.data(), size);
         const char* at = storage.block.data();
         const char* end = at + size;
         while (at < end) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "sys/textbytes.hpp"
+
 namespace braxmore {
 namespace {
 
@@ -17,12 +19,30 @@ std::string_view fold_text(std::string_view text, std::array<char, text_size>& r
 bool all_found(const text_search& search) {
     for (int kind = 0; kind < action_kinds; ++kind) {
         const auto at = static_cast<std::size_t>(kind);
-        if (search.wanted[at] && !search.as_typed[at] && !search.other_case[at]) return false;
+        if (search.wanted[at] && !search.as_typed[at] && !search.other_case[at] && !search.after_data_end[at])
+            return false;
     }
     return true;
 }
 
-// Looks for the wanted texts in one block, then folds the block and looks again.
+// Notes the wanted texts that stand, as typed, in bytes after the data's end.
+void search_after_data_end(const action_table& actions, text_search& search, std::string_view bytes,
+                           std::string_view name) {
+    for (int kind = 0; kind < action_kinds; ++kind) {
+        const auto at = static_cast<std::size_t>(kind);
+        const std::string_view text = action_text(actions, kind);
+        if (!search.wanted[at] || search.as_typed[at] || search.other_case[at] || search.after_data_end[at] ||
+            text.empty() || bytes.find(text) == std::string_view::npos) {
+            continue;
+        }
+        search.after_data_end[at] = true;
+        auto& file = search.after_data_end_file[at];
+        file.fill(0);
+        name.copy(file.data(), std::min(name.size(), file.size() - 1));
+    }
+}
+
+// Looks for the wanted texts in one block of data, then folds the block and looks again.
 void search_block(const action_table& actions, text_search& search, char* data, std::size_t size) {
     const std::string_view bytes(data, size);
     for (int kind = 0; kind < action_kinds; ++kind) {
@@ -44,17 +64,29 @@ void search_block(const action_table& actions, text_search& search, char* data, 
 }  // namespace
 
 bool search_texts(platform::file_handle file, capture_storage& storage, const action_table& actions,
-                  text_search& search) {
+                  text_search& search, std::string_view name) {
     const std::uint64_t limit = search.bytes_left;
     // Blocks overlap by a text's length, so that a text across two blocks is found.
     constexpr std::size_t overlap = text_size;
+    std::uint64_t data_end_at = UINT64_MAX;  // where the first byte 26 stands: the data ends there
     for (std::uint64_t offset = 0; offset < limit && !all_found(search); offset += capture_block_size - overlap) {
         const std::size_t wanted =
             static_cast<std::size_t>(std::min<std::uint64_t>(capture_block_size, limit - offset));
         const platform::read_result got = platform::read_at(file, offset, storage.block.data(), wanted);
         if (got < 0) return false;
         if (got == 0) break;
-        search_block(actions, search, storage.block.data(), static_cast<std::size_t>(got));
+        char* const data = storage.block.data();
+        const std::string_view bytes(data, static_cast<std::size_t>(got));
+        if (data_end_at == UINT64_MAX) {
+            if (const std::size_t at = bytes.find(data_end_byte); at != std::string_view::npos)
+                data_end_at = offset + at;
+        }
+        const std::size_t data_end =
+            data_end_at <= offset
+                ? 0
+                : static_cast<std::size_t>(std::min<std::uint64_t>(data_end_at - offset, bytes.size()));
+        search_after_data_end(actions, search, bytes.substr(data_end), name);
+        search_block(actions, search, data, data_end);
         search.bytes_left -= std::min<std::uint64_t>(search.bytes_left, static_cast<std::uint64_t>(got));
         if (static_cast<std::size_t>(got) < wanted) break;
     }

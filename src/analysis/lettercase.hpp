@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "analysis/actions.hpp"
 #include "analysis/scan.hpp"
@@ -17,16 +18,20 @@ inline constexpr std::uint64_t second_look_bytes = 64 << 20;
 /// The texts looked for, and what was found of each.
 struct text_search {
     std::array<bool, action_kinds> wanted{};
-    std::array<bool, action_kinds> as_typed{};
-    std::array<bool, action_kinds> other_case{};   // only in another ASCII letter case
+    std::array<bool, action_kinds> as_typed{};    // before the data's end (a byte 26)
+    std::array<bool, action_kinds> other_case{};  // only in another ASCII letter case
+    // Only after a byte 26, which ends the data, in the capture `after_data_end_file` names.
+    std::array<bool, action_kinds> after_data_end{};
+    std::array<std::array<char, 1024>, action_kinds> after_data_end_file{};
     std::uint64_t bytes_left = second_look_bytes;  // what the run's second looks may still read
 };
 
 /// Searches the start of a regular file, read at offsets so that its position stays, for each
-/// wanted text of `actions`, as typed and ignoring ASCII letter case, reading no more than the
-/// search has left; stops early once every wanted text was found. False when a read failed
-/// (what was found stands).
+/// wanted text of `actions`, as typed and ignoring ASCII letter case up to its first byte 26, and
+/// as typed after it, reading no more than the search has left; stops early once every wanted
+/// text was found. `name` names the file for a text found only after the byte 26. False when a
+/// read failed (what was found stands).
 bool search_texts(platform::file_handle file, capture_storage& storage, const action_table& actions,
-                  text_search& search);
+                  text_search& search, std::string_view name);
 
 }  // namespace braxmore

@@ -396,8 +396,23 @@ void count_escape_lines_after_finder(scan_context& context, const char* data, st
     context.escape_line_counted = false;  // the stretch looked at ends with a line feed
 }
 
+void note_line_ends(scan_context& context, const char* data, std::size_t size) {
+    if (context.line_feed_met) return;
+    if (const void* data_end = std::memchr(data, data_end_byte, size)) {
+        size = static_cast<std::size_t>(static_cast<const char*>(data_end) - data);
+    }
+    if (std::memchr(data, line_feed, size) != nullptr) {
+        context.line_feed_met = true;
+        ++context.lines.line_feed_scans;
+    } else if (!context.carriage_return_met && std::memchr(data, carriage_return, size) != nullptr) {
+        context.carriage_return_met = true;
+        ++context.lines.carriage_return_scans;
+    }
+}
+
 bool scan_read_block(scan_context& context, ansi_state& escapes, bool strip, char* data, std::size_t size) {
     if (strip) size = strip_ansi(escapes, data, size);
+    note_line_ends(context, data, size);
     if (context.patterns == nullptr && context.finder != nullptr) {
         // The finder looks for escape bytes as it goes, so that most blocks need no search of their own.
         context.searched_from = context.searched_to = nullptr;

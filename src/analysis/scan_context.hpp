@@ -58,6 +58,8 @@ struct scan_context {
     line_finder finder = nullptr;          // null: every line is looked at
     line_classifier classifier = nullptr;  // the finder's, for pieces of long lines in place
     bool escape_line_counted = false;      // the line in progress holds an escape byte already counted
+    bool line_feed_met = false;            // the data held a line feed: line ends need no more looks
+    bool carriage_return_met = false;      // ... or a carriage return before any line feed
     // The stretch of the block in hand that the line finder looked at, and whether it may have
     // met an escape byte there: the escape count searches only the rest when it met none.
     const char* searched_from = nullptr;
@@ -91,6 +93,10 @@ bool scan_read_block(scan_context& context, ansi_state& escapes, bool strip, cha
 /// Counts the lines of a block as read that hold an escape byte, up to a byte 26; a line that runs
 /// on into the next block counts once.
 void count_escape_lines(scan_context& context, const char* data, std::size_t size);
+
+/// Notes, until the scan meets a line feed, whether a block as read (up to a byte 26) holds line
+/// feeds or carriage returns, in the context's line_feed_scans and carriage_return_scans.
+void note_line_ends(scan_context& context, const char* data, std::size_t size);
 
 /// Counts the line in progress, if any: a last line without a line end counts with every character.
 void finish_scan(scan_context& context);

@@ -74,6 +74,8 @@ void addtallies(monster_list& into, line_tally& into_lines, const monster_list& 
     into_lines.no_damage_number += from_lines.no_damage_number;
     into_lines.no_damage_marker += from_lines.no_damage_marker;
     into_lines.escape_lines += from_lines.escape_lines;
+    into_lines.line_feed_scans += from_lines.line_feed_scans;
+    into_lines.carriage_return_scans += from_lines.carriage_return_scans;
 }
 
 event_tally totals_of(const monster_list& list) {

@@ -104,7 +104,17 @@ struct line_tally {
     // events of names that found no row free.
     std::array<tally, max_rules> rule_lines{};
     tally past_row_events = 0;
+    // Scans (a capture's, or a chunk's) that met a line feed, and those that met carriage
+    // returns before any line feed: a capture with the second and none of the first has lines
+    // that end in a carriage return alone.
+    tally line_feed_scans = 0;
+    tally carriage_return_scans = 0;
 };
+
+/// Whether the scans counted in `lines` met carriage returns but never a line feed.
+inline bool carriage_returns_alone(const line_tally& lines) {
+    return lines.carriage_return_scans > 0 && lines.line_feed_scans == 0;
+}
 
 /// The lines that held a text but counted for nothing.
 inline tally uncounted_lines(const line_tally& lines) {

@@ -114,10 +114,18 @@ int scan_capture(run_state& state, const command_line& line, const char* name, t
                           state.actions.classic_rules != nullptr ? state.classic_rule_lines.data() : nullptr};
     const explain_sink explain{write_explained_line, &target};
     if (line.explain) request.explain = &explain;
+    line_tally before = state.lines;
     switch (capturestep(state, request)) {
-        case capture_status::scanned:
-            keep_opened_name(state, request.opened_name != nullptr ? request.opened_name : name);
+        case capture_status::scanned: {
+            const char* opened = request.opened_name != nullptr ? request.opened_name : name;
+            before.line_feed_scans = state.lines.line_feed_scans - before.line_feed_scans;
+            before.carriage_return_scans = state.lines.carriage_return_scans - before.carriage_return_scans;
+            if (carriage_returns_alone(before)) {
+                keep_carriage_return_capture(state, request.from_standard_input ? target.file_name : opened);
+            }
+            keep_opened_name(state, opened);
             return status_complete;
+        }
         case capture_status::open_failed: return failed_on_capture("open", name);
         case capture_status::read_failed: break;
     }
@@ -206,7 +214,11 @@ bool take_side_by_side(void* context, int index, platform::file_handle file, sca
     }
     before_capture(run.state, run.line);
     addtallies(run.state.list, run.state.lines, list, lines);
-    look_again(run.state, file, run.second_look);
+    if (carriage_returns_alone(lines)) {
+        const char* name = run.line.capture_files[index];
+        keep_carriage_return_capture(run.state, is_standard_input(name) ? "(standard input)" : name);
+    }
+    look_again(run.state, file, run.second_look, run.line.capture_files[index]);
     run.bytes_taken += platform::file_size(file);
     run.progress.report(run.bytes_taken, run.progress.context);
     close_side_by_side(context, index, file);

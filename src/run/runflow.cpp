@@ -43,21 +43,34 @@ capture_status capturestep(run_state& state, const capture_request& request) {
         endprogress(progress);
     }
     if (scanned == scan_status::read_failed) return capture_status::read_failed;
-    if (request.second_look != nullptr) look_again(state, capture.file, *request.second_look);
+    if (request.second_look != nullptr) {
+        look_again(state, capture.file, *request.second_look,
+                   request.opened_name != nullptr ? request.opened_name : request.name);
+    }
     return capture_status::scanned;
 }
 
-void look_again(run_state& state, platform::file_handle capture_file, text_search& search) {
+void keep_carriage_return_capture(run_state& state, std::string_view name) {
+    const std::size_t room = state.carriage_return_captures.size() - state.carriage_return_captures_used;
+    if (name.size() + 1 > room) return;
+    name.copy(state.carriage_return_captures.data() + state.carriage_return_captures_used, name.size());
+    state.carriage_return_captures_used += name.size();
+    state.carriage_return_captures[state.carriage_return_captures_used++] = 0;
+    ++state.carriage_return_capture_count;
+}
+
+void look_again(run_state& state, platform::file_handle capture_file, text_search& search, std::string_view name) {
     if (platform::file_size(capture_file) == 0) return;  // a pipe, say: it cannot be read again
     bool any = false;
     for (int kind = 0; kind < action_kinds; ++kind) {
         const auto at = static_cast<std::size_t>(kind);
         search.wanted[at] = state.actions.present[at] && state.lines.kind_lines[at] == 0 && !search.as_typed[at] &&
-                            !search.other_case[at];
+                            !search.other_case[at] && !search.after_data_end[at];
         any = any || search.wanted[at];
     }
     if (any)
-        search_texts(capture_file, state.capture, state.actions, search);  // a hint only: a failed read changes nothing
+        search_texts(capture_file, state.capture, state.actions, search,
+                     name);  // a hint only: a failed read changes nothing
 }
 
 int runbraxmore(run_state& state) {

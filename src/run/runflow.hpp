@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string_view>
 
 #include "analysis/actions.hpp"
 #include "analysis/explain.hpp"
@@ -57,7 +58,15 @@ struct run_state {
     std::size_t opened_captures_used = 0;
     int opened_capture_count = 0;
     bool opened_captures_full = false;
+    // The captures whose lines may end in a carriage return alone, each with its terminator;
+    // those that no longer fit are counted only.
+    std::array<char, 16 * 1024> carriage_return_captures;
+    std::size_t carriage_return_captures_used = 0;
+    int carriage_return_capture_count = 0;
 };
+
+/// Notes that the capture `name` met carriage returns but no line feed, for the warnings.
+void keep_carriage_return_capture(run_state& state, std::string_view name);
 
 /// Closes a file on every way out of a step, unless it is not the step's to close (standard input).
 struct file_guard {
@@ -94,8 +103,9 @@ struct capture_request {
 /// a failed read.
 capture_status capturestep(run_state& state, const capture_request& request);
 
-/// The second look at a regular capture's start for the texts no line counted as so far.
-void look_again(run_state& state, platform::file_handle capture_file, text_search& search);
+/// The second look at a regular capture's start for the texts no line counted as so far; `name`
+/// names the capture in what it finds.
+void look_again(run_state& state, platform::file_handle capture_file, text_search& search, std::string_view name);
 
 /// Runs the whole dialogue, scan and report; returns the exit status.
 int runbraxmore(run_state& state);

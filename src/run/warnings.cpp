@@ -52,6 +52,14 @@ void say_name_warnings(const monster_list& list, std::string_view monster_file, 
     }
 }
 
+// Whether a kind tried before `kind` has a text, which a line holding both counts as.
+bool any_earlier_kind(const action_table& actions, int kind) {
+    for (int earlier = 0; earlier < kind; ++earlier) {
+        if (actions.present[static_cast<std::size_t>(earlier)]) return true;
+    }
+    return false;
+}
+
 void say_escape_warning(const line_tally& lines) {
     if (lines.escape_lines == 0) return;
     error_message message;
@@ -87,7 +95,19 @@ void say_scan_warnings(const action_table& actions, const line_tally& lines, con
         if (places.text_lines != nullptr) add_place(message.text, places.weapon_file, places.text_lines[kind]);
         message.text.add("the ").add(kind_name(kind)).add(" text ").add_quoted(text);
         if (second_look.as_typed[at]) {
-            message.text.add(" never counted: each line that holds it counted as an earlier kind");
+            if (any_earlier_kind(actions, kind)) {
+                message.text.add(" never counted: each line that holds it counted as an earlier kind");
+            } else {
+                message.text.add(
+                    " never counted: where it stands, a zero byte before it on its line, or the cut of a long line "
+                    "into pieces of 254 characters, hides it");
+            }
+            continue;
+        }
+        if (second_look.after_data_end[at]) {
+            message.text.add(" occurs in ")
+                .add_quoted(second_look.after_data_end_file[at].data())
+                .add(" only after a byte 26, which ends its data");
             continue;
         }
         message.text.add(" never occurred");
@@ -134,7 +154,21 @@ void say_pattern_warnings(const pattern_set& set, const monster_list& list, cons
     say_escape_warning(lines);
 }
 
+// Each capture whose lines may end in a carriage return alone.
+void say_carriage_return_warnings(const run_state& state) {
+    const char* name = state.carriage_return_captures.data();
+    for (int index = 0; index < state.carriage_return_capture_count; ++index) {
+        const std::string_view capture(name);
+        error_message message;
+        message.text.add("warning: ")
+            .add_quoted(capture)
+            .add(" has carriage returns but no line feed: its lines may end in a carriage return alone");
+        name += capture.size() + 1;
+    }
+}
+
 void say_warnings(const run_state& state, const text_search& second_look) {
+    say_carriage_return_warnings(state);
     if (state.actions.patterns != nullptr) {
         say_pattern_warnings(*state.actions.patterns, state.list, state.lines, state.weapon_path.data());
         return;

@@ -982,6 +982,37 @@ TEST(EscapeLines, CountWhereverTheLineFinderLooksOrPassesOver) {
     }
 }
 
+// Whether a capture's lines may end in a carriage return alone is judged on what the scan reads,
+// the same for every finder, slice and chunking.
+TEST(LineEnds, CarriageReturnsWithoutALineFeedAreNoted) {
+    struct line_end_case {
+        const char* fault;
+        std::string capture;
+        bool alone;
+    };
+    const line_end_case cases[] = {
+        {"carriage returns alone", "You swing at the orc\rYou slash the orc for 3 damage!\r", true},
+        {"CR LF line ends", "You swing at the orc\r\nYou slash the orc for 3 damage!\r\n", false},
+        {"a line feed far on", "You swing at the orc\r" + std::string(200, 'x') + "\n", false},
+        {"a line feed only after a byte 26", "You swing at the orc\r\x1a\n", true},
+        {"no line end at all", "You swing at the orc", false},
+    };
+    for (const line_end_case& c : cases) {
+        for (scan_finder finder : every_finder) {
+            for (std::size_t slice : {capture_block_size, std::size_t{7}}) {
+                EXPECT_EQ(carriage_returns_alone(scan(c.capture, sword, {"orc"}, finder, slice).lines), c.alone)
+                    << c.fault << " (finder " << static_cast<int>(finder) << ", slice " << slice << ")";
+            }
+        }
+        for (const cut_case& cut : cuts) {
+            EXPECT_EQ(carriage_returns_alone(
+                          scan_parallel(c.capture, sword, {"orc"}, cut.workers, cut.chunk, cut.block).lines),
+                      c.alone)
+                << c.fault << ": " << cut.workers << " threads, chunks of " << cut.chunk;
+        }
+    }
+}
+
 TEST(SecondLook, FindsTextsWithinWhatTheRunMayStillRead) {
     std::string bytes(1 << 20, 'x');
     bytes += "you critically smash the orc\nYou lunge at the orc\n";
@@ -996,7 +1027,7 @@ TEST(SecondLook, FindsTextsWithinWhatTheRunMayStillRead) {
         search.wanted[crit] = search.wanted[missed_backstab] = true;
         platform::file_handle handle;
         ASSERT_EQ(platform::open_for_reading(file.path.c_str(), handle), platform::open_status::found);
-        EXPECT_TRUE(search_texts(handle, *storage, sword, search));
+        EXPECT_TRUE(search_texts(handle, *storage, sword, search, "c.log"));
         platform::close_file(handle);
         EXPECT_EQ(search.other_case[crit], c.found) << c.bytes_left;
         EXPECT_EQ(search.as_typed[missed_backstab], c.found) << c.bytes_left;
@@ -1004,6 +1035,36 @@ TEST(SecondLook, FindsTextsWithinWhatTheRunMayStillRead) {
         if (!c.found) {
             EXPECT_EQ(search.bytes_left, 0u) << "the budget is spent";
         }
+    }
+}
+
+// A text that stands only after the first byte 26 is not part of the data: it is found apart, with
+// the file's name, also where the byte 26 stands in the blocks' overlap.
+TEST(SecondLook, TellsTextsOnlyAfterAByte26Apart) {
+    struct data_end_case {
+        const char* fault;
+        std::size_t at;  // where the byte 26 stands
+    };
+    for (const data_end_case& c :
+         {data_end_case{"in the first block", 100}, data_end_case{"in the blocks' overlap", capture_block_size - 20},
+          data_end_case{"in a later block", capture_block_size + 500}}) {
+        std::string bytes(c.at, 'x');
+        bytes += "You swing at the orc\n";  // the miss text before the byte 26
+        bytes.insert(c.at - 30, "You swing at\n");
+        bytes[c.at] = '\x1a';
+        bytes += "You lunge at the orc\nyou slash the orc\n";
+        capture_file file(bytes);
+        text_search search;
+        search.wanted[miss] = search.wanted[hit] = search.wanted[missed_backstab] = true;
+        platform::file_handle handle;
+        ASSERT_EQ(platform::open_for_reading(file.path.c_str(), handle), platform::open_status::found);
+        EXPECT_TRUE(search_texts(handle, *storage, sword, search, "c.log"));
+        platform::close_file(handle);
+        EXPECT_TRUE(search.as_typed[miss]) << c.fault;
+        EXPECT_FALSE(search.as_typed[missed_backstab]) << c.fault;
+        EXPECT_TRUE(search.after_data_end[missed_backstab]) << c.fault;
+        EXPECT_STREQ(search.after_data_end_file[missed_backstab].data(), "c.log") << c.fault;
+        EXPECT_FALSE(search.other_case[hit]) << c.fault << ": a letter case after the byte 26 is no hint";
     }
 }
 

@@ -56,7 +56,15 @@ inline bool tallies_consistent(const monster_list& list, const line_tally& lines
 /// Whether two scans gave exactly the same records and line counts.
 inline bool same_tallies(const monster_list& a, const line_tally& a_lines, const monster_list& b,
                          const line_tally& b_lines) {
-    if (a.monster_count != b.monster_count || std::memcmp(&a_lines, &b_lines, sizeof a_lines) != 0) return false;
+    // How many scans met a line feed or a carriage return depends on how the capture was cut into
+    // scans (chunks); only whether any did says something of the capture, and is tested apart.
+    const auto line_facts = [](line_tally lines) {
+        lines.line_feed_scans = lines.carriage_return_scans = 0;
+        return lines;
+    };
+    const line_tally a_facts = line_facts(a_lines);
+    const line_tally b_facts = line_facts(b_lines);
+    if (a.monster_count != b.monster_count || std::memcmp(&a_facts, &b_facts, sizeof a_facts) != 0) return false;
     for (int index = 0; index < a.monster_count; ++index) {
         if (std::memcmp(&a.monsters[static_cast<std::size_t>(index)], &b.monsters[static_cast<std::size_t>(index)],
                         sizeof(monster_tally)) != 0) {
