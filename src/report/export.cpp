@@ -31,6 +31,11 @@ figure average_figure(float value, const damage_tally& kind) {
     return kind.with_damage == 0 ? figure{} : real_figure(value);
 }
 
+// A rate of the row's swings: none without a swing, as for its bounds.
+figure rate_figure(float value, const event_tally& events) {
+    return swings(events) == 0 ? figure{} : real_figure(value);
+}
+
 constexpr std::array<std::string_view, 21> figure_names = {"swings",
                                                            "hits",
                                                            "crits",
@@ -90,8 +95,8 @@ row_of_figures figures_of(const event_tally& events) {
             average_figure(derived.bs_avg, events.backstabs),
             average_figure(derived.crit_avg, events.crits),
             average_figure(derived.hit_avg, events.hits),
-            real_figure(derived.crit_rate),
-            real_figure(derived.accuracy_rate),
+            rate_figure(derived.crit_rate, events),
+            rate_figure(derived.accuracy_rate, events),
             whole_figure(events.backstabs.count),
             whole_figure(events.missed_backstabs),
             interval.low,
@@ -115,8 +120,12 @@ void say_figure(const figure& value, std::string_view missing) {
 }
 
 // Whether a spreadsheet would take a field beginning so as a formula (or the start of one).
+// A tab or a carriage return first, or one of = + - @ after any blanks: spreadsheets pass over
+// blanks before a formula.
 bool starts_like_formula(std::string_view text) {
-    return !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+    if (!text.empty() && (text.front() == '\t' || text.front() == '\r')) return true;
+    const std::size_t first = text.find_first_not_of(' ');
+    return first != std::string_view::npos && std::string_view("=+-@").find(text[first]) != std::string_view::npos;
 }
 
 // A CSV field, quoted when it holds a comma, a quote or a line end (quotes doubled inside). A

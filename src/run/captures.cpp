@@ -16,6 +16,8 @@
 namespace braxmore {
 namespace {
 
+bool is_standard_input(const char* name) { return std::strcmp(name, "-") == 0; }
+
 // "cannot <doing> capture file '<name>': <reason>" (the system's unless given), and the aborted
 // status.
 int failed_on_capture(std::string_view doing, const char* name, const char* reason = nullptr) {
@@ -152,7 +154,8 @@ void print_file_report(const run_state& state, const command_line& line, std::st
 // tallies added to the whole run's.
 void after_capture(run_state& state, const command_line& line, int index) {
     if (!line.by_file) return;
-    print_file_report(state, line, line.capture_files[index], index);
+    const char* name = line.capture_files[index];
+    print_file_report(state, line, is_standard_input(name) ? "(standard input)" : name, index);
     addtallies(state.whole_list, state.whole_lines, state.list, state.lines);
 }
 
@@ -172,8 +175,6 @@ struct side_by_side_run {
     progress_sink progress;  // shown the bytes of the captures taken back so far
     std::uint64_t bytes_taken = 0;
 };
-
-bool is_standard_input(const char* name) { return std::strcmp(name, "-") == 0; }
 
 // Opens a capture for the side-by-side scan: a small one, or standard input. Anything else
 // (large, or failing) is left to the one-by-one path, which scans it in chunks or says why.

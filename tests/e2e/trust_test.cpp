@@ -1,0 +1,75 @@
+// End-to-end: the places where a figure or a message could be wrong without a sound, each held
+// to what is true: exports, names of standard input, encodings, and the messages of faults.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/harness.hpp"
+
+namespace braxmore::e2e {
+namespace {
+
+run_result run_command(const temp_folder& folder, const std::vector<std::string>& arguments,
+                       const std::string& input = "") {
+    return run_tool(folder, input, output_to::capture, arguments);
+}
+
+void write_samples(const temp_folder& folder) {
+    for (const char* name : {"SWORD.CFG", "ORCS.DAT", "FIGHT.LOG"}) {
+        folder.write(name, read_source_file(std::string("examples/") + name));
+    }
+}
+
+TEST(Trust, RatesOfARowWithoutSwingsAreEmpty) {
+    temp_folder folder;
+    write_samples(folder);
+    const run_result csv = run_command(folder, {"--format=csv", "sword", "orcs", "fight.log"});
+    EXPECT_NE(csv.output.find("\r\ngoblin,0,0,0,0,61,61,,,,,61,,,,,1,0,,,,\r\n"), std::string::npos) << csv.output;
+    const run_result json = run_command(folder, {"--format=json", "sword", "orcs", "fight.log"});
+    EXPECT_NE(json.output.find("\"avg_hit\": null, \"crit_rate\": null, \"accuracy_rate\": null, \"backstabs\": 1"),
+              std::string::npos)
+        << json.output;
+    folder.write("bs.log", "You surprise the goblin and stab it for 61 damage!\n");
+    const run_result totals = run_command(folder, {"--format=csv", "sword", "orcs", "bs.log"});
+    EXPECT_NE(totals.output.find("\r\nTotals,0,0,0,0,61,61,,,,,61,,,,,1,0,,,,\r\n"), std::string::npos)
+        << "the totals too: " << totals.output;
+    const run_result table = run_command(folder, {"sword", "orcs", "bs.log"});
+    EXPECT_NE(table.output.find("Totals        0     0     0     0  61  61   0   0   0   0  61   0   0  0.0  0.0\n"),
+              std::string::npos)
+        << "the table keeps 0.0: " << table.output;
+}
+
+TEST(Trust, CsvGuardsEveryFieldASpreadsheetWouldEvaluate) {
+    struct guard_case {
+        const char* name;
+        const char* field;  // as the CSV row begins
+    };
+    const guard_case cases[] = {
+        {"=1+1", "'=1+1,"},   {" =1+1", "' =1+1,"}, {"  @SUM(A1)", "'  @SUM(A1),"}, {"-", "'-,"},
+        {"+3", "'+3,"},       {"\tx", "'\tx,"},     {"a=b", "a=b,"},               {" a", " a,"},
+    };
+    for (const guard_case& c : cases) {
+        temp_folder folder;
+        folder.write("w.pat", "hit: You hit <{monster}> for {damage}\n");
+        folder.write("c.log", std::string("You hit <") + c.name + "> for 3\n");
+        const run_result result = run_command(folder, {"--format=csv", "w.pat", "c.log"});
+        EXPECT_NE(result.output.find(std::string("\r\n") + c.field + "1,1,"), std::string::npos)
+            << c.name << ": " << result.output;
+    }
+}
+
+TEST(Trust, ByFileNamesStandardInputAsMessagesDo) {
+    temp_folder folder;
+    write_samples(folder);
+    const std::string input = "You slash the orc for 5 damage!\n";
+    const run_result table = run_command(folder, {"--by-file", "sword", "orcs", "-"}, input);
+    EXPECT_EQ(table.output.substr(0, table.output.find('\n')), "==> (standard input) <==");
+    const run_result csv = run_command(folder, {"--by-file", "--format=csv", "sword", "orcs", "-"}, input);
+    EXPECT_NE(csv.output.find("\r\n(standard input),orc,1,1,"), std::string::npos) << csv.output;
+    const run_result json = run_command(folder, {"--by-file", "--format=json", "sword", "orcs", "-"}, input);
+    EXPECT_NE(json.output.find("{\"file\": \"(standard input)\","), std::string::npos) << json.output;
+}
+
+}  // namespace
+}  // namespace braxmore::e2e
