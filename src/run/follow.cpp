@@ -241,7 +241,7 @@ int runfollow(run_state& state, const command_line& line) {
     platform::end_watch(follow.watch);
     if (!output::healthy()) return status_aborted;  // finishrun says so
     if (output_gone) {  // nothing was written after the reader went, so no write failed to tell
-        platform::write_standard_error("braxmore: could not write standard output\n");
+        say_output_failed("Broken pipe");
         return status_aborted;
     }
     if (failed) {

@@ -81,6 +81,11 @@ void say_cannot(std::string_view doing, std::string_view what, const char* name,
     message.text.add(reason != nullptr ? reason : platform::failure_reason());
 }
 
+void say_output_failed(const char* reason) {
+    error_message message;
+    message.text.add("could not write standard output: ").add(reason);
+}
+
 std::string_view kind_name(int kind) {
     constexpr std::array<std::string_view, 5> names = {"miss", "hit", "crit", "backstab", "missed backstab"};
     return kind >= 0 && kind < static_cast<int>(names.size()) ? names[static_cast<std::size_t>(kind)] : "?";

@@ -56,6 +56,9 @@ struct error_message {
 /// system's for its last failure unless given.
 void say_cannot(std::string_view doing, std::string_view what, const char* name, const char* reason = nullptr);
 
+/// Says "braxmore: could not write standard output: <reason>" on standard error.
+void say_output_failed(const char* reason);
+
 /// The name of an action kind in messages and explanations ("missed backstab").
 std::string_view kind_name(int kind);
 

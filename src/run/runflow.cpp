@@ -1,5 +1,7 @@
 #include "run/runflow.hpp"
 
+#include "run/message.hpp"
+
 #include "report/report.hpp"
 #include "setup/monsters.hpp"
 #include "setup/weapon.hpp"
@@ -116,7 +118,7 @@ int runbraxmore(run_state& state) {
 int finishrun(int status) {
     output::flush();
     if (!output::healthy()) {
-        platform::write_standard_error("braxmore: could not write standard output\n");
+        say_output_failed(output::failure_reason());
         return status_aborted;
     }
     return status;

@@ -15,6 +15,7 @@ bool write_to_standard_output(const char* data, std::size_t size, void*) {
 std::array<char, 8192> pending;
 std::size_t pending_size = 0;
 bool failed = false;
+std::array<char, 128> failure{};  // the system's reason of the failed write
 writer_function current_writer = write_to_standard_output;
 void* current_context = nullptr;
 
@@ -23,7 +24,12 @@ void* current_context = nullptr;
 void flush() {
     if (pending_size == 0) return;
     // After one failure nothing more is written: the status is already decided.
-    if (!failed && !current_writer(pending.data(), pending_size, current_context)) failed = true;
+    if (!failed && !current_writer(pending.data(), pending_size, current_context)) {
+        failed = true;
+        const char* reason = platform::failure_reason();
+        failure.fill(0);
+        std::strncpy(failure.data(), reason, failure.size() - 1);
+    }
     pending_size = 0;
 }
 
@@ -39,6 +45,8 @@ void say(std::string_view text) {
 }
 
 bool healthy() { return !failed && platform::standard_output_open(); }
+
+const char* failure_reason() { return failed ? failure.data() : "Bad file descriptor"; }
 
 void redirect(writer_function writer, void* context) {
     flush();

@@ -17,6 +17,10 @@ void flush();
 /// Whether every write since the start succeeded.
 bool healthy();
 
+/// Why standard output is not healthy: the system's reason of the failed write, or that it was
+/// closed when the process started.
+const char* failure_reason();
+
 /// Sends output to `writer` instead of standard output (for tests); null restores standard output.
 void redirect(writer_function writer, void* context);
 

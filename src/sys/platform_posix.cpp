@@ -241,7 +241,7 @@ void keep_last_part(const char* given, const char* resolved, char* opened) {
     }
 }
 
-// The error number of the last failed open or read, of any thread: the workers of a scan read
+// The error number of the last failed open, read or write, of any thread: the workers of a scan read
 // for the thread that reports.
 std::atomic<int> last_failure{0};
 
@@ -406,11 +406,15 @@ bool create_temporary(const char* target, file_handle& file) {
 }
 
 bool write_bytes(file_handle file, const char* data, std::size_t size) {
-    if (planned_failure(fault_point::write)) return false;
+    if (planned_failure(fault_point::write)) {
+        failed_with(EIO);
+        return false;
+    }
     while (size > 0) {
         ssize_t done = write(static_cast<int>(file.id), data, size);
         if (done < 0) {
             if (errno == EINTR) continue;
+            failed_with(errno);
             return false;
         }
         data += done;

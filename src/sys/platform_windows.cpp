@@ -96,7 +96,12 @@ const char* reason_for(DWORD code) {
         case ERROR_NOT_ENOUGH_MEMORY:
         case ERROR_OUTOFMEMORY: return "Cannot allocate memory";
         case ERROR_READ_FAULT:
+        case ERROR_WRITE_FAULT:
         case ERROR_CRC: return "Input/output error";
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL: return "No space left on device";
+        case ERROR_BROKEN_PIPE:
+        case ERROR_NO_DATA: return "Broken pipe";
         default: break;
     }
     static char message[256];
@@ -129,7 +134,14 @@ bool write_all(HANDLE handle, const char* data, std::size_t size) {
     while (size > 0) {
         DWORD chunk = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
         DWORD done = 0;
-        if (!WriteFile(handle, data, chunk, &done, nullptr) || done == 0) return false;
+        if (!WriteFile(handle, data, chunk, &done, nullptr)) {
+            failed_with(GetLastError());
+            return false;
+        }
+        if (done == 0) {
+            failed_with(ERROR_WRITE_FAULT);
+            return false;
+        }
         data += done;
         size -= done;
     }
@@ -296,7 +308,10 @@ bool create_temporary(const char* target, file_handle& file) {
 }
 
 bool write_bytes(file_handle file, const char* data, std::size_t size) {
-    if (planned_failure(fault_point::write)) return false;
+    if (planned_failure(fault_point::write)) {
+        failed_with(ERROR_WRITE_FAULT);
+        return false;
+    }
     return write_all(as_handle(file), data, size);
 }
 

@@ -572,7 +572,8 @@ TEST(CommandLine, FailedStandardOutputIs99) {
              {"sword", "orcs", "fight.log"}, {"--format=csv", "sword", "orcs", "fight.log"}, {"--help"}}) {
         run_result result = run_tool(folder, "", output_to::dev_full, arguments);
         EXPECT_EQ(result.status, 99) << arguments[0];
-        EXPECT_EQ(result.error_output, "braxmore: could not write standard output\n") << arguments[0];
+        EXPECT_EQ(result.error_output, "braxmore: could not write standard output: No space left on device\n")
+            << arguments[0];
     }
 }
 

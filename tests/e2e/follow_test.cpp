@@ -197,7 +197,7 @@ TEST(Follow, ReaderThatWentAwayEndsTheFollowing) {
     EXPECT_TRUE(ends_within(tool, std::chrono::seconds(20))) << "went on following for nobody";
     run_result result = finish(tool);
     EXPECT_EQ(result.status, 99);
-    EXPECT_EQ(result.error_output, "braxmore: could not write standard output\n");
+    EXPECT_EQ(result.error_output, "braxmore: could not write standard output: Broken pipe\n");
 }
 
 TEST(Follow, UsageErrors) {

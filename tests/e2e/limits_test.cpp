@@ -11,7 +11,7 @@ namespace {
 
 const std::string sword_file =
     "You swing\r\nYou smash\r\nYou critically smash\r\nYou surprise smash\r\nYou lunge at\r\n";
-const std::string output_failed = "braxmore: could not write standard output\n";
+const std::string output_failed = "braxmore: could not write standard output: Broken pipe\n";
 constexpr auto prompt_time = std::chrono::seconds(10);
 
 struct broken_reader_case {
@@ -95,7 +95,7 @@ TEST(Limits, FileSizeLimitFailsTheWriteInsteadOfKillingTheTool) {
         run_result result = finish(tool);
         EXPECT_EQ(result.signal, 0) << "killed by a signal";
         EXPECT_EQ(result.status, 99);
-        EXPECT_EQ(result.error_output, output_failed);
+        EXPECT_EQ(result.error_output, "braxmore: could not write standard output: File too large\n");
         EXPECT_EQ(result.output, weapon_prompt.substr(0, 64));
     }
 }

@@ -187,13 +187,17 @@ struct output_case {
     const char* fault;
     output_to output;
     std::string input;
+    std::string reason;  // the system's, as the message gives it
 };
 
 TEST(RunFlow, FailedStandardOutputEndsWith99) {
     const output_case cases[] = {
-        {"a full disk reported as success after a report", output_to::dev_full, "sword\norcs\nlog.txt\nk"},
-        {"a full disk reported as success after an abort", output_to::dev_full, "sword\norcs\nnone.txt\n"},
-        {"a closed standard output reported as success", output_to::closed, "sword\norcs\nlog.txt\nk"},
+        {"a full disk reported as success after a report", output_to::dev_full, "sword\norcs\nlog.txt\nk",
+         "No space left on device"},
+        {"a full disk reported as success after an abort", output_to::dev_full, "sword\norcs\nnone.txt\n",
+         "No space left on device"},
+        {"a closed standard output reported as success", output_to::closed, "sword\norcs\nlog.txt\nk",
+         "Bad file descriptor"},
     };
     for (const output_case& c : cases) {
         temp_folder folder;
@@ -201,7 +205,7 @@ TEST(RunFlow, FailedStandardOutputEndsWith99) {
         folder.write("LOG.TXT", "");
         run_result result = run_tool(folder, c.input, c.output);
         EXPECT_EQ(result.status, 99) << c.fault;
-        EXPECT_EQ(result.error_output, "braxmore: could not write standard output\n") << c.fault;
+        EXPECT_EQ(result.error_output, "braxmore: could not write standard output: " + c.reason + "\n") << c.fault;
         EXPECT_EQ(folder.read("SWORD.CFG"), sword_file) << c.fault << ": prompts leaked into a file";
         EXPECT_EQ(folder.names(), (std::vector<std::string>{"LOG.TXT", "ORCS.DAT", "SWORD.CFG"})) << c.fault;
     }
@@ -214,7 +218,7 @@ TEST(RunFlow, ClosedOutputEndsTheRunBeforeAnyFileIsMade) {
     folder.write("LOG.TXT", "");
     run_result result = run_tool(folder, "sword\na\nb\nc\nd\ne\norcs\norc\n\nlog.txt\nk", output_to::closed);
     EXPECT_EQ(result.status, 99);
-    EXPECT_EQ(result.error_output, "braxmore: could not write standard output\n");
+    EXPECT_EQ(result.error_output, "braxmore: could not write standard output: Bad file descriptor\n");
     EXPECT_EQ(folder.names(), std::vector<std::string>{"LOG.TXT"});
 }
 
