@@ -19,7 +19,8 @@ struct explained_line {
     std::uint64_t number = 0;  // line feeds before it, plus one: a long line's pieces share it
     std::string_view text;     // the text as the line read gives it
     line_verdict verdict;
-    bool cut = false;  // matched on its first longest_matched_line bytes only
+    bool cut = false;          // matched on its first longest_matched_line bytes only
+    std::uint64_t length = 0;  // the whole line's bytes, its line end not counted, when cut
 };
 
 /// Where explained lines go, one call each, in file order.

@@ -136,7 +136,7 @@ void count_rule_line(scan_context& context, int index) {
 void explain_line(const scan_context& context, std::string_view text, bool cut, const line_verdict& verdict) {
     const explain_sink* sink = context.pattern.explain;
     if (sink == nullptr) return;
-    const explained_line line{context.pattern.line_number, text, verdict, cut};
+    const explained_line line{context.pattern.line_number, text, verdict, cut, context.pattern.whole_length};
     sink->line(line, sink->context);
 }
 
@@ -234,6 +234,8 @@ void count_pattern_line(scan_context& context, std::string_view text, bool cut, 
 void count_line_at(scan_context& context, const char* begin, const char* end, int first_slot = 0) {
     bool cut = false;
     const std::string_view text = matched_text(begin, static_cast<std::size_t>(end - begin), cut);
+    context.pattern.whole_length =
+        static_cast<std::uint64_t>(end - begin) - (begin != end && end[-1] == carriage_return ? 1 : 0);
     count_pattern_line(context, text, cut, first_slot);
     ++context.pattern.line_number;
 }
@@ -323,6 +325,7 @@ void carry(scan_context& context, const char* data, std::size_t size) {
     std::memcpy(context.storage.carried_line.data() + progress.carried_kept, data, kept);
     progress.carried_kept += kept;
     progress.carried_all += size;
+    if (size > 0) progress.carried_last = data[size - 1];
     progress.carrying = true;
 }
 
@@ -341,6 +344,7 @@ void count_carried_line(scan_context& context, bool at_line_feed) {
         cut = progress.carried_kept > longest_matched_line;
         line = std::string_view(text, std::min(progress.carried_kept, longest_matched_line));
     }
+    progress.whole_length = progress.carried_all - (at_line_feed && progress.carried_last == carriage_return ? 1 : 0);
     count_pattern_line(context, line, cut);
     ++progress.line_number;
     progress.carrying = false;

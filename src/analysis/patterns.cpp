@@ -16,7 +16,7 @@ std::string_view part_text(const pattern_set& set, const template_part& part) {
 }
 
 // Where the number that starts at the digit at `at` ends: its digits, and every further group of
-// digits after a comma. `value` receives the number, commas passed over, up to largest_damage.
+// three digits after a comma. `value` receives the number, commas passed over, up to largest_damage.
 std::size_t number_end(std::string_view line, std::size_t at, extreme& value) {
     value = 0;
     for (;;) {
@@ -25,7 +25,9 @@ std::size_t number_end(std::string_view line, std::size_t at, extreme& value) {
             value = value <= (largest_damage - digit) / 10 ? value * 10 + digit : largest_damage;
             ++at;
         }
-        if (at + 1 < line.size() && line[at] == ',' && is_digit(line[at + 1])) {
+        // A comma joins a group of exactly three digits: "1,234" is one number, "1,23" is not.
+        if (at + 3 < line.size() && line[at] == ',' && is_digit(line[at + 1]) && is_digit(line[at + 2]) &&
+            is_digit(line[at + 3]) && (at + 4 == line.size() || !is_digit(line[at + 4]))) {
             ++at;
             continue;
         }
@@ -148,6 +150,7 @@ template_status read_template(pattern_set& set, pattern_rule& rule, std::string_
             return template_status::unknown_placeholder;
         }
         if (kind == part_kind::monster && rule.has_monster) return template_status::two_monsters;
+        if (kind == part_kind::damage && rule.has_damage) return template_status::two_damages;
         if (kind == part_kind::monster) rule.has_monster = true;
         if (kind == part_kind::damage) rule.has_damage = true;
         if (set.part_count == max_template_parts) return template_status::too_much_text;

@@ -28,8 +28,12 @@ namespace braxmore {
 /// Bytes of a capture line a pattern is matched on; the rest of a longer line is passed over.
 inline constexpr std::size_t longest_matched_line = 65536;
 
-/// Bytes of literal text and templates the rules of one pattern file can hold.
+/// Bytes one line of a pattern file can hold, its line end not counted.
 inline constexpr std::size_t rule_text_size = 64 * 1024;
+
+/// Bytes of templates and their literal parts the rules of one pattern file can hold: each
+/// template is kept as written and as its parts, so that one of the longest lines always fits.
+inline constexpr std::size_t rule_store_size = 2 * rule_text_size;
 
 /// Parts (literal pieces and placeholders) the rules of one pattern file can hold.
 inline constexpr int max_template_parts = 2048;
@@ -69,7 +73,7 @@ struct pattern_set {
     // Read only as far as written: left unmade, they cost no memory in a run without rules.
     std::array<template_part, max_template_parts> parts;
     int part_count = 0;
-    std::array<char, rule_text_size> text;
+    std::array<char, rule_store_size> text;
     std::size_t text_used = 0;
     std::array<int, max_monsters> monster_lines{};  // the file line of each name of the list
 };
@@ -81,6 +85,7 @@ enum class template_status {
     unclosed_brace,       // a { without its }
     lone_closing_brace,   // a } that is not }}
     two_monsters,         // {monster} twice
+    two_damages,          // {damage} twice
     damage_not_taken,     // {damage} in a miss or missed backstab rule
     no_literal,           // not one literal character
     too_many_rules,

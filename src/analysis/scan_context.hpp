@@ -41,6 +41,8 @@ struct pattern_progress {
     bool carrying = false;                  // a line runs on into the next block: its start is in carried_line
     std::size_t carried_kept = 0;           // bytes of it kept
     std::uint64_t carried_all = 0;          // bytes of it met
+    char carried_last = 0;                  // the last byte of it met
+    std::uint64_t whole_length = 0;         // of the line being counted, its line end not counted
     const explain_sink* explain = nullptr;  // when set, every line is looked at and each that matched goes here
     std::uint64_t line_number = 1;          // of the line in progress, counted only when explaining
     std::array<std::uint32_t, max_rules> anchor_pick{};  // the byte of each rule's anchor to search for

@@ -88,7 +88,7 @@ void say_pattern_fault(const char* file, const pattern_file_status& status) {
     error_message message;
     message_builder& text = message.text;
     text.add_visible(file).add(":").add_number(static_cast<tally>(status.line)).add(": ");
-    const std::string_view detail(status.detail.data());
+    const std::string_view detail(status.detail.data(), status.detail_length);
     switch (status.error) {
         case pattern_error::none:
         case pattern_error::read_failed: break;
@@ -108,6 +108,7 @@ void say_pattern_fault(const char* file, const pattern_file_status& status) {
         case pattern_error::unclosed_brace: text.add("a '{' without its '}' ({{ stands for one brace)"); break;
         case pattern_error::lone_closing_brace: text.add("a '}' without its '{' (}} stands for one brace)"); break;
         case pattern_error::two_monsters: text.add("{monster} stands twice in the template"); break;
+        case pattern_error::two_damages: text.add("the template has {damage} twice"); break;
         case pattern_error::damage_not_taken:
             text.add("a ").add(status.kind == miss ? "miss" : "missed-backstab").add(" rule cannot take {damage}");
             break;
@@ -122,6 +123,9 @@ void say_pattern_fault(const char* file, const pattern_file_status& status) {
         case pattern_error::name_too_long: text.add("the monster name is longer than 79 characters"); break;
         case pattern_error::too_many_rules: text.add("more than 64 rules"); break;
         case pattern_error::too_much_text: text.add("the rules hold more than 65536 bytes of text"); break;
+        case pattern_error::line_too_long:
+            text.add("the line is longer than ").add_number(rule_text_size).add(" bytes");
+            break;
         case pattern_error::rules_after_rule: text.add("'rules:' must come before the first rule"); break;
         case pattern_error::rules_twice: text.add("'rules:' is given twice"); break;
         case pattern_error::unknown_rules: text.add("unknown rules ").add_quoted(detail).add(" (classic)"); break;

@@ -68,7 +68,8 @@ void add_rule_place(message_builder& text, const explain_target& target, const e
 // "FILE:N: what it counted as: the line", control bytes made visible.
 void write_explained_line(const explained_line& line, void* context) {
     const auto& target = *static_cast<const explain_target*>(context);
-    static std::array<char, 8 * 1024> storage;
+    // Room for the longest line matched, every byte of it escaped.
+    static std::array<char, 4 * longest_matched_line + 4096> storage;
     message_builder text(storage);
     text.add_visible(target.file_name).add(":").add_number(line.number);
     const line_verdict& verdict = line.verdict;
@@ -89,7 +90,9 @@ void write_explained_line(const explained_line& line, void* context) {
     }
     if (by_rule) add_rule_place(text, target, line);
     if (target.classic_rule_lines != nullptr) add_classic_rule_place(text, target, line);
-    text.add(": ").add_visible(line.text).end_line();
+    text.add(": ").add_visible(line.text);
+    if (line.cut) text.add("... (").add_number(line.length).add(" bytes)");
+    text.end_line();
     if (target.to_error)
         platform::write_standard_error(storage.data());
     else

@@ -200,6 +200,7 @@ command_line parsecommandline(int argc, char** argv) {
             case follow_option: line.follow = true; break;
             case convert_option: convert = true; break;
             case interval_option:
+                if (optarg[0] == 0) return usage_error(line, "--interval needs a number of seconds from 0.05 to 3600");
                 if (!read_interval(optarg, line.interval_ms)) {
                     return usage_error(line, "--interval takes seconds from 0.05 to 3600, not ", optarg);
                 }
@@ -241,7 +242,12 @@ command_line parsecommandline(int argc, char** argv) {
     if (standard_input_named_twice(line)) {
         usage_error(line, "'-' (standard input) can be given only once");
         line.with_help_hint = false;
-    } else if (line.follow && (line.capture_count != 1 || std::strcmp(line.capture_files[0], "-") == 0)) {
+    } else if (line.follow && line.capture_count != 1) {
+        line.what = command::usage_error;
+        message_builder(line.error)
+            .add("--follow follows one capture file, not ")
+            .add_number(static_cast<std::uint64_t>(line.capture_count));
+    } else if (line.follow && std::strcmp(line.capture_files[0], "-") == 0) {
         usage_error(line, "--follow follows one capture file, not standard input");
     } else if (line.follow && line.explain) {
         usage_error(line, "--explain cannot be given with --follow");

@@ -24,6 +24,8 @@ std::string_view skip_blanks(std::string_view text) {
 file_line read_file_line(byte_source& file, std::span<char> scratch, bool& data_ended, std::string_view& line) {
     std::size_t length = 0;
     bool any = false;
+    // A carriage return that came when `scratch` was full: it fits only as the line end's.
+    bool carriage_return_held = false;
     while (!data_ended && take_byte(file)) {
         const char byte = file.block[file.position - 1];
         if (byte == data_end_byte) {
@@ -31,16 +33,32 @@ file_line read_file_line(byte_source& file, std::span<char> scratch, bool& data_
             break;
         }
         any = true;
+        line = std::string_view(scratch.data(), length);
         if (byte == line_feed) {
-            if (length > 0 && scratch[length - 1] == carriage_return) --length;
+            if (!carriage_return_held && length > 0 && scratch[length - 1] == carriage_return) --length;
             line = std::string_view(scratch.data(), length);
             return file_line::line;
         }
-        if (length == scratch.size()) return file_line::too_long;
+        if (carriage_return_held) return file_line::too_long;
+        if (length == scratch.size()) {
+            if (byte != carriage_return) return file_line::too_long;
+            carriage_return_held = true;
+            continue;
+        }
         scratch[length++] = byte;
     }
     line = std::string_view(scratch.data(), length);
+    if (carriage_return_held) return file_line::too_long;
     return any ? file_line::last_line : file_line::none;
+}
+
+// Passes over the rest of a line, its line feed included.
+void skip_file_line(byte_source& file, bool& data_ended) {
+    while (!data_ended && take_byte(file)) {
+        const char byte = file.block[file.position - 1];
+        if (byte == data_end_byte) data_ended = true;
+        if (byte == line_feed) return;
+    }
 }
 
 // The kind a rule names, or -1.
@@ -63,7 +81,7 @@ pattern_file_status fault(pattern_error error, int line, std::string_view detail
     pattern_file_status status;
     status.error = error;
     status.line = line;
-    detail.copy(status.detail.data(), std::min(detail.size(), status.detail.size() - 1));
+    status.detail_length = detail.copy(status.detail.data(), std::min(detail.size(), status.detail.size() - 1));
     return status;
 }
 
@@ -74,6 +92,7 @@ pattern_error error_of(template_status status) {
         case template_status::unclosed_brace: return pattern_error::unclosed_brace;
         case template_status::lone_closing_brace: return pattern_error::lone_closing_brace;
         case template_status::two_monsters: return pattern_error::two_monsters;
+        case template_status::two_damages: return pattern_error::two_damages;
         case template_status::damage_not_taken: return pattern_error::damage_not_taken;
         case template_status::no_literal: return pattern_error::no_literal;
         case template_status::too_many_rules: return pattern_error::too_many_rules;
@@ -224,7 +243,12 @@ pattern_file_status readpatternfile(byte_source& file, std::span<char> scratch, 
         const file_line got = read_file_line(file, scratch, data_ended, line);
         if (got == file_line::none) break;
         ++number;
-        if (got == file_line::too_long) return fault(pattern_error::too_much_text, number);
+        if (got == file_line::too_long) {
+            const std::string_view start = skip_blanks(line);
+            if (start.empty() || start.front() != '#') return fault(pattern_error::line_too_long, number);
+            skip_file_line(file, data_ended);  // a comment, however long, says nothing
+            continue;
+        }
         const std::string_view text = skip_blanks(line);
         if (!text.empty() && text.front() != '#') {
             if (pattern_file_status status = read_rule_line(text, number, set, list);

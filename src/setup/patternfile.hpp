@@ -31,6 +31,7 @@ enum class pattern_error {
     unclosed_brace,
     lone_closing_brace,
     two_monsters,
+    two_damages,
     damage_not_taken,  // `kind` says of which rule
     no_literal,
     no_plain_rule,    // every rule is a then rule, or there is none
@@ -39,6 +40,7 @@ enum class pattern_error {
     name_too_long,
     too_many_rules,
     too_much_text,
+    line_too_long,       // a line that is not a comment holds more than rule_text_size bytes
     rules_after_rule,    // "rules:" after a rule or monster line
     rules_twice,         // "rules:" given again
     unknown_rules,       // `detail` holds the value as written
@@ -55,6 +57,7 @@ struct pattern_file_status {
     int line = 0;                   // the line at fault
     int kind = 0;                   // the kind of the rule at fault
     std::array<char, 96> detail{};  // what was written there, cut to fit, terminated
+    std::size_t detail_length = 0;  // its bytes, a zero byte among them as any other
 };
 
 /// Whether a file name is a pattern file's: it ends in ".pat", in any letter case.

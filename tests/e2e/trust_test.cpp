@@ -46,8 +46,9 @@ TEST(Trust, CsvGuardsEveryFieldASpreadsheetWouldEvaluate) {
         const char* field;  // as the CSV row begins
     };
     const guard_case cases[] = {
-        {"=1+1", "'=1+1,"},   {" =1+1", "' =1+1,"}, {"  @SUM(A1)", "'  @SUM(A1),"}, {"-", "'-,"},
-        {"+3", "'+3,"},       {"\tx", "'\tx,"},     {"a=b", "a=b,"},               {" a", " a,"},
+        {"=1+1", "'=1+1,"}, {" =1+1", "' =1+1,"}, {"  @SUM(A1)", "'  @SUM(A1),"},
+        {"-", "'-,"},       {"+3", "'+3,"},       {"\tx", "'\tx,"},
+        {"a=b", "a=b,"},    {" a", " a,"},
     };
     for (const guard_case& c : cases) {
         temp_folder folder;
@@ -69,6 +70,76 @@ TEST(Trust, ByFileNamesStandardInputAsMessagesDo) {
     EXPECT_NE(csv.output.find("\r\n(standard input),orc,1,1,"), std::string::npos) << csv.output;
     const run_result json = run_command(folder, {"--by-file", "--format=json", "sword", "orcs", "-"}, input);
     EXPECT_NE(json.output.find("{\"file\": \"(standard input)\","), std::string::npos) << json.output;
+}
+
+struct message_case {
+    const char* fault;
+    std::vector<std::string> arguments;
+    std::string pattern_file;  // written as w.pat when not empty
+    std::string message;       // the whole of standard error
+    int status;
+};
+
+TEST(Trust, EachMessageSaysWhatIsTrue) {
+    const message_case cases[] = {
+        {"an empty interval printed as 'not ; try'",
+         {"--follow", "--interval=", "w.pat", "c.log"},
+         "hit: a {monster}\n",
+         "braxmore: --interval needs a number of seconds from 0.05 to 3600; try 'braxmore --help'\n",
+         2},
+        {"two captures to follow said to be standard input",
+         {"--follow", "w.pat", "c.log", "d.log"},
+         "hit: a {monster}\n",
+         "braxmore: --follow follows one capture file, not 2; try 'braxmore --help'\n",
+         2},
+        {"a zero byte after the kind hidden",
+         {"w.pat", "c.log"},
+         std::string("hit\0: a {monster}\n", 19),
+         "braxmore: w.pat:1: unknown kind 'hit\\x00' (miss, hit, crit, backstab or missed-backstab)\n",
+         99},
+        {"a long line said to be too much text",
+         {"w.pat", "c.log"},
+         "hit: a {monster}\nmiss: " + std::string(65537, 'm') + "\n",
+         "braxmore: w.pat:2: the line is longer than 65536 bytes\n",
+         99},
+        {"{damage} twice taken and never matched",
+         {"w.pat", "c.log"},
+         "hit: a {monster} {damage}{damage}\n",
+         "braxmore: w.pat:1: the template has {damage} twice\n",
+         99},
+    };
+    for (const message_case& c : cases) {
+        temp_folder folder;
+        if (!c.pattern_file.empty()) folder.write("w.pat", c.pattern_file);
+        folder.write("c.log", "a rat\n");
+        const run_result result = run_command(folder, c.arguments);
+        EXPECT_EQ(result.error_output, c.message) << c.fault;
+        EXPECT_EQ(result.output, "") << c.fault;
+        EXPECT_EQ(result.status, c.status) << c.fault;
+    }
+}
+
+TEST(Trust, PatternLinesUpToTheLimitAreTakenWhateverTheirEnds) {
+    for (const char* line_end : {"\n", "\r\n"}) {
+        temp_folder folder;
+        const std::string rule = "hit: a {monster} ";
+        folder.write("w.pat",
+                     "# " + std::string(100000, 'c') + "\n" + rule + std::string(65536 - rule.size(), 'z') + line_end);
+        folder.write("c.log", "a rat\n");
+        const run_result result = run_command(folder, {"w.pat", "c.log"});
+        EXPECT_EQ(result.status, 0) << result.error_output;
+    }
+}
+
+TEST(Trust, ExplainShowsALongLineWholeAndSaysItsLength) {
+    temp_folder folder;
+    folder.write("w.pat", "hit: You hit {monster} for {damage}\n");
+    const std::string start = "You hit orc for 5 ";
+    const std::string line = start + std::string(70000 - start.size(), 'x');
+    folder.write("c.log", std::string(200000, 'y') + "\n" + line + "\r\n");
+    const run_result result = run_command(folder, {"--explain", "--format=csv", "w.pat", "c.log"});
+    EXPECT_EQ(result.error_output, "c.log:2: hit 'orc' 5 (w.pat:1, matched on its first 65536 bytes): " +
+                                       line.substr(0, 65536) + "... (70000 bytes)\n");
 }
 
 }  // namespace

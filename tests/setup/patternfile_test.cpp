@@ -29,7 +29,7 @@ struct fault_case {
     std::string file;
     pattern_error error;
     int line;
-    const char* detail;
+    std::string detail;
 };
 
 class PatternFileFaults : public testing::TestWithParam<fault_case> {};
@@ -39,7 +39,7 @@ TEST_P(PatternFileFaults, NameTheLineAtFault) {
     read_pattern_file read(c.file);
     EXPECT_EQ(read.status.error, c.error) << c.fault;
     EXPECT_EQ(read.status.line, c.line) << c.fault;
-    EXPECT_STREQ(read.status.detail.data(), c.detail) << c.fault;
+    EXPECT_EQ(std::string(read.status.detail.data(), read.status.detail_length), c.detail) << c.fault;
 }
 
 std::string monster_lines(int count) {
@@ -82,7 +82,23 @@ INSTANTIATE_TEST_SUITE_P(
         fault_case{"a name longer than a row holds cut", "miss: x\nmonster: " + std::string(80, 'n') + "\n",
                    pattern_error::name_too_long, 2, ""},
         fault_case{"a line longer than the reader holds taken", "hit: " + std::string(600, 'a') + "{monster}\n",
-                   pattern_error::too_much_text, 1, ""},
+                   pattern_error::line_too_long, 1, ""},
+        fault_case{"a line as long as the reader holds refused for its CR LF",
+                   "hit: " + std::string(512 - 14, 'a') + "{monster}\r\n", pattern_error::none, 0, ""},
+        fault_case{"a line one byte too long taken for its CR", "hit: " + std::string(512 - 13, 'a') + "{monster}\r\n",
+                   pattern_error::line_too_long, 1, ""},
+        fault_case{"a long comment refused", "# " + std::string(2000, 'c') + "\nhit: You hit {monster}.\n",
+                   pattern_error::none, 0, ""},
+        fault_case{"a zero byte after the kind dropped from the message", std::string("hit\0: x {monster}\n", 18),
+                   pattern_error::unknown_kind, 1, std::string("hit\0", 4)},
+        fault_case{"two damage numbers taken", "hit: {monster} {damage}{damage}\n", pattern_error::two_damages, 1, ""},
+        fault_case{"rules: after a rule taken", "hit: {monster}.\nrules: classic\n", pattern_error::rules_after_rule, 2,
+                   ""},
+        fault_case{"an unknown rules value taken", "rules: modern\nhit: {monster}.\n", pattern_error::unknown_rules, 1,
+                   "modern"},
+        fault_case{"a classic file without a name taken", "rules: classic\nhit: x\n", pattern_error::classic_no_monster,
+                   1, ""},
+        fault_case{"an empty classic text taken", "rules: classic\nhit:\nmonster: orc\n", pattern_error::none, 0, ""},
         fault_case{"lines after a byte 26 read", "hit: You hit {monster}.\n\x1ahitt: x\n", pattern_error::none, 0,
                    ""}));
 
