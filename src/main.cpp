@@ -16,7 +16,7 @@ int run(int argc, char** argv) {
     if (argc <= 1) return braxmore::finishrun(braxmore::runbraxmore(state));  // the dialogue, as ever
     braxmore::command_line line = braxmore::parsecommandline(argc, argv);
     switch (line.what) {
-        case braxmore::command::usage_error: return braxmore::usage_failed(line);
+        case braxmore::command::usage_error: return braxmore::usage_failed(state, line);
         case braxmore::command::help: return braxmore::finishrun(braxmore::showhelp());
         case braxmore::command::version: return braxmore::finishrun(braxmore::showversion());
         case braxmore::command::convert: return braxmore::finishrun(braxmore::runconvert(state, line));

@@ -53,11 +53,33 @@ bool open_setup_file(path_name& path, std::string_view what, file_guard& guard) 
     return false;
 }
 
+// "'NAME' is UTF-16; save it as UTF-8", and the aborted status.
+int failed_as_utf16(const char* name) {
+    error_message message;
+    message.text.add_quoted(name).add(" is UTF-16; save it as UTF-8");
+    return status_aborted;
+}
+
+// The weapon file, when it is a pattern file by another name: the usage error that says so.
+int refuse_pattern_file_as_weapon(run_state& state, const char* path) {
+    file_guard file;
+    if (platform::open_for_reading(path, file.file, nullptr) != platform::open_status::found) {
+        file.owned = false;
+        return status_complete;  // reading it says why
+    }
+    attach_source(state.setup_file, file.file);
+    if (!looks_like_pattern_file(state.setup_file, state.pattern_line)) return status_complete;
+    error_message message;
+    message.text.add_quoted(path).add(" looks like a pattern file; name it with .pat or give it as --patterns=FILE");
+    return status_usage;
+}
+
 int read_weapon(run_state& state, const command_line& line) {
     if (!with_extension(state.weapon_path, line.weapon_file, ".CFG")) return failed("weapon file name too long");
     file_guard weapon;
     if (!open_setup_file(state.weapon_path, "weapon file", weapon)) return status_aborted;
     attach_source(state.setup_file, weapon.file);
+    if (source_is_utf16(state.setup_file)) return failed_as_utf16(state.weapon_path.data());
     skip_byte_order_mark(state.setup_file);
     if (!readweaponfile(state.setup_file, state.buffer, state.actions)) {
         return failed_on_file("read", "weapon file", state.weapon_path.data());
@@ -70,6 +92,7 @@ int read_monsters(run_state& state, const command_line& line) {
     file_guard monsters;
     if (!open_setup_file(state.monster_path, "monster file", monsters)) return status_aborted;
     attach_source(state.setup_file, monsters.file);
+    if (source_is_utf16(state.setup_file)) return failed_as_utf16(state.monster_path.data());
     skip_byte_order_mark(state.setup_file);
     switch (readmonsterfile(state.setup_file, state.buffer, state.list)) {
         case list_status::read: return status_complete;
@@ -152,6 +175,7 @@ int read_patterns(run_state& state, const command_line& line) {
     file_guard patterns;
     if (!open_setup_file(state.weapon_path, "pattern file", patterns)) return status_aborted;
     attach_source(state.setup_file, patterns.file);
+    if (source_is_utf16(state.setup_file)) return failed_as_utf16(state.weapon_path.data());
     const pattern_file_status status =
         readpatternfile(state.setup_file, state.pattern_line, state.patterns, state.list);
     if (status.error == pattern_error::read_failed) {
@@ -197,6 +221,10 @@ void print_report(const run_state& state, const command_line& line) {
 int read_setup_files(run_state& state, const command_line& line) {
     starttotals(state.list, state.lines);
     if (line.pattern_file != nullptr) return read_patterns(state, line);
+    if (!with_extension(state.weapon_path, line.weapon_file, ".CFG")) return failed("weapon file name too long");
+    if (int status = refuse_pattern_file_as_weapon(state, state.weapon_path.data()); status != status_complete) {
+        return status;
+    }
     if (int status = read_weapon(state, line); status != status_complete) return status;
     if (int status = read_monsters(state, line); status != status_complete) return status;
     resetrecords(state.list);
@@ -284,7 +312,11 @@ int showversion() {
     return status_complete;
 }
 
-int usage_failed(const command_line& line) {
+int usage_failed(run_state& state, const command_line& line) {
+    if (line.weapon_file != nullptr && with_extension(state.weapon_path, line.weapon_file, ".CFG") &&
+        refuse_pattern_file_as_weapon(state, state.weapon_path.data()) != status_complete) {
+        return status_usage;
+    }
     error_message message;
     message.text.add(line.error.data());
     if (line.with_help_hint) message.text.add("; try 'braxmore --help'");

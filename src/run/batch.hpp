@@ -32,8 +32,9 @@ int runconvert(run_state& state, const command_line& line);
 /// Follows one capture as it grows (--follow); returns the exit status.
 int runfollow(run_state& state, const command_line& line);
 
-/// Says what is wrong with the command line, and where help is; returns status_usage.
-int usage_failed(const command_line& line);
+/// Says what is wrong with the command line, and where help is (or that its weapon file is a
+/// pattern file by another name); returns status_usage.
+int usage_failed(run_state& state, const command_line& line);
 
 /// Prints the help text; returns status_complete.
 int showhelp();

@@ -21,10 +21,11 @@ enum option_code : int {
     by_file_option,
     follow_option,
     interval_option,
-    convert_option
+    convert_option,
+    patterns_option
 };
 
-const struct option long_options[] = {
+constexpr struct option long_options[] = {
     {"format", required_argument, nullptr, format_option},
     {"strip-ansi", no_argument, nullptr, strip_ansi_option},
     {"jobs", required_argument, nullptr, jobs_option},
@@ -34,16 +35,28 @@ const struct option long_options[] = {
     {"follow", no_argument, nullptr, follow_option},
     {"interval", required_argument, nullptr, interval_option},
     {"convert", no_argument, nullptr, convert_option},
+    {"patterns", required_argument, nullptr, patterns_option},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
 };
 
 // The options of long_options as --help shows them, in the same order.
-constexpr std::array<std::string_view, 11> option_names = {
-    "--format=", "--strip-ansi", "--jobs=",   "--explain", "--wide",   "--by-file",
-    "--follow",  "--interval=",  "--convert", "--help",    "--version"};
+constexpr std::array<std::string_view, 12> option_names = {
+    "--format=", "--strip-ansi", "--jobs=",   "--explain",   "--wide", "--by-file",
+    "--follow",  "--interval=",  "--convert", "--patterns=", "--help", "--version"};
 static_assert(std::size(long_options) == option_names.size() + 1);
+
+// Each name of option_names is the long option at its place.
+constexpr bool names_match_options() {
+    for (std::size_t at = 0; at < option_names.size(); ++at) {
+        std::string_view name = option_names[at].substr(2);
+        if (name.ends_with("=")) name.remove_suffix(1);
+        if (name != std::string_view(long_options[at].name)) return false;
+    }
+    return true;
+}
+static_assert(names_match_options());
 
 // Ends the reading with a usage error: `before`, the typed `value` quoted, then `after`.
 command_line& usage_error(command_line& line, std::string_view before, std::string_view value = {},
@@ -149,6 +162,7 @@ const char* const help_text =
     "Usage: braxmore                          the dialogue: asks for the three files\n"
     "       braxmore [OPTIONS] WEAPON MONSTERS CAPTURE...\n"
     "       braxmore [OPTIONS] PATTERNS CAPTURE...\n"
+    "       braxmore [OPTIONS] --patterns=FILE CAPTURE...\n"
     "       braxmore --follow [OPTIONS] WEAPON MONSTERS CAPTURE\n"
     "       braxmore --follow [OPTIONS] PATTERNS CAPTURE\n"
     "       braxmore --convert WEAPON MONSTERS\n"
@@ -174,6 +188,8 @@ const char* const help_text =
     "  --interval=S     with --follow and json: at most one line every S seconds (1)\n"
     "  --strip-ansi     remove ANSI escape sequences (colours) from the captures\n"
     "  --jobs=N         scan with at most N threads\n"
+    "  --patterns=FILE  FILE is a pattern file, whatever its name; every name after\n"
+    "                   the options is a capture\n"
     "  --convert        print a pattern file ('rules: classic') that says what the\n"
     "                   weapon file WEAPON and the monster file MONSTERS say\n"
     "  -h, --help       show this text\n"
@@ -199,6 +215,7 @@ command_line parsecommandline(int argc, char** argv) {
             case by_file_option: line.by_file = true; break;
             case follow_option: line.follow = true; break;
             case convert_option: convert = true; break;
+            case patterns_option: line.pattern_file = optarg; break;
             case interval_option:
                 if (optarg[0] == 0) return usage_error(line, "--interval needs a number of seconds from 0.05 to 3600");
                 if (!read_interval(optarg, line.interval_ms)) {
@@ -226,12 +243,17 @@ command_line parsecommandline(int argc, char** argv) {
         line.monster_file = argv[optind + 1];
         return line;
     }
-    if (names >= 1 && is_pattern_file_name(argv[optind])) {
+    if (line.pattern_file != nullptr) {  // --patterns=FILE: every name is a capture
+        if (names < 1) return usage_error(line, "a pattern file and at least one capture file are needed");
+        line.capture_files = argv + optind;
+        line.capture_count = names;
+    } else if (names >= 1 && is_pattern_file_name(argv[optind])) {
         if (names < 2) return usage_error(line, "a pattern file and at least one capture file are needed");
         line.pattern_file = argv[optind];
         line.capture_files = argv + optind + 1;
         line.capture_count = names - 1;
     } else if (names < 3) {
+        if (names >= 1) line.weapon_file = argv[optind];  // a pattern file by another name is said as such
         return usage_error(line, "a weapon file, a monster file and at least one capture file are needed");
     } else {
         line.weapon_file = argv[optind];

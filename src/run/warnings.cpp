@@ -132,9 +132,13 @@ void say_pattern_warnings(const pattern_set& set, const monster_list& list, cons
     say_name_warnings(list, pattern_file, set.monster_lines.data());
     for (int index = 0; index < set.rule_count; ++index) {
         if (lines.rule_lines[static_cast<std::size_t>(index)] != 0) continue;
+        const pattern_rule& rule = set.rules[static_cast<std::size_t>(index)];
+        const std::string_view written = template_of(set, rule);
         error_message message;
-        add_place(message.text.add("warning: "), pattern_file, set.rules[static_cast<std::size_t>(index)].file_line)
-            .add("the rule never matched");
+        add_place(message.text.add("warning: "), pattern_file, rule.file_line).add("the rule never matched");
+        if (!written.empty() && (written.back() == ' ' || written.back() == '\t')) {
+            message.text.add(" (it ends in a blank)");  // an editor's trailing blank, invisible on screen
+        }
     }
     if (lines.no_monster > 0) {
         error_message message;

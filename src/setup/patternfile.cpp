@@ -213,6 +213,26 @@ void classic_texts(const pattern_set& set, action_table& actions, std::array<int
     }
 }
 
+bool looks_like_pattern_file(byte_source& file, std::span<char> scratch) {
+    skip_byte_order_mark(file);
+    bool data_ended = false;
+    for (;;) {
+        std::string_view line;
+        const file_line got = read_file_line(file, scratch, data_ended, line);
+        if (got == file_line::none) return false;
+        const std::string_view text = skip_blanks(line);
+        if (!text.empty() && text.front() != '#') {
+            if (text.starts_with("then ") || text.starts_with("then\t")) return true;
+            const std::string_view word = first_word(text);
+            const std::string_view rest = skip_blanks(text.substr(word.size()));
+            return !rest.empty() && rest.front() == ':' &&
+                   std::find(pattern_keywords.begin(), pattern_keywords.end(), word) != pattern_keywords.end();
+        }
+        if (got == file_line::too_long) skip_file_line(file, data_ended);
+        if (got == file_line::last_line) return false;
+    }
+}
+
 bool is_pattern_file_name(std::string_view name) {
     constexpr std::string_view extension = ".pat";
     if (name.size() < extension.size()) return false;

@@ -60,6 +60,16 @@ struct pattern_file_status {
     std::size_t detail_length = 0;  // its bytes, a zero byte among them as any other
 };
 
+/// The words a pattern file's lines begin with, before a colon (or "then"): what tells a pattern
+/// file given by another name from a weapon file.
+inline constexpr std::array<std::string_view, 13> pattern_keywords = {
+    "miss",  "avoid", "hit", "crit",   "backstab", "missed-backstab", "monster",
+    "rules", "time",  "end", "attack", "kind",     "then-lines"};
+
+/// Whether the first line of an open file that is neither blank nor a comment begins as a pattern
+/// file's lines do: with "then " or with one of pattern_keywords and a colon.
+bool looks_like_pattern_file(byte_source& file, std::span<char> scratch);
+
 /// Whether a file name is a pattern file's: it ends in ".pat", in any letter case.
 bool is_pattern_file_name(std::string_view name);
 

@@ -166,6 +166,11 @@ bool take_byte(byte_source& source) {
     return true;
 }
 
+bool source_is_utf16(byte_source& source) {
+    if (!refill(source)) return false;
+    return starts_as_utf16(std::string_view(source.block.data() + source.position, source.filled - source.position));
+}
+
 void skip_byte_order_mark(byte_source& source) {
     constexpr std::string_view mark = "\xef\xbb\xbf";
     if (!refill(source) || source.filled - source.position < mark.size()) return;

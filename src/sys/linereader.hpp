@@ -74,6 +74,9 @@ void skip_rest_of_line(byte_source& source);
 /// Takes one byte, or none at the end of the input; false when none was taken.
 bool take_byte(byte_source& source);
 
+/// Whether a fresh source's first bytes say it is UTF-16 (false when it cannot be read).
+bool source_is_utf16(byte_source& source);
+
 /// Passes over a UTF-8 byte-order mark (what some editors write first) at a fresh source's start.
 void skip_byte_order_mark(byte_source& source);
 

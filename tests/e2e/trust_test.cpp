@@ -119,6 +119,87 @@ TEST(Trust, EachMessageSaysWhatIsTrue) {
     }
 }
 
+struct file_case {
+    const char* fault;
+    std::vector<std::pair<std::string, std::string>> files;  // name and bytes
+    std::vector<std::string> arguments;
+    std::string message;  // the whole of standard error
+    int status;
+};
+
+TEST(Trust, FilesFromOtherEditorsAreReadOrRefusedByName) {
+    const std::string utf16_hit = std::string("h\0i\0t\0:\0 \0a\0\n\0", 14);
+    const std::string rules = "hit: You hit {monster} for {damage}\n";
+    const file_case cases[] = {
+        {"a byte-order mark before a pattern file's first rule",
+         {{"w.pat", "\xef\xbb\xbf" + rules}},
+         {"w.pat", "c.log"},
+         "",
+         0},
+        {"a byte-order mark before a weapon file's first text",
+         {{"W.CFG", "\xef\xbb\xbfYou hit\n"}, {"M.DAT", "\xef\xbb\xbforc\n"}},
+         {"w", "m", "c.log"},
+         "",
+         0},
+        {"a UTF-16 pattern file read as kinds",
+         {{"w.pat", utf16_hit}},
+         {"w.pat", "c.log"},
+         "braxmore: 'w.pat' is UTF-16; save it as UTF-8\n",
+         99},
+        {"a UTF-16 pattern file with its mark",
+         {{"w.pat", "\xff\xfe" + utf16_hit}},
+         {"w.pat", "c.log"},
+         "braxmore: 'w.pat' is UTF-16; save it as UTF-8\n",
+         99},
+        {"a UTF-16 weapon file",
+         {{"W.CFG", utf16_hit}, {"M.DAT", "orc\n"}},
+         {"w", "m", "c.log"},
+         "braxmore: 'W.CFG' is UTF-16; save it as UTF-8\n",
+         99},
+        {"a UTF-16 monster file",
+         {{"W.CFG", "You hit\n"}, {"M.DAT", utf16_hit}},
+         {"w", "m", "c.log"},
+         "braxmore: 'M.DAT' is UTF-16; save it as UTF-8\n",
+         99},
+        {"a pattern file named .pat.txt taken for a weapon file with one capture",
+         {{"w.pat.txt", "# mine\n\n" + rules}},
+         {"w.pat.txt", "c.log"},
+         "braxmore: 'w.pat.txt' looks like a pattern file; name it with .pat or give it as --patterns=FILE\n",
+         2},
+        {"... and with two, read as a monster file",
+         {{"w.pat.txt", "then crit: x\n" + rules}},
+         {"w.pat.txt", "c.log", "c.log"},
+         "braxmore: 'w.pat.txt' looks like a pattern file; name it with .pat or give it as --patterns=FILE\n",
+         2},
+        {"--patterns names a pattern file whatever its name",
+         {{"w.pat.txt", rules}},
+         {"--patterns=w.pat.txt", "c.log"},
+         "",
+         0},
+        {"a weapon file whose text has a colon stays a weapon file",
+         {{"W.CFG", "You hit: the\n"}, {"M.DAT", "orc\n"}},
+         {"--format=csv", "w", "m", "c.log"},
+         "braxmore: warning: the miss text 'You hit: the' never occurred\n",
+         0},
+        {"a rule that never matched for the blank an editor left",
+         {{"w.pat", "hit: You hit {monster} for {damage} \n"}},
+         {"w.pat", "c.log"},
+         "braxmore: warning: 'w.pat', line 1: the rule never matched (it ends in a blank)\n",
+         0},
+    };
+    for (const file_case& c : cases) {
+        temp_folder folder;
+        for (const auto& [name, bytes] : c.files) folder.write(name, bytes);
+        folder.write("c.log", "You hit orc for 5");
+        const run_result result = run_command(folder, c.arguments);
+        EXPECT_EQ(result.error_output, c.message) << c.fault;
+        EXPECT_EQ(result.status, c.status) << c.fault;
+        if (c.message.empty()) {
+            EXPECT_NE(result.output.find("orc"), std::string::npos) << c.fault << ": " << result.output;
+        }
+    }
+}
+
 TEST(Trust, PatternLinesUpToTheLimitAreTakenWhateverTheirEnds) {
     for (const char* line_end : {"\n", "\r\n"}) {
         temp_folder folder;
