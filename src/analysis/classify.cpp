@@ -68,6 +68,15 @@ template <int Kind>
     }
 }
 
+// 5. A hit, crit or backstab whose number has more digits than the three read is noted, for
+//    the warning that says how a weapon file reads it.
+template <int Kind>
+[[gnu::always_inline]] inline void note_long_damage(line_tally& lines, std::string_view line, std::size_t marker) {
+    if constexpr (Kind == hit || Kind == crit || Kind == backstab) {
+        lines.long_damage_lines[Kind - hit] += damage_has_more_digits(line, marker) ? 1 : 0;
+    }
+}
+
 void add_event_of_kind(int kind, event_tally& record, line_tally& lines, extreme damage, std::size_t marker) {
     switch (kind) {
         case miss: add_event<miss>(record, lines, damage, marker); break;
@@ -131,6 +140,7 @@ void count_found_lines(const found_line* found, int count, monster_list& list, l
             const found_line& line = found[indices[static_cast<std::size_t>(at)]];
             add_event<Kind>(list.monsters[static_cast<std::size_t>(line.monster)].events, lines,
                             damage_of<Kind>(text_of(line), line.marker), line.marker);
+            note_long_damage<Kind>(lines, text_of(line), line.marker);
         }
     };
     count_kind.template operator()<miss>();
@@ -158,6 +168,10 @@ line_verdict countline(std::string_view line, const action_table& actions, monst
     if (verdict.kind == hit || verdict.kind == crit) verdict.outcome = damage_outcome(verdict.damage, marker);
     add_event_of_kind(verdict.kind, list.monsters[static_cast<std::size_t>(verdict.monster)].events, lines,
                       verdict.damage, marker);
+    if (verdict.kind == hit || verdict.kind == crit || verdict.kind == backstab) {
+        lines.long_damage_lines[static_cast<std::size_t>(verdict.kind - hit)] +=
+            damage_has_more_digits(line, marker) ? 1 : 0;
+    }
     return verdict;
 }
 

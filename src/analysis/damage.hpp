@@ -32,6 +32,15 @@ inline std::int16_t damage_before(std::string_view string, std::size_t ptr) {
     return static_cast<std::int16_t>(weight[0] * value[0] + weight[1] * value[1] + weight[2] * value[2]);
 }
 
+/// Whether the number before the marker at `ptr` is longer than the three characters read: a
+/// digit stands before them, or a comma with a digit before it ("1234", "1,234").
+inline bool damage_has_more_digits(std::string_view string, std::size_t ptr) {
+    if (ptr == std::string_view::npos || ptr < 4) return false;
+    const auto is_digit = [](char byte) { return byte >= '0' && byte <= '9'; };
+    const char before = string[ptr - 4];
+    return is_digit(before) || (before == ',' && ptr >= 5 && is_digit(string[ptr - 5]));
+}
+
 /// The number in the (at most) three characters before the first " damage"; 0 without one.
 std::int16_t getdamage(std::string_view string);
 

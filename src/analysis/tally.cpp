@@ -74,6 +74,9 @@ void addtallies(monster_list& into, line_tally& into_lines, const monster_list& 
     into_lines.no_damage_number += from_lines.no_damage_number;
     into_lines.no_damage_marker += from_lines.no_damage_marker;
     into_lines.escape_lines += from_lines.escape_lines;
+    for (std::size_t kind = 0; kind < into_lines.long_damage_lines.size(); ++kind) {
+        into_lines.long_damage_lines[kind] += from_lines.long_damage_lines[kind];
+    }
     into_lines.line_feed_scans += from_lines.line_feed_scans;
     into_lines.carriage_return_scans += from_lines.carriage_return_scans;
 }

@@ -100,6 +100,9 @@ struct line_tally {
     tally no_damage_marker = 0;  // a hit or crit without " damage"
     // Lines that held an escape byte (ESC), when escape sequences were not removed.
     tally escape_lines = 0;
+    // Hit, crit and backstab lines (by the kind they counted as) whose number before " damage"
+    // has more than the three digits a weapon file reads, counted or not.
+    std::array<tally, 3> long_damage_lines{};
     // With a pattern file: the lines each rule counted, in the file's order of rules, and the
     // events of names that found no row free.
     std::array<tally, max_rules> rule_lines{};

@@ -1,5 +1,7 @@
 #include "run/warnings.hpp"
 
+#include <array>
+
 #include "run/message.hpp"
 
 namespace braxmore {
@@ -58,6 +60,31 @@ bool any_earlier_kind(const action_table& actions, int kind) {
         if (actions.present[static_cast<std::size_t>(earlier)]) return true;
     }
     return false;
+}
+
+// Hits, crits and backstabs whose number has more digits than a weapon file reads, as
+// "3 hits and 1 crit had ...".
+void say_long_damage_warning(const line_tally& lines) {
+    constexpr std::array<std::string_view, 3> one = {"hit", "crit", "backstab"};
+    constexpr std::array<std::string_view, 3> many = {"hits", "crits", "backstabs"};
+    int kinds = 0;
+    for (tally count : lines.long_damage_lines) {
+        kinds += count > 0 ? 1 : 0;
+    }
+    if (kinds == 0) return;
+    error_message message;
+    message.text.add("warning: ");
+    int said = 0;
+    for (std::size_t kind = 0; kind < one.size(); ++kind) {
+        const tally count = lines.long_damage_lines[kind];
+        if (count == 0) continue;
+        if (said > 0) message.text.add(said + 1 == kinds ? " and " : ", ");
+        message.text.add_number(count).add(" ").add(count == 1 ? one[kind] : many[kind]);
+        ++said;
+    }
+    message.text.add(" had").add(
+        " a number of more than three digits before ' damage': a weapon file reads its last three (1234 as "
+        "234; 5000 as 0, not counted); a pattern file without 'rules: classic' reads the whole number");
 }
 
 void say_escape_warning(const line_tally& lines) {
@@ -124,6 +151,7 @@ void say_scan_warnings(const action_table& actions, const line_tally& lines, con
         add_reason(message.text, first, lines.no_damage_number, "with no damage number read");
         add_reason(message.text, first, lines.no_damage_marker, "without the damage marker ' damage'");
     }
+    say_long_damage_warning(lines);
     say_escape_warning(lines);
 }
 

@@ -136,6 +136,24 @@ TEST(Explain, EachWarningComesForItsCauseAndNotWithoutIt) {
          {},
          {"braxmore: warning: the miss text 'You swing' never counted: where it stands, a zero byte before it on its "
           "line, or the cut of a long line into pieces of 254 characters, hides it"}},
+        {"numbers of more than three digits read as their last three",
+         sword_file,
+         "orc\r\n",
+         every_kind + "You smash the orc for 1234 damage!\nYou smash the orc for 5000 damage!\n"
+                      "You critically smash the orc for 1,234 damage!\nYou surprise smash the orc for 999 damage!\n",
+         {},
+         {"braxmore: warning: 1 line held a text but counted for nothing: 1 with no damage number read",
+          "braxmore: warning: 2 hits and 1 crit had a number of more than three digits before ' damage': a weapon "
+          "file reads its last three (1234 as 234; 5000 as 0, not counted); a pattern file without 'rules: classic' "
+          "reads the whole number"}},
+        {"one backstab of four digits",
+         sword_file,
+         "orc\r\n",
+         every_kind + "You surprise smash the orc for 2000 damage!\n",
+         {},
+         {"braxmore: warning: 1 backstab had a number of more than three digits before ' damage': a weapon file "
+          "reads its last three (1234 as 234; 5000 as 0, not counted); a pattern file without 'rules: classic' "
+          "reads the whole number"}},
         {"colour codes with --strip-ansi: no warning",
          sword_file,
          "orc\r\n",
