@@ -57,10 +57,21 @@ int row_for_name(scan_context& context, std::string_view name) {
     return row;
 }
 
+bool is_word_byte(char byte) {
+    return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
+}
+
+// Whether the `length` bytes at `place` of `text` stand as a word: no ASCII letter or digit
+// right before or after them, so that "orc" is found in "the orc's axe" and not in "sorcerer".
+bool stands_as_word(std::string_view text, std::size_t place, std::size_t length) {
+    const std::size_t after = place + length;
+    return (place == 0 || !is_word_byte(text[place - 1])) && (after >= text.size() || !is_word_byte(text[after]));
+}
+
 // The names below index `best` (all when it is 64 or more).
 std::uint64_t below(int best) { return best >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << best) - 1; }
 
-// The index of the first listed name that occurs in `text`, or -1. Each place is a candidate
+// The index of the first listed name that stands as a word in `text`, or -1. Each place is a candidate
 // only for the names that begin with its two bytes, and only for those before the best found.
 int listed_row(const scan_context& context, std::string_view text) {
     const listed_names& names = context.pattern.names;
@@ -74,7 +85,7 @@ int listed_row(const scan_context& context, std::string_view text) {
              candidates &= candidates - 1) {
             const int index = std::countr_zero(candidates);
             const std::string_view name = name_of(list.monsters[static_cast<std::size_t>(index)]);
-            if (text.substr(place).starts_with(name)) {
+            if (text.substr(place).starts_with(name) && stands_as_word(text, place, name.size())) {
                 best = index;  // the lowest candidate: those after it are no better
                 break;
             }
