@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -80,18 +79,27 @@ TEST(Convert, NamesTheFilesAsOpenedAndEscaped) {
 }
 
 // The JSON's weapon and files lines name the weapon's source, which differs between the forms.
-std::string without_sources(const std::string& json) {
-    return std::regex_replace(json, std::regex("\"weapon\": \\{[^\\n]*\\n  \"files\": \\{[^\\n]*\\n"), "");
+std::string without_sources(std::string json) {
+    const std::size_t weapon = json.find("\"weapon\": {");
+    if (weapon == std::string::npos) return json;
+    const std::size_t files_end = json.find('\n', json.find("\"files\": {", weapon));
+    return json.erase(weapon, files_end + 1 - weapon);
+}
+
+// Every stretch of `text` from `start` up to the first `end` after it, both included, removed.
+std::string without(std::string text, const std::string& start, const std::string& end) {
+    for (std::size_t at; (at = text.find(start)) != std::string::npos;) {
+        text.erase(at, text.find(end, at + start.size()) + end.size() - at);
+    }
+    return text;
 }
 
 // --explain names the rule of a pattern file: " (c.pat:4)".
-std::string without_rule_places(const std::string& text) {
-    return std::regex_replace(text, std::regex(" \\(c\\.pat:[0-9]+\\)"), "");
-}
+std::string without_rule_places(const std::string& text) { return without(text, " (c.pat:", ")"); }
 
 // The warnings of a "rules: classic" file name its lines where the weapon form names none.
 std::string without_places(const std::string& text) {
-    return std::regex_replace(text, std::regex("'(c\\.pat|W\\.CFG|M\\.DAT)', line [0-9]+: "), "");
+    return without(without(without(text, "'c.pat', line ", ": "), "'W.CFG', line ", ": "), "'M.DAT', line ", ": ");
 }
 
 // Checks that the weapon and monster files and their conversion give the same output.
