@@ -1,7 +1,7 @@
 // Tally records: what was counted for each monster of the list, and the lines behind the counts.
 //
-// Counts and damage sums are exact 64-bit integers (a 32-bit float count would stop
-// rising at 16,777,216); extremes are whole damages: 0 to 999 from a weapon file's lines, up to
+// Counts are exact 64-bit integers (a 32-bit float count would stop rising at 16,777,216), damage
+// sums exact 128-bit ones; extremes are whole damages: 0 to 999 from a weapon file's lines, up to
 // `largest_damage` from a pattern's {damage}. The run totals are an `event_tally` too: the
 // records added up (see `totals_of`), since every counted event belongs to exactly one monster
 // or, past the rows a list can hold, to none.
@@ -28,6 +28,10 @@ using tally = std::uint64_t;
 /// A damage extreme.
 using extreme = std::int64_t;
 
+/// A sum of damages: 128 bits, so that no count of the largest damages can wrap it. Every
+/// compiler and target the tool is built with has the type.
+__extension__ using damage_sum = unsigned __int128;
+
 /// The largest damage a line can carry: a longer number counts as this.
 inline constexpr extreme largest_damage = 999'999'999'999;
 
@@ -38,7 +42,7 @@ inline constexpr extreme no_minimum = largest_damage + 1;
 struct damage_tally {
     tally count = 0;        // every event of the kind
     tally with_damage = 0;  // those that carried a damage number: the sum and extremes are theirs
-    tally sum = 0;
+    damage_sum sum = 0;
     extreme least = no_minimum;
     extreme greatest = 0;
 };
@@ -131,7 +135,7 @@ inline tally swings(const event_tally& events) { return events.misses + events.h
 inline void add_damage(damage_tally& into, extreme damage) {
     ++into.count;
     ++into.with_damage;
-    into.sum += static_cast<tally>(damage);
+    into.sum += static_cast<damage_sum>(damage);
     if (damage < into.least) into.least = damage;
     if (damage > into.greatest) into.greatest = damage;
 }

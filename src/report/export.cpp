@@ -14,26 +14,20 @@ namespace {
 
 // One figure of a row: a whole number, a float, or nothing (a kind that never happened).
 struct figure {
-    enum class kind { whole, real, missing } type = kind::missing;
+    enum class kind { whole, real, precise, missing } type = kind::missing;
     std::uint64_t whole = 0;
     float real = 0.0F;
+    double precise = 0.0;
 };
 
-figure whole_figure(std::uint64_t value) { return {figure::kind::whole, value, 0.0F}; }
-figure real_figure(float value) { return {figure::kind::real, 0, value}; }
+figure whole_figure(std::uint64_t value) { return {figure::kind::whole, value, 0.0F, 0.0}; }
+figure real_figure(float value) { return {figure::kind::real, 0, value, 0.0}; }
+figure precise_figure(double value) { return {figure::kind::precise, 0, 0.0F, value}; }
 figure greatest_figure(const damage_tally& kind) {
     return kind.with_damage == 0 ? figure{} : whole_figure(static_cast<std::uint64_t>(kind.greatest));
 }
 figure least_figure(const damage_tally& kind) {
     return kind.with_damage == 0 ? figure{} : whole_figure(static_cast<std::uint64_t>(kind.least));
-}
-figure average_figure(float value, const damage_tally& kind) {
-    return kind.with_damage == 0 ? figure{} : real_figure(value);
-}
-
-// A rate of the row's swings: none without a swing, as for its bounds.
-figure rate_figure(float value, const event_tally& events) {
-    return swings(events) == 0 ? figure{} : real_figure(value);
 }
 
 constexpr std::array<std::string_view, 21> figure_names = {"swings",
@@ -65,10 +59,27 @@ struct interval_figures {
     figure low;
     figure high;
 };
-interval_figures bounds_of(tally part, tally swung) {
+interval_figures bounds_of(tally part, tally swung, bool exact) {
     if (swung == 0) return {};
+    if (exact) {
+        const exact_interval interval = wilson_interval_exact(part, swung);
+        return {precise_figure(interval.low), precise_figure(interval.high)};
+    }
     const rate_interval interval = wilson_interval(part, swung);
     return {real_figure(interval.low), real_figure(interval.high)};
+}
+
+// The average of a kind, in the precision of the row: the weapon file's 32-bit float, or exact.
+figure average_of(const damage_tally& kind, float single, bool exact) {
+    if (kind.with_damage == 0) return {};
+    return exact ? precise_figure(exact_quotient(kind.sum, kind.with_damage)) : real_figure(single);
+}
+
+// A rate of `part` in the row's swings, in the precision of the row; none without a swing.
+figure rate_of(tally part, float single, const event_tally& events, bool exact) {
+    const tally swung = swings(events);
+    if (swung == 0) return {};
+    return exact ? precise_figure(exact_quotient(damage_sum{part} * 100, swung)) : real_figure(single);
 }
 
 // Whether a record has a row: it had any event at all, so the rows add up to the totals.
@@ -78,10 +89,10 @@ bool has_row(const monster_tally& record) {
 }
 
 // The figures of one row: a monster's record or the run totals.
-row_of_figures figures_of(const event_tally& events) {
+row_of_figures figures_of(const event_tally& events, bool exact) {
     const derived_figures derived = row_figures(events);
-    const interval_figures interval = bounds_of(events.crits.count, swings(events));
-    const interval_figures accuracy_interval = bounds_of(events.hits.count + events.crits.count, swings(events));
+    const interval_figures interval = bounds_of(events.crits.count, swings(events), exact);
+    const interval_figures accuracy_interval = bounds_of(events.hits.count + events.crits.count, swings(events), exact);
     return {whole_figure(swings(events)),
             whole_figure(events.hits.count),
             whole_figure(events.crits.count),
@@ -92,11 +103,11 @@ row_of_figures figures_of(const event_tally& events) {
             least_figure(events.crits),
             greatest_figure(events.hits),
             least_figure(events.hits),
-            average_figure(derived.bs_avg, events.backstabs),
-            average_figure(derived.crit_avg, events.crits),
-            average_figure(derived.hit_avg, events.hits),
-            rate_figure(derived.crit_rate, events),
-            rate_figure(derived.accuracy_rate, events),
+            average_of(events.backstabs, derived.bs_avg, exact),
+            average_of(events.crits, derived.crit_avg, exact),
+            average_of(events.hits, derived.hit_avg, exact),
+            rate_of(events.crits.count, derived.crit_rate, events, exact),
+            rate_of(events.hits.count + events.crits.count, derived.accuracy_rate, events, exact),
             whole_figure(events.backstabs.count),
             whole_figure(events.missed_backstabs),
             interval.low,
@@ -115,6 +126,7 @@ void say_figure(const figure& value, std::string_view missing) {
         case figure::kind::real:
             end = std::to_chars(digits, digits + sizeof digits, value.real).ptr;  // shortest that reads back
             break;
+        case figure::kind::precise: end = std::to_chars(digits, digits + sizeof digits, value.precise).ptr; break;
     }
     output::say(std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
@@ -253,9 +265,9 @@ void say_rules(const pattern_set& set) {
 
 }  // namespace
 
-void printcsv(const monster_list& list) {
+void printcsv(const monster_list& list, bool exact) {
     printcsvheader(false);
-    printcsvrows(list, nullptr);
+    printcsvrows(list, nullptr, exact);
 }
 
 namespace {
@@ -268,7 +280,7 @@ void say_break(bool one_line, std::string_view indentation) {
 }
 
 // `"monsters": [...], "totals": {...}` of a list, indented by `indentation`, its rows by `rows`.
-void say_monsters_and_totals(const monster_list& list, bool one_line, std::string_view indentation,
+void say_monsters_and_totals(const monster_list& list, bool one_line, bool exact, std::string_view indentation,
                              std::string_view rows) {
     output::say("\"monsters\": [");
     bool first = true;
@@ -281,14 +293,14 @@ void say_monsters_and_totals(const monster_list& list, bool one_line, std::strin
         output::say("{\"monster\": ");
         say_json_string(name_of(record));
         output::say(", ");
-        say_json_row(figures_of(record.events));
+        say_json_row(figures_of(record.events, exact));
         output::say("}");
     }
     if (!first) say_break(one_line, indentation);
     output::say("],");
     say_break(one_line, indentation);
     output::say("\"totals\": {");
-    say_json_row(figures_of(totals_of(list)));
+    say_json_row(figures_of(totals_of(list), exact));
     output::say("}");
 }
 
@@ -303,13 +315,13 @@ void printcsvheader(bool file_column) {
     output::say("\r\n");
 }
 
-void printcsvrows(const monster_list& list, const std::string_view* file) {
+void printcsvrows(const monster_list& list, const std::string_view* file, bool exact) {
     const auto say_row = [&](std::string_view name, const event_tally& events) {
         if (file != nullptr) {
             say_csv_field(*file);
             output::say(",");
         }
-        say_csv_row(name, figures_of(events));
+        say_csv_row(name, figures_of(events, exact));
     };
     for (int index = 0; index < list.monster_count; ++index) {
         const monster_tally& record = list.monsters[static_cast<std::size_t>(index)];
@@ -318,11 +330,11 @@ void printcsvrows(const monster_list& list, const std::string_view* file) {
     say_row("Totals", totals_of(list));
 }
 
-void printjsonsession(std::string_view file, const monster_list& list, bool first) {
+void printjsonsession(std::string_view file, const monster_list& list, bool first, bool exact) {
     output::say(first ? "{\n  \"sessions\": [\n    {\"file\": " : ",\n    {\"file\": ");
     say_json_string(file);
     output::say(",\n      ");
-    say_monsters_and_totals(list, false, "      ", "        ");
+    say_monsters_and_totals(list, false, exact, "      ", "        ");
     output::say("}");
 }
 
@@ -367,7 +379,7 @@ void printjson(const monster_list& list, const action_table& actions, const repo
     }
     output::say("]},");
     say_break(one_line, "  ");
-    say_monsters_and_totals(list, one_line, "  ", "    ");
+    say_monsters_and_totals(list, one_line, options.exact, "  ", "    ");
     say_break(one_line, "");
     output::say("}\n");
 }

@@ -97,7 +97,40 @@ const extended hundred = from_whole(100);
 
 }  // namespace
 
-float average(tally sum, tally count) { return to_float(quotient_of(from_whole(sum), from_whole(count))); }
+float average(damage_sum sum, tally count) {
+    return to_float(quotient_of(round_to_64(sum, 0, false), from_whole(count)));
+}
+
+double exact_quotient(damage_sum numerator, tally denominator) {
+    if (numerator == 0) return 0.0;
+    // A quotient of 64 or 65 bits: the numerator scaled by 2^shift (bits shifted out kept as
+    // `inexact`), then the remainder's being non-zero; then one rounding to 53 bits.
+    const int shift = 63 + top_bit(denominator) - top_bit(numerator);
+    wide scaled = numerator;
+    bool inexact = false;
+    if (shift >= 0) {
+        scaled <<= shift;  // fits: its top bit lands at 63 + top_bit(denominator) <= 126
+    } else {
+        inexact = any_below(numerator, -shift);
+        scaled >>= -shift;
+    }
+    const wide quotient = scaled / denominator;
+    inexact = inexact || scaled % denominator != 0;
+    const int drop = top_bit(quotient) - 52;
+    auto kept = static_cast<std::uint64_t>(quotient >> drop);
+    const bool half = bit_of(quotient, drop - 1);
+    const bool beyond = any_below(quotient, drop - 1) || inexact;
+    if (half && (beyond || (kept & 1U) != 0)) ++kept;  // 2^53 at most: still exact in a double
+    return std::ldexp(static_cast<double>(kept), drop - shift);
+}
+
+damage_sum rounded_quotient(damage_sum numerator, tally denominator) {
+    const damage_sum quotient = numerator / denominator;
+    const damage_sum remainder = numerator % denominator;
+    const damage_sum rest = denominator - remainder;  // remainder against the other half
+    if (remainder > rest || (remainder == rest && (quotient & 1U) != 0)) return quotient + 1;
+    return quotient;
+}
 
 float percentage(tally part, tally swings) {
     return to_float(product_of(quotient_of(from_whole(part), from_whole(swings)), hundred));
@@ -108,8 +141,13 @@ float accuracy(tally hits, tally crits, tally swings) {
 }
 
 rate_interval wilson_interval(tally part, tally trials) {
+    const exact_interval interval = wilson_interval_exact(part, trials);
+    return {static_cast<float>(interval.low), static_cast<float>(interval.high)};
+}
+
+exact_interval wilson_interval_exact(tally part, tally trials) {
     // In double precision, without fused multiply-adds (see the build), so every processor gives
-    // the same bits; the float it ends in is far coarser than any difference left.
+    // the same bits.
     constexpr double z = 1.96;
     const double n = static_cast<double>(trials);
     const double p = static_cast<double>(part) / n;
@@ -117,9 +155,9 @@ rate_interval wilson_interval(tally part, tally trials) {
     const double denominator = 1.0 + z2 / n;
     const double centre = (p + z2 / (2.0 * n)) / denominator;
     const double half_width = z * std::sqrt(p * (1.0 - p) / n + z2 / (4.0 * n * n)) / denominator;
-    rate_interval interval;
-    interval.low = part == 0 ? 0.0F : static_cast<float>(std::max(0.0, centre - half_width) * 100.0);
-    interval.high = part >= trials ? 100.0F : static_cast<float>(std::min(1.0, centre + half_width) * 100.0);
+    exact_interval interval;
+    interval.low = part == 0 ? 0.0 : std::max(0.0, centre - half_width) * 100.0;
+    interval.high = part >= trials ? 100.0 : std::min(1.0, centre + half_width) * 100.0;
     return interval;
 }
 

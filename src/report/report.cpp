@@ -53,16 +53,35 @@ void say_widened(std::string_view line, std::size_t extra) {
     output::say(line);
 }
 
-void print_row(std::string_view name, const event_tally& events, std::size_t width) {
+// The average of a kind as the table shows it: the exact quotient rounded to a whole number,
+// halves to the even one; 0 when it never carried damage.
+field exact_average_shown(const damage_tally& kind) {
+    return whole_field(
+        kind.with_damage == 0 ? 0 : static_cast<std::uint64_t>(rounded_quotient(kind.sum, kind.with_damage)));
+}
+
+// A rate as the table shows it: the exact per cent rounded to tenths, halves to the even tenth.
+field exact_rate_shown(tally part, tally swung) {
+    if (swung == 0) return real_field(0.0F);
+    const auto tenths = static_cast<std::uint64_t>(rounded_quotient(damage_sum{part} * 1000, swung));
+    return real_field(static_cast<float>(tenths) / 10.0F);  // near enough to X.Y that it prints as it
+}
+
+void print_row(std::string_view name, const event_tally& events, std::size_t width, bool exact) {
     const derived_figures figures = row_figures(events);
     say_in_column(name, width);
     output::say(" ");
-    printformat(figures_format,
-                {whole_field(swings(events)), whole_field(events.hits.count), whole_field(events.crits.count),
-                 whole_field(events.misses), greatest_shown(events.backstabs), least_shown(events.backstabs),
-                 greatest_shown(events.crits), least_shown(events.crits), greatest_shown(events.hits),
-                 least_shown(events.hits), real_field(figures.bs_avg), real_field(figures.crit_avg),
-                 real_field(figures.hit_avg), real_field(figures.crit_rate), real_field(figures.accuracy_rate)});
+    const tally swung = swings(events);
+    printformat(
+        figures_format,
+        {whole_field(swung), whole_field(events.hits.count), whole_field(events.crits.count),
+         whole_field(events.misses), greatest_shown(events.backstabs), least_shown(events.backstabs),
+         greatest_shown(events.crits), least_shown(events.crits), greatest_shown(events.hits), least_shown(events.hits),
+         exact ? exact_average_shown(events.backstabs) : real_field(figures.bs_avg),
+         exact ? exact_average_shown(events.crits) : real_field(figures.crit_avg),
+         exact ? exact_average_shown(events.hits) : real_field(figures.hit_avg),
+         exact ? exact_rate_shown(events.crits.count, swung) : real_field(figures.crit_rate),
+         exact ? exact_rate_shown(events.hits.count + events.crits.count, swung) : real_field(figures.accuracy_rate)});
 }
 
 // The width of a name column: `narrowest`, or with `wide` the longest name it shows if longer.
@@ -114,7 +133,7 @@ derived_figures row_figures(const event_tally& events) {
     return figures;
 }
 
-void printtable(const monster_list& list, bool wide) {
+void printtable(const monster_list& list, bool wide, bool exact) {
     const std::size_t width = column_width(list, wide, name_width, false);
     const std::size_t extra = width - name_width;
     output::say(title);
@@ -127,10 +146,10 @@ void printtable(const monster_list& list, bool wide) {
     say_widened(dashes, extra);
     for (int index = 0; index < list.monster_count; ++index) {
         const monster_tally& record = list.monsters[static_cast<std::size_t>(index)];
-        if (swings(record.events) != 0) print_row(shown_name(record, name_width, wide), record.events, width);
+        if (swings(record.events) != 0) print_row(shown_name(record, name_width, wide), record.events, width, exact);
     }
     const event_tally totals = totals_of(list);
-    print_row("Totals", totals, width);
+    print_row("Totals", totals, width, exact);
     say_widened(dashes, extra);
     output::say(formula_accuracy);
     output::say(formula_crit);

@@ -19,8 +19,9 @@ struct derived_figures {
 /// damage and rates without a swing stay 0.
 derived_figures row_figures(const event_tally& events);
 
-/// Prints the report; with `wide`, every name in full, its column as wide as the longest shown.
-void printtable(const monster_list& list, bool wide = false);
+/// Prints the report; with `wide`, every name in full, its column as wide as the longest shown;
+/// with `exact`, averages and rates rounded from their exact quotients, not from 32-bit floats.
+void printtable(const monster_list& list, bool wide = false, bool exact = false);
 
 /// Clears the screen and prints the report.
 void printreport(const monster_list& list);

@@ -201,19 +201,20 @@ int read_patterns(run_state& state, const command_line& line) {
 
 void print_report(const run_state& state, const command_line& line) {
     constexpr std::string_view whole_run = "";
+    const bool exact = exact_figures(state);
     switch (line.format) {
         case report_format::table:
             if (line.by_file) say_report_heading("all captures");
-            printtable(state.list, line.wide);
+            printtable(state.list, line.wide, exact);
             break;
         case report_format::csv:
             if (line.by_file)
-                printcsvrows(state.list, &whole_run);
+                printcsvrows(state.list, &whole_run, exact);
             else
-                printcsv(state.list);
+                printcsv(state.list, exact);
             break;
         case report_format::json:
-            printjson(state.list, state.actions, sources_of(state, line), json_options{false, line.by_file});
+            printjson(state.list, state.actions, sources_of(state, line), json_options{false, line.by_file, exact});
             break;
     }
 }

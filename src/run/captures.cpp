@@ -142,14 +142,14 @@ void print_file_report(const run_state& state, const command_line& line, std::st
     switch (line.format) {
         case report_format::table:
             say_report_heading(name);
-            printtable(state.list, line.wide);
+            printtable(state.list, line.wide, exact_figures(state));
             output::say("\n");
             break;
         case report_format::csv:
             if (index == 0) printcsvheader(true);
-            printcsvrows(state.list, &name);
+            printcsvrows(state.list, &name, exact_figures(state));
             break;
-        case report_format::json: printjsonsession(name, state.list, index == 0); break;
+        case report_format::json: printjsonsession(name, state.list, index == 0, exact_figures(state)); break;
     }
 }
 

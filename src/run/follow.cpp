@@ -67,7 +67,7 @@ void redraw(const run_state& state, const command_line& line, const follow_state
             std::uint64_t now_ms) {
     screen.size = 0;
     output::redirect(collect, &screen);
-    printtable(state.list, line.wide);
+    printtable(state.list, line.wide, exact_figures(state));
     output::redirect(nullptr, nullptr);
     static std::array<char, 4 * path_size + 256> status_storage;
     message_builder status(status_storage);
@@ -103,7 +103,7 @@ void show(const run_state& state, const command_line& line, follow_state& follow
         report_sources sources = sources_of(state, line);
         sources.opened_names = state.capture_path.data();  // the capture as opened
         sources.opened_count = follow.open ? 1 : 0;
-        printjson(state.list, state.actions, sources, json_options{true, false});
+        printjson(state.list, state.actions, sources, json_options{true, false, exact_figures(state)});
         output::flush();
     }
     follow.shown_ms = now_ms;

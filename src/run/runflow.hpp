@@ -65,6 +65,10 @@ struct run_state {
     int carriage_return_capture_count = 0;
 };
 
+/// Whether the report gives averages and rates exactly: a pattern file's, which are not the
+/// weapon file's 32-bit figures ("rules: classic" keeps those).
+inline bool exact_figures(const run_state& state) { return state.actions.patterns != nullptr; }
+
 /// Notes that the capture `name` met carriage returns but no line feed, for the warnings.
 void keep_carriage_return_capture(run_state& state, std::string_view name);
 

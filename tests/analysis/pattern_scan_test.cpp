@@ -45,8 +45,8 @@ std::string describe_kind(const char* label, const damage_tally& kind) {
     if (kind.count == 0) return "";
     std::string text = std::string(" ") + label + "=" + std::to_string(kind.count);
     if (kind.with_damage == 0) return text;
-    return text + "/" + std::to_string(kind.with_damage) + ":" + std::to_string(kind.sum) + "@" +
-           std::to_string(kind.least) + "-" + std::to_string(kind.greatest);
+    return text + "/" + std::to_string(kind.with_damage) + ":" + std::to_string(static_cast<std::uint64_t>(kind.sum)) +
+           "@" + std::to_string(kind.least) + "-" + std::to_string(kind.greatest);
 }
 
 std::string describe_events(const event_tally& events) {

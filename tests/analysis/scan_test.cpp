@@ -135,9 +135,21 @@ struct counts {
 
 counts counts_of(const monster_tally& record) {
     const event_tally& e = record.events;
-    return {swings(e),          e.misses,      e.hits.count,     e.crits.count,     e.backstabs.count,
-            e.missed_backstabs, e.hits.sum,    e.crits.sum,      e.backstabs.sum,   e.hits.least,
-            e.hits.greatest,    e.crits.least, e.crits.greatest, e.backstabs.least, e.backstabs.greatest};
+    return {swings(e),
+            e.misses,
+            e.hits.count,
+            e.crits.count,
+            e.backstabs.count,
+            e.missed_backstabs,
+            static_cast<tally>(e.hits.sum),
+            static_cast<tally>(e.crits.sum),
+            static_cast<tally>(e.backstabs.sum),
+            e.hits.least,
+            e.hits.greatest,
+            e.crits.least,
+            e.crits.greatest,
+            e.backstabs.least,
+            e.backstabs.greatest};
 }
 
 void PrintTo(const counts& c, std::ostream* os) {

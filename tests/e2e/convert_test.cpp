@@ -66,6 +66,7 @@ TEST(Convert, EveryTextAndNameIsWrittenExactly) {
 }
 
 TEST(Convert, NamesTheFilesAsOpenedAndEscaped) {
+    if (under_runner("wine")) GTEST_SKIP() << "a Windows file name holds no tab";
     temp_folder folder;
     folder.write("a\tb.cfg", "a\nb\nc\nd\ne\n");
     folder.write("m.dat", "orc\n");

@@ -29,11 +29,6 @@ run_result run_command(const temp_folder& folder, const std::vector<std::string>
 }
 
 // The e2e tests also drive other builds through a runner (wine, qemu); some cases mean nothing there.
-bool under_runner(const char* name) {
-    const char* runner = std::getenv("BRAXMORE_E2E_RUNNER");
-    return runner != nullptr && std::string(runner).find(name) != std::string::npos;
-}
-
 struct usage_case {
     const char* fault;  // what happened before
     std::vector<std::string> arguments;

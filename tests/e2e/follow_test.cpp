@@ -23,11 +23,6 @@ const std::string sword_file =
     "You swing\r\nYou smash\r\nYou critically smash\r\nYou surprise smash\r\nYou lunge at\r\n";
 const std::string orcs_file = "orc\r\ncave bear\r\n";
 
-bool under_runner(const char* name) {
-    const char* runner = std::getenv("BRAXMORE_E2E_RUNNER");
-    return runner != nullptr && std::string(runner).find(name) != std::string::npos;
-}
-
 // One line of the tool's output pipe, without its line feed; empty after 20 s without one.
 std::string next_line(running_tool& tool) {
     std::string line;

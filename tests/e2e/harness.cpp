@@ -260,4 +260,9 @@ run_result run_tool(const temp_folder& folder, const std::string& input, output_
     }
 }
 
+bool under_runner(const char* name) {
+    const char* runner = std::getenv("BRAXMORE_E2E_RUNNER");
+    return runner != nullptr && std::string(runner).find(name) != std::string::npos;
+}
+
 }  // namespace braxmore::e2e

@@ -25,6 +25,9 @@ struct temp_folder {
     std::vector<std::string> names() const;
 };
 
+/// Whether the tool runs under a runner whose path holds `name` ("wine", "qemu").
+bool under_runner(const char* name);
+
 /// The bytes of a file of the source tree, by its path from the top.
 std::string read_source_file(const std::string& relative);
 

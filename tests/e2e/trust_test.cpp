@@ -40,6 +40,31 @@ TEST(Trust, RatesOfARowWithoutSwingsAreEmpty) {
         << "the table keeps 0.0: " << table.output;
 }
 
+TEST(Trust, PatternFileAveragesAndRatesAreExact) {
+    temp_folder folder;
+    folder.write("w.pat", "hit: You hit {monster} for {damage}\nmiss: You miss {monster}.\n");
+    folder.write("c.log",
+                 "You hit orc for 33554433\nYou hit orc for 1\nYou hit rat for 1\nYou hit rat for 2\n"
+                 "You miss rat.\nYou miss rat.\nYou miss rat.\nYou miss rat.\nYou miss rat.\nYou miss rat.\n");
+    const run_result csv = run_command(folder, {"--format=csv", "w.pat", "c.log"});
+    EXPECT_NE(csv.output.find("\r\norc,2,2,0,0,,,,,33554433,1,,,16777217,0,100,"), std::string::npos) << csv.output;
+    EXPECT_NE(csv.output.find("\r\nrat,8,2,0,6,,,,,2,1,,,1.5,0,25,"), std::string::npos) << csv.output;
+    const run_result json = run_command(folder, {"--format=json", "w.pat", "c.log"});
+    EXPECT_NE(json.output.find("\"avg_hit\": 8388609.25, \"crit_rate\": 0, \"accuracy_rate\": 40,"), std::string::npos)
+        << json.output;
+    const run_result table = run_command(folder, {"w.pat", "c.log"});
+    EXPECT_NE(table.output.find("\nrat           8     2     0     6   0   0   0   0   2   1   0   0   2  0.0 25.0\n"),
+              std::string::npos)
+        << "1.5 shown as 2, the even one: " << table.output;
+    EXPECT_NE(table.output.find(" 0   0 16777217  0.0 100.0\n"), std::string::npos) << table.output;
+    folder.write("W.CFG", "You miss\nYou hit\n");
+    folder.write("M.DAT", "orc\n");
+    folder.write("d.log", "You hit orc for 999 damage\nYou hit orc for 998 damage\nYou hit orc for 998 damage\n");
+    const run_result weapon = run_command(folder, {"--format=csv", "w", "m", "d.log"});
+    EXPECT_NE(weapon.output.find("\r\norc,3,3,0,0,,,,,999,998,,,998.3333,0,100,"), std::string::npos)
+        << "a weapon file keeps its 32-bit figures: " << weapon.output;
+}
+
 TEST(Trust, CsvGuardsEveryFieldASpreadsheetWouldEvaluate) {
     struct guard_case {
         const char* name;

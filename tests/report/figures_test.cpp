@@ -135,5 +135,63 @@ TEST(Figures, WilsonIntervalMatchesKnownValuesAndStaysWithinTheEnds) {
     }
 }
 
+// The exact quotients of pattern files: each row a quotient whose correct rounding a double
+// rounding (to 64 bits, then to 53) or a float would get wrong, or an edge of the arithmetic.
+TEST(ExactFigures, QuotientsAreCorrectlyRoundedDoubles) {
+    struct quotient_case {
+        const char* fault;
+        damage_sum numerator;
+        tally denominator;
+        double expected;
+    };
+    const damage_sum two_to_64 = damage_sum{1} << 64;
+    const quotient_case cases[] = {
+        {"a sum above 2^24 averaged as a float", 33554433 + 1, 2, 16777217.0},
+        {"a whole quotient", 12, 4, 3.0},
+        {"a third", 1, 3, 1.0 / 3.0},
+        {"an exact half", 3, 2, 1.5},
+        {"2^53 + 1 rounded up instead of to even", (damage_sum{1} << 53) + 1, 1, 9007199254740992.0},
+        {"2^53 + 3 rounded down instead of to even", (damage_sum{1} << 53) + 3, 1, 9007199254740996.0},
+        {"a numerator past 64 bits wrapped", two_to_64 * 3, 3, 18446744073709551616.0},
+        {"a tie broken by a bit the scaling dropped", ((damage_sum{1} << 53) + 1) * 4 + 1, 4, 9007199254740994.0},
+        {"the largest denominator", two_to_64 - 1, ~tally{0}, 1.0},
+        {"zero", 0, 7, 0.0},
+    };
+    for (const quotient_case& c : cases) {
+        EXPECT_EQ(exact_quotient(c.numerator, c.denominator), c.expected) << c.fault;
+    }
+    if (!has_x87_extended) return;
+    std::mt19937_64 random(7);
+    for (int round = 0; round < 2000; ++round) {                   // against one long double division and one rounding
+        const tally numerator = random() >> (11 + random() % 40);  // at most 53 bits: exact in a long double
+        const tally denominator = (random() >> (random() % 60)) | 1;
+        const long double quotient = static_cast<long double>(numerator) / static_cast<long double>(denominator);
+        if (static_cast<long double>(static_cast<double>(quotient)) == quotient) continue;  // nothing to round
+        EXPECT_EQ(exact_quotient(numerator, denominator), static_cast<double>(quotient))
+            << numerator << " / " << denominator;
+    }
+}
+
+TEST(ExactFigures, RoundedQuotientsTakeHalvesToEven) {
+    struct rounding_case {
+        damage_sum numerator;
+        tally denominator;
+        damage_sum expected;
+    };
+    const rounding_case cases[] = {
+        {3, 2, 2},
+        {5, 2, 2},
+        {7, 2, 4},
+        {5, 3, 2},
+        {4, 3, 1},
+        {0, 9, 0},
+        {damage_sum{1} << 70, 64, damage_sum{1} << 64},  // a sum past 64 bits
+    };
+    for (const rounding_case& c : cases) {
+        EXPECT_TRUE(rounded_quotient(c.numerator, c.denominator) == c.expected)
+            << static_cast<std::uint64_t>(c.numerator) << " / " << c.denominator;
+    }
+}
+
 }  // namespace
 }  // namespace braxmore

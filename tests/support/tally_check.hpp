@@ -26,8 +26,8 @@ inline bool kind_consistent(const damage_tally& kind, const std::string& what, s
         why = what + ": extremes outside 0..999 or crossed";
         return false;
     }
-    if (kind.sum < static_cast<tally>(kind.least) * kind.with_damage ||
-        kind.sum > static_cast<tally>(kind.greatest) * kind.with_damage) {
+    if (kind.sum < static_cast<damage_sum>(kind.least) * kind.with_damage ||
+        kind.sum > static_cast<damage_sum>(kind.greatest) * kind.with_damage) {
         why = what + ": a sum outside its extremes";
         return false;
     }
