@@ -1,6 +1,7 @@
 #include "analysis/lettercase.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <string_view>
 
 #include "sys/textbytes.hpp"
@@ -16,7 +17,25 @@ std::string_view fold_text(std::string_view text, std::array<char, text_size>& r
     return {room.data(), text.size()};
 }
 
+// The wanted names not found yet.
+std::uint64_t names_left(const text_search& search) {
+    return search.names_wanted & ~(search.names_as_typed | search.names_other_case);
+}
+
+// Looks for the names left in one block of data: as typed, or with `folded` in a block folded to
+// lower case.
+void search_names(const monster_list& list, text_search& search, std::string_view bytes, bool folded) {
+    for (std::uint64_t left = names_left(search); left != 0; left &= left - 1) {
+        const int index = std::countr_zero(left);
+        const std::string_view name = name_of(list.monsters[static_cast<std::size_t>(index)]);
+        std::array<char, text_size> room;
+        if (name.empty() || bytes.find(folded ? fold_text(name, room) : name) == std::string_view::npos) continue;
+        (folded ? search.names_other_case : search.names_as_typed) |= std::uint64_t{1} << index;
+    }
+}
+
 bool all_found(const text_search& search) {
+    if (names_left(search) != 0) return false;
     for (int kind = 0; kind < action_kinds; ++kind) {
         const auto at = static_cast<std::size_t>(kind);
         if (search.wanted[at] && !search.as_typed[at] && !search.other_case[at] && !search.after_data_end[at])
@@ -42,9 +61,11 @@ void search_after_data_end(const action_table& actions, text_search& search, std
     }
 }
 
-// Looks for the wanted texts in one block of data, then folds the block and looks again.
-void search_block(const action_table& actions, text_search& search, char* data, std::size_t size) {
+// Looks for the wanted texts and names in one block of data, then folds the block and looks again.
+void search_block(const action_table& actions, const monster_list& list, text_search& search, char* data,
+                  std::size_t size) {
     const std::string_view bytes(data, size);
+    search_names(list, search, bytes, false);
     for (int kind = 0; kind < action_kinds; ++kind) {
         const auto at = static_cast<std::size_t>(kind);
         const std::string_view text = action_text(actions, kind);
@@ -52,6 +73,7 @@ void search_block(const action_table& actions, text_search& search, char* data, 
             search.as_typed[at] = true;
     }
     std::transform(data, data + size, data, folded);
+    search_names(list, search, bytes, true);
     for (int kind = 0; kind < action_kinds; ++kind) {
         const auto at = static_cast<std::size_t>(kind);
         if (!search.wanted[at] || search.as_typed[at] || search.other_case[at]) continue;
@@ -64,7 +86,7 @@ void search_block(const action_table& actions, text_search& search, char* data, 
 }  // namespace
 
 bool search_texts(platform::file_handle file, capture_storage& storage, const action_table& actions,
-                  text_search& search, std::string_view name) {
+                  const monster_list& list, text_search& search, std::string_view name) {
     const std::uint64_t limit = search.bytes_left;
     // Blocks overlap by a text's length, so that a text across two blocks is found.
     constexpr std::size_t overlap = text_size;
@@ -86,7 +108,7 @@ bool search_texts(platform::file_handle file, capture_storage& storage, const ac
                 ? 0
                 : static_cast<std::size_t>(std::min<std::uint64_t>(data_end_at - offset, bytes.size()));
         search_after_data_end(actions, search, bytes.substr(data_end), name);
-        search_block(actions, search, data, data_end);
+        search_block(actions, list, search, data, data_end);
         search.bytes_left -= std::min<std::uint64_t>(search.bytes_left, static_cast<std::uint64_t>(got));
         if (static_cast<std::size_t>(got) < wanted) break;
     }

@@ -1,5 +1,6 @@
-// A second look at the start of a capture for the action texts that never counted: whether
-// they occur there as typed, or in another letter case (the usual mistake in a weapon file).
+// A second look at the start of a capture for the action texts that never counted and the listed
+// names that never had an event: whether they occur there as typed, or in another letter case
+// (the usual mistake in a weapon or monster file).
 #pragma once
 
 #include <array>
@@ -23,15 +24,19 @@ struct text_search {
     // Only after a byte 26, which ends the data, in the capture `after_data_end_file` names.
     std::array<bool, action_kinds> after_data_end{};
     std::array<std::array<char, 1024>, action_kinds> after_data_end_file{};
+    // The same for the names of a list, a bit each (bit i: name i).
+    std::uint64_t names_wanted = 0;
+    std::uint64_t names_as_typed = 0;
+    std::uint64_t names_other_case = 0;
     std::uint64_t bytes_left = second_look_bytes;  // what the run's second looks may still read
 };
+static_assert(max_monsters <= 64);
 
 /// Searches the start of a regular file, read at offsets so that its position stays, for each
-/// wanted text of `actions`, as typed and ignoring ASCII letter case up to its first byte 26, and
-/// as typed after it, reading no more than the search has left; stops early once every wanted
-/// text was found. `name` names the file for a text found only after the byte 26. False when a
-/// read failed (what was found stands).
+/// wanted text of `actions` and wanted name of `list`, as typed and ignoring ASCII letter case up to its first byte 26,
+/// and as typed after it, reading no more than the search has left; stops early once every wanted text was found.
+/// `name` names the file for a text found only after the byte 26. False when a read failed (what was found stands).
 bool search_texts(platform::file_handle file, capture_storage& storage, const action_table& actions,
-                  text_search& search, std::string_view name);
+                  const monster_list& list, text_search& search, std::string_view name);
 
 }  // namespace braxmore

@@ -70,9 +70,18 @@ void look_again(run_state& state, platform::file_handle capture_file, text_searc
                             !search.other_case[at] && !search.after_data_end[at];
         any = any || search.wanted[at];
     }
-    if (any)
-        search_texts(capture_file, state.capture, state.actions, search,
-                     name);  // a hint only: a failed read changes nothing
+    // The listed names that no event was counted for so far.
+    search.names_wanted = 0;
+    for (int index = 0; !state.list.named_by_scan && index < state.list.monster_count; ++index) {
+        const event_tally& events = state.list.monsters[static_cast<std::size_t>(index)].events;
+        const std::uint64_t bit = std::uint64_t{1} << index;
+        if (swings(events) + events.backstabs.count + events.missed_backstabs != 0) continue;
+        if ((search.names_as_typed | search.names_other_case) & bit) continue;
+        search.names_wanted |= bit;
+    }
+    any = any || search.names_wanted != 0;
+    // A hint only: a failed read changes nothing.
+    if (any) search_texts(capture_file, state.capture, state.actions, state.list, search, name);
 }
 
 int runbraxmore(run_state& state) {

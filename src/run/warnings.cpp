@@ -54,6 +54,23 @@ void say_name_warnings(const monster_list& list, std::string_view monster_file, 
     }
 }
 
+// The listed names that no event counted for and that the second look found only in another
+// letter case.
+void say_name_case_warnings(const monster_list& list, const text_search& second_look) {
+    if (list.named_by_scan) return;
+    for (int index = 0; index < list.monster_count; ++index) {
+        const monster_tally& record = list.monsters[static_cast<std::size_t>(index)];
+        const event_tally& events = record.events;
+        const std::uint64_t bit = std::uint64_t{1} << index;
+        if (swings(events) + events.backstabs.count + events.missed_backstabs != 0) continue;
+        if ((second_look.names_as_typed & bit) != 0 || (second_look.names_other_case & bit) == 0) continue;
+        error_message message;
+        message.text.add("warning: the monster ")
+            .add_quoted(name_of(record))
+            .add(" never occurred; it does occur in another letter case, and letter case counts");
+    }
+}
+
 // Whether a kind tried before `kind` has a text, which a line holding both counts as.
 bool any_earlier_kind(const action_table& actions, int kind) {
     for (int earlier = 0; earlier < kind; ++earlier) {
@@ -111,8 +128,8 @@ void say_setup_warnings(const action_table& actions, const monster_list& list, c
     say_name_warnings(list, places.monster_file, places.name_lines);
 }
 
-void say_scan_warnings(const action_table& actions, const line_tally& lines, const text_search& second_look,
-                       const setup_places& places) {
+void say_scan_warnings(const action_table& actions, const monster_list& list, const line_tally& lines,
+                       const text_search& second_look, const setup_places& places) {
     for (int kind = 0; kind < action_kinds; ++kind) {
         const auto at = static_cast<std::size_t>(kind);
         const std::string_view text = action_text(actions, kind);
@@ -142,6 +159,7 @@ void say_scan_warnings(const action_table& actions, const line_tally& lines, con
             message.text.add("; it does occur in another letter case, and letter case counts");
         }
     }
+    say_name_case_warnings(list, second_look);
     if (const tally uncounted = uncounted_lines(lines); uncounted > 0) {
         error_message message;
         message.text.add("warning: ").add_number(uncounted).add(uncounted == 1 ? " line" : " lines");
@@ -156,8 +174,9 @@ void say_scan_warnings(const action_table& actions, const line_tally& lines, con
 }
 
 void say_pattern_warnings(const pattern_set& set, const monster_list& list, const line_tally& lines,
-                          std::string_view pattern_file) {
+                          const text_search& second_look, std::string_view pattern_file) {
     say_name_warnings(list, pattern_file, set.monster_lines.data());
+    say_name_case_warnings(list, second_look);
     for (int index = 0; index < set.rule_count; ++index) {
         if (lines.rule_lines[static_cast<std::size_t>(index)] != 0) continue;
         const pattern_rule& rule = set.rules[static_cast<std::size_t>(index)];
@@ -202,7 +221,7 @@ void say_carriage_return_warnings(const run_state& state) {
 void say_warnings(const run_state& state, const text_search& second_look) {
     say_carriage_return_warnings(state);
     if (state.actions.patterns != nullptr) {
-        say_pattern_warnings(*state.actions.patterns, state.list, state.lines, state.weapon_path.data());
+        say_pattern_warnings(*state.actions.patterns, state.list, state.lines, second_look, state.weapon_path.data());
         return;
     }
     setup_places places{state.weapon_path.data(), state.monster_path.data(), nullptr, nullptr};
@@ -212,7 +231,7 @@ void say_warnings(const run_state& state, const text_search& second_look) {
         places.name_lines = state.actions.classic_rules->monster_lines.data();
     }
     say_setup_warnings(state.actions, state.list, places);
-    say_scan_warnings(state.actions, state.lines, second_look, places);
+    say_scan_warnings(state.actions, state.list, state.lines, second_look, places);
 }
 
 }  // namespace braxmore

@@ -27,14 +27,14 @@ void say_setup_warnings(const action_table& actions, const monster_list& list, c
 /// Warns of what the scan found: texts no line counted as (with what a second look at the
 /// captures' start found of them), lines that held a text and counted for nothing, and lines
 /// with escape bytes when they were not removed.
-void say_scan_warnings(const action_table& actions, const line_tally& lines, const text_search& second_look,
-                       const setup_places& places);
+void say_scan_warnings(const action_table& actions, const monster_list& list, const line_tally& lines,
+                       const text_search& second_look, const setup_places& places);
 
 /// Warns of what in a pattern file makes counts wrong and of what the scan found: names as for a
 /// monster file, rules that never matched, lines that matched and counted for nothing, the
 /// events of names past the last row, escape bytes.
 void say_pattern_warnings(const pattern_set& set, const monster_list& list, const line_tally& lines,
-                          std::string_view pattern_file);
+                          const text_search& second_look, std::string_view pattern_file);
 
 /// The warnings of the run's setup and scan, of whichever files it has.
 void say_warnings(const run_state& state, const text_search& second_look);

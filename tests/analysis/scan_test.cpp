@@ -1025,6 +1025,8 @@ TEST(LineEnds, CarriageReturnsWithoutALineFeedAreNoted) {
     }
 }
 
+const std::unique_ptr<monster_list> no_names = std::make_unique<monster_list>();
+
 TEST(SecondLook, FindsTextsWithinWhatTheRunMayStillRead) {
     std::string bytes(1 << 20, 'x');
     bytes += "you critically smash the orc\nYou lunge at the orc\n";
@@ -1039,7 +1041,7 @@ TEST(SecondLook, FindsTextsWithinWhatTheRunMayStillRead) {
         search.wanted[crit] = search.wanted[missed_backstab] = true;
         platform::file_handle handle;
         ASSERT_EQ(platform::open_for_reading(file.path.c_str(), handle), platform::open_status::found);
-        EXPECT_TRUE(search_texts(handle, *storage, sword, search, "c.log"));
+        EXPECT_TRUE(search_texts(handle, *storage, sword, *no_names, search, "c.log"));
         platform::close_file(handle);
         EXPECT_EQ(search.other_case[crit], c.found) << c.bytes_left;
         EXPECT_EQ(search.as_typed[missed_backstab], c.found) << c.bytes_left;
@@ -1070,7 +1072,7 @@ TEST(SecondLook, TellsTextsOnlyAfterAByte26Apart) {
         search.wanted[miss] = search.wanted[hit] = search.wanted[missed_backstab] = true;
         platform::file_handle handle;
         ASSERT_EQ(platform::open_for_reading(file.path.c_str(), handle), platform::open_status::found);
-        EXPECT_TRUE(search_texts(handle, *storage, sword, search, "c.log"));
+        EXPECT_TRUE(search_texts(handle, *storage, sword, *no_names, search, "c.log"));
         platform::close_file(handle);
         EXPECT_TRUE(search.as_typed[miss]) << c.fault;
         EXPECT_FALSE(search.as_typed[missed_backstab]) << c.fault;
@@ -1078,6 +1080,21 @@ TEST(SecondLook, TellsTextsOnlyAfterAByte26Apart) {
         EXPECT_STREQ(search.after_data_end_file[missed_backstab].data(), "c.log") << c.fault;
         EXPECT_FALSE(search.other_case[hit]) << c.fault << ": a letter case after the byte 26 is no hint";
     }
+}
+
+// Listed names are looked for as typed and in any letter case, before the data's end only.
+TEST(SecondLook, FindsNamesAsTypedOrInAnotherCase) {
+    auto list = std::make_unique<monster_list>();
+    set_names(*list, {"Vicar", "orc", "rat", "Bat", "cat"});
+    capture_file file("You hit the vicar\nthe orc\nA BAT\n\x1a the cat\n");
+    text_search search;
+    search.names_wanted = 0b11011;  // the rat is not wanted
+    platform::file_handle handle;
+    ASSERT_EQ(platform::open_for_reading(file.path.c_str(), handle), platform::open_status::found);
+    EXPECT_TRUE(search_texts(handle, *storage, sword, *list, search, "c.log"));
+    platform::close_file(handle);
+    EXPECT_EQ(search.names_as_typed, 0b00010u);
+    EXPECT_EQ(search.names_other_case, 0b01001u);
 }
 
 // A found line starts after the line feed before it, also when that feed is the range's first

@@ -136,6 +136,14 @@ TEST(Explain, EachWarningComesForItsCauseAndNotWithoutIt) {
          {},
          {"braxmore: warning: the miss text 'You swing' never counted: where it stands, a zero byte before it on its "
           "line, or the cut of a long line into pieces of 254 characters, hides it"}},
+        {"a listed monster in the wrong letter case",
+         sword_file,
+         "orc\r\nVicar\r\nbat\r\n",
+         every_kind + "You smash the vicar for 3 damage!\n",
+         {},
+         {"braxmore: warning: the monster 'Vicar' never occurred; it does occur in another letter case, and letter "
+          "case counts",
+          "braxmore: warning: 1 line held a text but counted for nothing: 1 with no listed monster"}},
         {"numbers of more than three digits read as their last three",
          sword_file,
          "orc\r\n",

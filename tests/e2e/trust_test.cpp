@@ -225,6 +225,21 @@ TEST(Trust, FilesFromOtherEditorsAreReadOrRefusedByName) {
     }
 }
 
+TEST(Trust, AListedMonsterInAnotherLetterCaseIsHinted) {
+    temp_folder folder;
+    folder.write("w.pat", "hit: You hit {monster} for {damage}\nmonster: Vicar\nmonster: acolyte\n");
+    folder.write("c.log", "You hit vicar for 3\nYou hit acolyte for 4\n");
+    for (const char* jobs : {"--jobs=1", "--jobs=3"}) {
+        const run_result result = run_command(folder, {jobs, "w.pat", "c.log", "c.log"});
+        EXPECT_EQ(result.error_output,
+                  "braxmore: warning: the monster 'Vicar' never occurred; it does occur in another letter case, and "
+                  "letter case counts\n"
+                  "braxmore: warning: 2 lines matched a rule but counted for nothing: no listed monster was in their "
+                  "monster text\n")
+            << jobs;
+    }
+}
+
 TEST(Trust, PatternLinesUpToTheLimitAreTakenWhateverTheirEnds) {
     for (const char* line_end : {"\n", "\r\n"}) {
         temp_folder folder;
