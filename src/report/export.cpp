@@ -7,6 +7,7 @@
 #include "analysis/patterns.hpp"
 #include "report/figures.hpp"
 #include "report/report.hpp"
+#include "report/shown_name.hpp"
 #include "sys/output.hpp"
 
 namespace braxmore {
@@ -159,8 +160,11 @@ void say_csv_field(std::string_view text) {
     output::say("\"");
 }
 
+// A name or file name as a CSV field, its control bytes escaped as the table shows them.
+void say_csv_name(std::string_view name) { say_csv_field(show_name(name, true, shown_name::whole).text()); }
+
 void say_csv_row(std::string_view name, const row_of_figures& figures) {
-    say_csv_field(name);
+    say_csv_name(name);
     for (const figure& value : figures) {
         output::say(",");
         say_figure(value, "");
@@ -318,7 +322,7 @@ void printcsvheader(bool file_column) {
 void printcsvrows(const monster_list& list, const std::string_view* file, bool exact) {
     const auto say_row = [&](std::string_view name, const event_tally& events) {
         if (file != nullptr) {
-            say_csv_field(*file);
+            say_csv_name(*file);
             output::say(",");
         }
         say_csv_row(name, figures_of(events, exact));

@@ -19,9 +19,16 @@ struct derived_figures {
 /// damage and rates without a swing stay 0.
 derived_figures row_figures(const event_tally& events);
 
-/// Prints the report; with `wide`, every name in full, its column as wide as the longest shown;
-/// with `exact`, averages and rates rounded from their exact quotients, not from 32-bit floats.
-void printtable(const monster_list& list, bool wide = false, bool exact = false);
+/// How the table is laid out.
+struct table_options {
+    bool wide = false;           // every name in full, its column as wide as the longest shown
+    bool exact = false;          // averages and rates rounded from exact quotients, not 32-bit floats
+    bool visible_names = false;  // names with their control bytes escaped, padded by display width
+    bool fit_columns = false;    // every column as wide as what it shows, names in full
+};
+
+/// Prints the report.
+void printtable(const monster_list& list, const table_options& options);
 
 /// Clears the screen and prints the report.
 void printreport(const monster_list& list);

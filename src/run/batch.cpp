@@ -199,13 +199,18 @@ int read_patterns(run_state& state, const command_line& line) {
 
 }  // namespace
 
+table_options table_options_of(const run_state& state, const command_line& line) {
+    const bool exact = exact_figures(state);
+    return table_options{line.wide, exact, true, exact};
+}
+
 void print_report(const run_state& state, const command_line& line) {
     constexpr std::string_view whole_run = "";
     const bool exact = exact_figures(state);
     switch (line.format) {
         case report_format::table:
             if (line.by_file) say_report_heading("all captures");
-            printtable(state.list, line.wide, exact);
+            printtable(state.list, table_options_of(state, line));
             break;
         case report_format::csv:
             if (line.by_file)

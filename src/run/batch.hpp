@@ -3,6 +3,7 @@
 #pragma once
 
 #include "report/export.hpp"
+#include "report/report.hpp"
 #include "run/cmdline.hpp"
 #include "run/runflow.hpp"
 
@@ -21,6 +22,10 @@ int read_setup_files(run_state& state, const command_line& line);
 
 /// The files of the run, for the JSON export.
 report_sources sources_of(const run_state& state, const command_line& line);
+
+/// How the command line's table is laid out: names made visible; a pattern file's figures exact,
+/// its columns as wide as what they hold.
+table_options table_options_of(const run_state& state, const command_line& line);
 
 /// Prints the report of the run's records in the command line's format.
 void print_report(const run_state& state, const command_line& line);

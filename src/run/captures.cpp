@@ -8,6 +8,7 @@
 #include "analysis/parallel_scan.hpp"
 #include "report/export.hpp"
 #include "report/report.hpp"
+#include "run/batch.hpp"
 #include "run/message.hpp"
 #include "run/progress.hpp"
 #include "sys/output.hpp"
@@ -142,7 +143,7 @@ void print_file_report(const run_state& state, const command_line& line, std::st
     switch (line.format) {
         case report_format::table:
             say_report_heading(name);
-            printtable(state.list, line.wide, exact_figures(state));
+            printtable(state.list, table_options_of(state, line));
             output::say("\n");
             break;
         case report_format::csv:

@@ -67,7 +67,7 @@ void redraw(const run_state& state, const command_line& line, const follow_state
             std::uint64_t now_ms) {
     screen.size = 0;
     output::redirect(collect, &screen);
-    printtable(state.list, line.wide, exact_figures(state));
+    printtable(state.list, table_options_of(state, line));
     output::redirect(nullptr, nullptr);
     static std::array<char, 4 * path_size + 256> status_storage;
     message_builder status(status_storage);

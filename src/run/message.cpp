@@ -3,30 +3,10 @@
 #include <array>
 #include <charconv>
 
+#include "sys/escape.hpp"
 #include "sys/platform.hpp"
 
 namespace braxmore {
-namespace {
-
-// The escape of one byte of a name, or empty when it stands as it is.
-std::string_view escape_of(unsigned char byte, char (&hex)[4], bool backslash_too) {
-    switch (byte) {
-        case '\\': return backslash_too ? "\\\\" : "";
-        case '\n': return "\\n";
-        case '\t': return "\\t";
-        case '\r': return "\\r";
-        default: break;
-    }
-    if (byte >= 0x20 && byte != 0x7F) return {};
-    constexpr char digits[] = "0123456789abcdef";
-    hex[0] = '\\';
-    hex[1] = 'x';
-    hex[2] = digits[byte >> 4];
-    hex[3] = digits[byte & 0x0F];
-    return {hex, 4};
-}
-
-}  // namespace
 
 message_builder::message_builder(std::span<char> storage) : room(storage) { room[0] = 0; }
 
@@ -41,13 +21,16 @@ message_builder& message_builder::add(std::string_view text) {
 
 message_builder& message_builder::add_escaped(std::string_view text, bool backslash_too) {
     std::size_t plain = 0;  // bytes from here that stand as they are
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        char hex[4];
-        std::string_view escape = escape_of(static_cast<unsigned char>(text[at]), hex, backslash_too);
-        if (escape.empty()) continue;
-        add(text.substr(plain, at - plain));
-        add(escape);
-        plain = at + 1;
+    for (std::size_t at = 0; at < text.size();) {
+        escape_room room;
+        std::size_t taken = 1;
+        const std::string_view escape = escape_at(text, at, backslash_too, room, taken);
+        if (!escape.empty()) {
+            add(text.substr(plain, at - plain));
+            add(escape);
+            plain = at + taken;
+        }
+        at += taken;
     }
     return add(text.substr(plain));
 }

@@ -34,11 +34,19 @@ TEST(Patterns, TwoPhrasingsOfEachOutcomeCountAlike) {
     temp_folder folder;
     copy_examples(folder, {"spear.pat", "SPEAR.LOG"});
     const run_result result = run_command(folder, {"spear.pat", "SPEAR.LOG"});
-    EXPECT_EQ(result.output, table_head +
-                                 "vicar         5     3     0     2   0   0   0   0  12   3   0   0   8  0.0 60.0\n"
-                                 "verger        2     1     0     1   0   0   0   0 1204 1204   0   0 1204  0.0 50.0\n"
-                                 "Totals        7     4     0     3   0   0   0   0 1204   3   0   0 307  0.0 57.1\n" +
-                                 table_foot);
+    // A pattern file's table widens each column to what it holds.
+    const std::string rule(82, '-');
+    EXPECT_EQ(result.output,
+              "This Accuracy Determination done by Kestrin's 'BRAXMORE.EXE' program\n" + rule +
+                  "\n"
+                  "Monster   Total Total Total Total Max Min Max Min  Max  Min Avg Avg  Avg Crit Accy\n"
+                  "          Swing  Hits Crits Whiff  BS  BS Crt Crt  Hit  Hit  BS Crt  Hit Rate Rate\n" +
+                  rule +
+                  "\n"
+                  "vicar         5     3     0     2   0   0   0   0   12    3   0   0    8  0.0 60.0\n"
+                  "verger        2     1     0     1   0   0   0   0 1204 1204   0   0 1204  0.0 50.0\n"
+                  "Totals        7     4     0     3   0   0   0   0 1204    3   0   0  307  0.0 57.1\n" +
+                  rule + "\n" + table_foot.substr(table_foot.find('\n') + 1));
     EXPECT_EQ(result.error_output, "");
     EXPECT_EQ(result.status, 0);
 }
@@ -48,29 +56,36 @@ TEST(Patterns, ACritToldOnTheNextLineTurnsTheHit) {
     copy_examples(folder, {"axe.pat", "AXE.LOG"});
     for (const char* jobs : {"--jobs=1", "--jobs=2", "--jobs=7"}) {
         const run_result result = run_command(folder, {jobs, "--explain", "axe.pat", "AXE.LOG"});
-        EXPECT_EQ(result.output,
-                  "AXE.LOG:2: hit 'muscular mountain lion' (axe.pat:1): You slash into a muscular mountain lion with "
-                  "a dwarven battleaxe.\n"
-                  "AXE.LOG:3: crit 'muscular mountain lion' (axe.pat:3, turns line 2): You have scored a STAGGERING "
-                  "CRITICAL hit!\n"
-                  "AXE.LOG:4: hit 'muscular mountain lion' (axe.pat:2): You swing a dwarven battleaxe at a muscular "
-                  "mountain lion with all your might.\n"
-                  "AXE.LOG:6: hit 'muscular mountain lion' (axe.pat:1): You slash into a muscular mountain lion with "
-                  "a dwarven battleaxe.\n"
-                  "AXE.LOG:7: crit 'muscular mountain lion' (axe.pat:3, turns line 6): You have scored a CRITICAL "
-                  "hit!\n"
-                  "AXE.LOG:10: hit 'Mhun bodyguard' (axe.pat:2): You swing a dwarven battleaxe at the Mhun bodyguard "
-                  "with all your might.\n"
-                  "AXE.LOG:11: hit 'Mhun bodyguard' (axe.pat:1): You slash into the Mhun bodyguard with a dwarven "
-                  "battleaxe.\n"
-                  "AXE.LOG:12: crit 'Mhun bodyguard' (axe.pat:3, turns line 11): You have scored a CRITICAL hit!\n"
-                  "AXE.LOG:13: not counted (no listed monster) (axe.pat:1): You slash into a rabbit with a dwarven "
-                  "battleaxe.\n" +
-                      table_head +
-                      "muscular      3     1     2     0   0   0   0   0   0   0   0   0   0 66.7 100.0\n"
-                      "Mhun body     2     1     1     0   0   0   0   0   0   0   0   0   0 50.0 100.0\n"
-                      "Totals        5     2     3     0   0   0   0   0   0   0   0   0   0 60.0 100.0\n" +
-                      table_foot)
+        EXPECT_EQ(
+            result.output,
+            "AXE.LOG:2: hit 'muscular mountain lion' (axe.pat:1): You slash into a muscular mountain lion with "
+            "a dwarven battleaxe.\n"
+            "AXE.LOG:3: crit 'muscular mountain lion' (axe.pat:3, turns line 2): You have scored a STAGGERING "
+            "CRITICAL hit!\n"
+            "AXE.LOG:4: hit 'muscular mountain lion' (axe.pat:2): You swing a dwarven battleaxe at a muscular "
+            "mountain lion with all your might.\n"
+            "AXE.LOG:6: hit 'muscular mountain lion' (axe.pat:1): You slash into a muscular mountain lion with "
+            "a dwarven battleaxe.\n"
+            "AXE.LOG:7: crit 'muscular mountain lion' (axe.pat:3, turns line 6): You have scored a CRITICAL "
+            "hit!\n"
+            "AXE.LOG:10: hit 'Mhun bodyguard' (axe.pat:2): You swing a dwarven battleaxe at the Mhun bodyguard "
+            "with all your might.\n"
+            "AXE.LOG:11: hit 'Mhun bodyguard' (axe.pat:1): You slash into the Mhun bodyguard with a dwarven "
+            "battleaxe.\n"
+            "AXE.LOG:12: crit 'Mhun bodyguard' (axe.pat:3, turns line 11): You have scored a CRITICAL hit!\n"
+            "AXE.LOG:13: not counted (no listed monster) (axe.pat:1): You slash into a rabbit with a dwarven "
+            "battleaxe.\n"
+            "This Accuracy Determination done by Kestrin's 'BRAXMORE.EXE' program\n" +
+                std::string(93, '-') +
+                "\n"
+                "Monster                Total Total Total Total Max Min Max Min Max Min Avg Avg Avg Crit  Accy\n"
+                "                       Swing  Hits Crits Whiff  BS  BS Crt Crt Hit Hit  BS Crt Hit Rate  Rate\n" +
+                std::string(93, '-') +
+                "\n"
+                "muscular mountain lion     3     1     2     0   0   0   0   0   0   0   0   0   0 66.7 100.0\n"
+                "Mhun bodyguard             2     1     1     0   0   0   0   0   0   0   0   0   0 50.0 100.0\n"
+                "Totals                     5     2     3     0   0   0   0   0   0   0   0   0   0 60.0 100.0\n" +
+                std::string(93, '-') + "\n" + table_foot.substr(table_foot.find('\n') + 1))
             << jobs;
         EXPECT_EQ(result.error_output,
                   "braxmore: warning: 1 line matched a rule but counted for nothing: no listed monster was in its "

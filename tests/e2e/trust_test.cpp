@@ -2,6 +2,7 @@
 // to what is true: exports, names of standard input, encodings, and the messages of faults.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -53,10 +54,16 @@ TEST(Trust, PatternFileAveragesAndRatesAreExact) {
     EXPECT_NE(json.output.find("\"avg_hit\": 8388609.25, \"crit_rate\": 0, \"accuracy_rate\": 40,"), std::string::npos)
         << json.output;
     const run_result table = run_command(folder, {"w.pat", "c.log"});
-    EXPECT_NE(table.output.find("\nrat           8     2     0     6   0   0   0   0   2   1   0   0   2  0.0 25.0\n"),
-              std::string::npos)
+    EXPECT_NE(
+        table.output.find("\nrat           8     2     0     6   0   0   0   0        2   1   0   0        2  0.0  "
+                          "25.0\n"),
+        std::string::npos)
         << "1.5 shown as 2, the even one: " << table.output;
-    EXPECT_NE(table.output.find(" 0   0 16777217  0.0 100.0\n"), std::string::npos) << table.output;
+    EXPECT_NE(
+        table.output.find("\norc           2     2     0     0   0   0   0   0 33554433   1   0   0 16777217  0.0 "
+                          "100.0\n"),
+        std::string::npos)
+        << table.output;
     folder.write("W.CFG", "You miss\nYou hit\n");
     folder.write("M.DAT", "orc\n");
     folder.write("d.log", "You hit orc for 999 damage\nYou hit orc for 998 damage\nYou hit orc for 998 damage\n");
@@ -72,7 +79,7 @@ TEST(Trust, CsvGuardsEveryFieldASpreadsheetWouldEvaluate) {
     };
     const guard_case cases[] = {
         {"=1+1", "'=1+1,"}, {" =1+1", "' =1+1,"}, {"  @SUM(A1)", "'  @SUM(A1),"},
-        {"-", "'-,"},       {"+3", "'+3,"},       {"\tx", "'\tx,"},
+        {"-", "'-,"},       {"+3", "'+3,"},       {"\tx", "\\tx,"},
         {"a=b", "a=b,"},    {" a", " a,"},
     };
     for (const guard_case& c : cases) {
@@ -83,6 +90,48 @@ TEST(Trust, CsvGuardsEveryFieldASpreadsheetWouldEvaluate) {
         EXPECT_NE(result.output.find(std::string("\r\n") + c.field + "1,1,"), std::string::npos)
             << c.name << ": " << result.output;
     }
+}
+
+TEST(Trust, NamesFromTheCaptureAreShownEscapedAndByDisplayWidth) {
+    struct shown_case {
+        const char* fault;
+        std::string name;     // as the capture writes it
+        std::string shown;    // as the table and CSV show it
+        std::size_t columns;  // the display columns it takes
+    };
+    const shown_case cases[] = {
+        {"an escape sequence that drives the terminal", "orc\x1b[31m", "orc\\x1b[31m", 11},
+        {"a C1 control in UTF-8", "orc\xc2\x9bx", "orc\\xc2\\x9bx", 12},
+        {"a lone C1 byte", "orc\x9b", "orc\\x9b", 7},
+        {"a backslash", "a\\b", "a\\\\b", 4},
+        {"wide characters padded by their columns", "\xe6\xbc\xa2\xe5\xad\x97", "\xe6\xbc\xa2\xe5\xad\x97", 4},
+        {"a combining mark taking no column", "e\xcc\x81t\xc3\xa9", "e\xcc\x81t\xc3\xa9", 3},
+        {"a name past the old nine columns in full", "muscular mountain lion", "muscular mountain lion", 22},
+    };
+    for (const shown_case& c : cases) {
+        temp_folder folder;
+        folder.write("w.pat", "hit: You hit <{monster}> for {damage}\n");
+        folder.write("c.log", "You hit <" + c.name + "> for 3\n");
+        const run_result table = run_command(folder, {"w.pat", "c.log"});
+        const std::string row = c.shown + std::string(std::max<std::size_t>(9, c.columns) - c.columns, ' ') + "     1";
+        EXPECT_NE(table.output.find("\n" + row + " "), std::string::npos) << c.fault << ":\n" << table.output;
+        const run_result csv = run_command(folder, {"--format=csv", "w.pat", "c.log"});
+        EXPECT_NE(csv.output.find("\r\n" + c.shown + ",1,"), std::string::npos) << c.fault << ":\n" << csv.output;
+    }
+}
+
+TEST(Trust, AWeaponFileTableCutsANameToItsColumnNeverInsideAnEscape) {
+    temp_folder folder;
+    folder.write("W.CFG", "You miss\n");
+    folder.write("M.DAT",
+                 "abcdef\x1bz\nab\x01"
+                 "cdefgh\n");
+    folder.write("c.log",
+                 "You miss abcdef\x1bz\nYou miss ab\x01"
+                 "cdefgh\n");
+    const run_result table = run_command(folder, {"w", "m", "c.log"});
+    EXPECT_NE(table.output.find("\nabcdef        1     0     0     1"), std::string::npos) << table.output;
+    EXPECT_NE(table.output.find("\nab\\x01cde     1     0     0     1"), std::string::npos) << table.output;
 }
 
 TEST(Trust, ByFileNamesStandardInputAsMessagesDo) {
