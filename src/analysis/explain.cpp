@@ -30,12 +30,14 @@ scan_status explaincapture(platform::file_handle capture_file, capture_storage& 
         if (got < 0) return scan_status::read_failed;
         if (got == 0) break;
         auto size = static_cast<std::size_t>(got);
+        char* const data = storage.block.data() + byte_order_mark_at_start(context, storage.block.data(), size);
+        size -= static_cast<std::size_t>(data - storage.block.data());
         if (strip_ansi)
-            size = braxmore::strip_ansi(escapes, storage.block.data(), size);
+            size = braxmore::strip_ansi(escapes, data, size);
         else
-            count_escape_lines(context, storage.block.data(), size);
-        note_line_ends(context, storage.block.data(), size);
-        const char* at = storage.block.data();
+            count_escape_lines(context, data, size);
+        note_line_ends(context, data, size);
+        const char* at = data;
         const char* end = at + size;
         while (at < end) {
             std::size_t consumed = 0;
@@ -51,7 +53,7 @@ scan_status explaincapture(platform::file_handle capture_file, capture_storage& 
             if (piece.took_line_end) ++number;
             piece = piece_builder{};
         }
-        if (end != storage.block.data() + size) break;
+        if (end != data + size) break;
     }
     if (piece.taken > 0) {  // a last line without a line end counts with every character
         finish_piece(piece, storage.piece_text.data());

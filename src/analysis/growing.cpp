@@ -26,6 +26,7 @@ scan_status readgrowing(growing_scan& scan, platform::file_handle capture_file) 
 void restartgrowing(growing_scan& scan) {
     scan.context.storage.piece = piece_builder{};
     scan.context.escape_line_counted = false;
+    scan.context.at_data_start = true;  // the file read again from its start
     drop_pattern_lines(scan.context);
     scan.escapes = ansi_state::text;
     scan.bytes_read = 0;

@@ -143,6 +143,7 @@ void scan_chunk(parallel_scan& scan, capture_storage& storage, std::uint64_t ind
     const std::uint64_t border = scan.border_of(index);
     const std::size_t block = scan.cut.block_size;
     scan_context context = make_context(storage, scan.actions, result.list, result.lines, scan.options.finder);
+    context.at_data_start = index == 0;  // only the first chunk starts where the file does
     ansi_state escapes = ansi_state::text;
     bool started = index == 0;
     for (std::uint64_t at = begin; !scan.stop.load(std::memory_order_relaxed); at += block) {
@@ -294,6 +295,7 @@ void scan_pattern_chunk(parallel_scan& scan, capture_storage& storage, std::uint
     }
     if (empty || begin >= end) return;
     scan_context context = make_context(storage, scan.actions, result.list, result.lines, scan.options.finder);
+    context.at_data_start = index == 0;  // only the first chunk starts where the file does
     ansi_state escapes = ansi_state::text;
     for (std::uint64_t at = begin; at < end && !scan.stop.load(std::memory_order_relaxed);) {
         const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(scan.cut.block_size, end - at));

@@ -410,7 +410,18 @@ void note_line_ends(scan_context& context, const char* data, std::size_t size) {
     }
 }
 
+std::size_t byte_order_mark_at_start(scan_context& context, const char* data, std::size_t size) {
+    if (!context.at_data_start) return 0;
+    context.at_data_start = false;
+    constexpr std::string_view mark = "\xef\xbb\xbf";
+    return std::string_view(data, size).starts_with(mark) ? mark.size() : 0;
+}
+
 bool scan_read_block(scan_context& context, ansi_state& escapes, bool strip, char* data, std::size_t size) {
+    if (const std::size_t mark = byte_order_mark_at_start(context, data, size); mark > 0) {
+        data += mark;
+        size -= mark;
+    }
     if (strip) size = strip_ansi(escapes, data, size);
     note_line_ends(context, data, size);
     if (context.patterns == nullptr && context.finder != nullptr) {

@@ -60,6 +60,7 @@ struct scan_context {
     line_finder finder = nullptr;          // null: every line is looked at
     line_classifier classifier = nullptr;  // the finder's, for pieces of long lines in place
     bool escape_line_counted = false;      // the line in progress holds an escape byte already counted
+    bool at_data_start = true;             // the next block is the data's first: a byte-order mark is passed over
     bool line_feed_met = false;            // the data held a line feed: line ends need no more looks
     bool carriage_return_met = false;      // ... or a carriage return before any line feed
     // The stretch of the block in hand that the line finder looked at, and whether it may have
@@ -95,6 +96,10 @@ bool scan_read_block(scan_context& context, ansi_state& escapes, bool strip, cha
 /// Counts the lines of a block as read that hold an escape byte, up to a byte 26; a line that runs
 /// on into the next block counts once.
 void count_escape_lines(scan_context& context, const char* data, std::size_t size);
+
+/// The bytes of a UTF-8 byte-order mark at the start of the data in a context's first block (0
+/// after it), which the scan passes over as an editor's mark, not text.
+std::size_t byte_order_mark_at_start(scan_context& context, const char* data, std::size_t size);
 
 /// Notes, until the scan meets a line feed, whether a block as read (up to a byte 26) holds line
 /// feeds or carriage returns, in the context's line_feed_scans and carriage_return_scans.

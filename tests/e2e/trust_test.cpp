@@ -289,6 +289,25 @@ TEST(Trust, AListedMonsterInAnotherLetterCaseIsHinted) {
     }
 }
 
+TEST(Trust, AByteOrderMarkBeforeACapturesFirstLineIsPassedOver) {
+    temp_folder folder;
+    folder.write("w.pat", "hit: {monster} is hit for {damage}\n");
+    const std::string capture = "\xef\xbb\xbfrat is hit for 5\nbat is hit for 6\n";
+    folder.write("c.log", capture);
+    for (const std::vector<std::string>& options :
+         {std::vector<std::string>{"--jobs=1"}, {"--jobs=7"}, {"--explain", "--format=csv"}, {"--strip-ansi"}}) {
+        std::vector<std::string> arguments = options;
+        arguments.insert(arguments.end(), {"--format=csv", "w.pat", "c.log", "-"});
+        const run_result result = run_command(folder, arguments, capture);
+        EXPECT_NE(result.output.find("\r\nrat,2,2,"), std::string::npos) << options[0] << ":\n" << result.output;
+        EXPECT_EQ(result.output.find("\xef\xbb\xbf"), std::string::npos) << options[0];
+    }
+    const run_result explained = run_command(folder, {"--explain", "--format=csv", "w.pat", "c.log"});
+    EXPECT_EQ(explained.error_output.substr(0, explained.error_output.find('\n')),
+              "c.log:1: hit 'rat' 5 (w.pat:1): rat is hit for 5")
+        << "line numbers stay";
+}
+
 TEST(Trust, PatternLinesUpToTheLimitAreTakenWhateverTheirEnds) {
     for (const char* line_end : {"\n", "\r\n"}) {
         temp_folder folder;
