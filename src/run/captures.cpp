@@ -127,7 +127,8 @@ int scan_capture(run_state& state, const command_line& line, const char* name, t
             before.line_feed_scans = state.lines.line_feed_scans - before.line_feed_scans;
             before.carriage_return_scans = state.lines.carriage_return_scans - before.carriage_return_scans;
             if (carriage_returns_alone(before)) {
-                keep_carriage_return_capture(state, request.from_standard_input ? target.file_name : opened);
+                keep_capture_note(state, capture_note::carriage_returns_alone,
+                                  request.from_standard_input ? target.file_name : opened);
             }
             keep_opened_name(state, opened);
             return status_complete;
@@ -221,9 +222,11 @@ bool take_side_by_side(void* context, int index, platform::file_handle file, sca
     addtallies(run.state.list, run.state.lines, list, lines);
     if (carriage_returns_alone(lines)) {
         const char* name = run.line.capture_files[index];
-        keep_carriage_return_capture(run.state, is_standard_input(name) ? "(standard input)" : name);
+        keep_capture_note(run.state, capture_note::carriage_returns_alone,
+                          is_standard_input(name) ? "(standard input)" : name);
     }
     look_again(run.state, file, run.second_look, run.line.capture_files[index]);
+    look_at_encoding(run.state, file, run.line.capture_files[index]);
     run.bytes_taken += platform::file_size(file);
     run.progress.report(run.bytes_taken, run.progress.context);
     close_side_by_side(context, index, file);

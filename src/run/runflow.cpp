@@ -8,6 +8,7 @@
 #include "sys/console.hpp"
 #include "sys/output.hpp"
 #include "sys/platform.hpp"
+#include "sys/textbytes.hpp"
 
 namespace braxmore {
 namespace {
@@ -46,19 +47,82 @@ capture_status capturestep(run_state& state, const capture_request& request) {
     }
     if (scanned == scan_status::read_failed) return capture_status::read_failed;
     if (request.second_look != nullptr) {
-        look_again(state, capture.file, *request.second_look,
-                   request.opened_name != nullptr ? request.opened_name : request.name);
+        const char* name = request.opened_name != nullptr ? request.opened_name : request.name;
+        look_again(state, capture.file, *request.second_look, name);
+        look_at_encoding(state, capture.file, name);
     }
     return capture_status::scanned;
 }
 
-void keep_carriage_return_capture(run_state& state, std::string_view name) {
-    const std::size_t room = state.carriage_return_captures.size() - state.carriage_return_captures_used;
-    if (name.size() + 1 > room) return;
-    name.copy(state.carriage_return_captures.data() + state.carriage_return_captures_used, name.size());
-    state.carriage_return_captures_used += name.size();
-    state.carriage_return_captures[state.carriage_return_captures_used++] = 0;
-    ++state.carriage_return_capture_count;
+void keep_capture_note(run_state& state, capture_note kind, std::string_view name) {
+    const std::size_t room = state.note_names.size() - state.note_names_used;
+    if (name.size() + 1 > room || state.note_count == static_cast<int>(state.note_kinds.size())) return;
+    name.copy(state.note_names.data() + state.note_names_used, name.size());
+    state.note_names_used += name.size();
+    state.note_names[state.note_names_used++] = 0;
+    state.note_kinds[static_cast<std::size_t>(state.note_count++)] = kind;
+}
+
+namespace {
+
+bool any_name_beyond_ascii(const monster_list& list) {
+    for (int index = 0; !list.named_by_scan && index < list.monster_count; ++index) {
+        for (char byte : name_of(list.monsters[static_cast<std::size_t>(index)])) {
+            if (static_cast<unsigned char>(byte) >= 0x80) return true;
+        }
+    }
+    return false;
+}
+
+// Whether a UTF-8 sequence of two bytes or more starts at `at`.
+bool utf8_sequence_at(std::string_view bytes, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(bytes[at]);
+    const std::size_t length = lead >= 0xF0 && lead <= 0xF4  ? 4
+                               : lead >= 0xE0 && lead < 0xF0 ? 3
+                               : lead >= 0xC2 && lead < 0xE0 ? 2
+                                                             : 0;
+    if (length == 0 || bytes.size() - at < length) return false;
+    for (std::size_t next = 1; next < length; ++next) {
+        if ((static_cast<unsigned char>(bytes[at + next]) & 0xC0) != 0x80) return false;
+    }
+    return true;
+}
+
+// Reads a regular capture from its start to its first byte 26: whether it holds bytes of 128 or
+// more, none of them in a UTF-8 sequence. A failed read says nothing.
+bool high_bytes_without_utf8(run_state& state, platform::file_handle capture_file) {
+    bool high = false;
+    char* const block = state.capture.block.data();
+    for (std::uint64_t offset = 0;;) {
+        const platform::read_result got = platform::read_at(capture_file, offset, block, capture_block_size);
+        if (got <= 0) break;
+        std::string_view bytes(block, static_cast<std::size_t>(got));
+        const std::size_t data_end = bytes.find(data_end_byte);
+        bytes = bytes.substr(0, data_end);
+        for (std::size_t at = 0; at < bytes.size(); ++at) {
+            if (static_cast<unsigned char>(bytes[at]) < 0x80) continue;
+            if (utf8_sequence_at(bytes, at)) return false;
+            high = true;
+        }
+        if (data_end != std::string_view::npos) break;
+        offset += static_cast<std::uint64_t>(got);
+    }
+    return high;
+}
+
+}  // namespace
+
+void look_at_encoding(run_state& state, platform::file_handle capture_file, std::string_view name) {
+    if (platform::file_size(capture_file) == 0) return;  // a pipe, say: it cannot be read again
+    char* const block = state.capture.block.data();
+    const platform::read_result got = platform::read_at(capture_file, 0, block, utf16_sample_size);
+    if (got > 0 && starts_as_utf16(std::string_view(block, static_cast<std::size_t>(got)))) {
+        keep_capture_note(state, capture_note::utf16, name);
+        return;
+    }
+    if (any_name_beyond_ascii(state.list) && high_bytes_without_utf8(state, capture_file)) {
+        keep_capture_note(state, capture_note::code_page, name);
+    }
 }
 
 void look_again(run_state& state, platform::file_handle capture_file, text_search& search, std::string_view name) {

@@ -30,6 +30,13 @@ inline constexpr std::size_t path_size = 4096;
 /// A weapon or monster file's path from the command line, with its extension.
 using path_name = std::array<char, path_size>;
 
+/// What a warning says of one capture.
+enum class capture_note : unsigned char {
+    carriage_returns_alone,  // carriage returns but no line feed: lines may end in a CR alone
+    utf16,                   // UTF-16, in which nothing can match
+    code_page,               // bytes of 128 or more but no UTF-8, with names beyond ASCII to find
+};
+
 /// All state of one run, in fixed storage owned by main.
 struct run_state {
     line_buffer buffer{};
@@ -58,19 +65,24 @@ struct run_state {
     std::size_t opened_captures_used = 0;
     int opened_capture_count = 0;
     bool opened_captures_full = false;
-    // The captures whose lines may end in a carriage return alone, each with its terminator;
-    // those that no longer fit are counted only.
-    std::array<char, 16 * 1024> carriage_return_captures;
-    std::size_t carriage_return_captures_used = 0;
-    int carriage_return_capture_count = 0;
+    // What the warnings say of single captures, in the order found: each note's kind, and the
+    // capture's name with its terminator; those that no longer fit are left out.
+    std::array<capture_note, 256> note_kinds;
+    std::array<char, 16 * 1024> note_names;
+    std::size_t note_names_used = 0;
+    int note_count = 0;
 };
 
 /// Whether the report gives averages and rates exactly: a pattern file's, which are not the
 /// weapon file's 32-bit figures ("rules: classic" keeps those).
 inline bool exact_figures(const run_state& state) { return state.actions.patterns != nullptr; }
 
-/// Notes that the capture `name` met carriage returns but no line feed, for the warnings.
-void keep_carriage_return_capture(run_state& state, std::string_view name);
+/// Keeps a note of the capture `name` for the warnings.
+void keep_capture_note(run_state& state, capture_note kind, std::string_view name);
+
+/// Looks at how a regular capture is encoded, for the warnings: UTF-16, or (when a listed name
+/// goes beyond ASCII) bytes of 128 or more without one UTF-8 sequence before the data's end.
+void look_at_encoding(run_state& state, platform::file_handle capture_file, std::string_view name);
 
 /// Closes a file on every way out of a step, unless it is not the step's to close (standard input).
 struct file_guard {

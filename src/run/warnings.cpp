@@ -205,21 +205,32 @@ void say_pattern_warnings(const pattern_set& set, const monster_list& list, cons
     say_escape_warning(lines);
 }
 
-// Each capture whose lines may end in a carriage return alone.
-void say_carriage_return_warnings(const run_state& state) {
-    const char* name = state.carriage_return_captures.data();
-    for (int index = 0; index < state.carriage_return_capture_count; ++index) {
+// What was noted of single captures: lines that may end in a carriage return alone, UTF-16, a
+// Windows code page.
+void say_capture_notes(const run_state& state) {
+    const char* name = state.note_names.data();
+    for (int index = 0; index < state.note_count; ++index) {
         const std::string_view capture(name);
         error_message message;
-        message.text.add("warning: ")
-            .add_quoted(capture)
-            .add(" has carriage returns but no line feed: its lines may end in a carriage return alone");
+        message.text.add("warning: ").add_quoted(capture);
+        switch (state.note_kinds[static_cast<std::size_t>(index)]) {
+            case capture_note::carriage_returns_alone:
+                message.text.add(
+                    " has carriage returns but no line feed: its lines may end in a carriage return alone");
+                break;
+            case capture_note::utf16: message.text.add(" is UTF-16: save it as UTF-8 (nothing in it can match)"); break;
+            case capture_note::code_page:
+                message.text.add(
+                    " has bytes of 128 or more but no UTF-8: it may be in a Windows code page, and names beyond ASCII "
+                    "will not match");
+                break;
+        }
         name += capture.size() + 1;
     }
 }
 
 void say_warnings(const run_state& state, const text_search& second_look) {
-    say_carriage_return_warnings(state);
+    say_capture_notes(state);
     if (state.actions.patterns != nullptr) {
         say_pattern_warnings(*state.actions.patterns, state.list, state.lines, second_look, state.weapon_path.data());
         return;

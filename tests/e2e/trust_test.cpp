@@ -308,6 +308,48 @@ TEST(Trust, AByteOrderMarkBeforeACapturesFirstLineIsPassedOver) {
         << "line numbers stay";
 }
 
+TEST(Trust, CapturesInOtherEncodingsAreWarnedOf) {
+    struct encoding_case {
+        const char* fault;
+        std::string pattern_file;
+        std::string capture;
+        std::string warning;  // the last line of standard error; empty for none
+    };
+    const std::string rules = "hit: You hit {monster} for {damage}\n";
+    const std::string utf16 = std::string("Y\0o\0u\0 \0h\0i\0t\0 \0r\0a\0t\0\n\0", 24);
+    const encoding_case cases[] = {
+        {"a UTF-16 capture counting nothing in silence", rules, utf16,
+         "braxmore: warning: 'c.log' is UTF-16: save it as UTF-8 (nothing in it can match)"},
+        {"a UTF-16 capture with its mark", rules, "\xff\xfe" + utf16,
+         "braxmore: warning: 'c.log' is UTF-16: save it as UTF-8 (nothing in it can match)"},
+        {"a Windows-1252 capture for UTF-8 names", rules + "monster: Ren\xc3\xa9\n",
+         "You hit Ren\xe9 for 5\nYou hit Ren\xe9 for 6\n",
+         "braxmore: warning: 'c.log' has bytes of 128 or more but no UTF-8: it may be in a Windows code page, and "
+         "names beyond ASCII will not match"},
+        {"a UTF-8 capture for UTF-8 names: no warning", rules + "monster: Ren\xc3\xa9\n",
+         "You hit Ren\xc3\xa9 for 5\nYou hit Ren\xe9 for 6\n", ""},
+        {"a Windows-1252 capture for ASCII names: no warning", rules + "monster: orc\n",
+         "You hit orc for 5\nYou hit Ren\xe9 for 6\n", ""},
+        {"bytes of 128 or more only after a byte 26", rules + "monster: Ren\xc3\xa9\n",
+         "You hit orc for 5\n\x1aYou hit Ren\xe9 for 6\n", ""},
+    };
+    for (const encoding_case& c : cases) {
+        temp_folder folder;
+        folder.write("w.pat", c.pattern_file);
+        folder.write("c.log", c.capture);
+        const run_result result = run_command(folder, {"w.pat", "c.log"});
+        const std::size_t found = result.error_output.find(c.warning.empty() ? "is UTF-16" : c.warning);
+        if (c.warning.empty()) {
+            EXPECT_EQ(result.error_output.find("no UTF-8"), std::string::npos)
+                << c.fault << ": " << result.error_output;
+            EXPECT_EQ(found, std::string::npos) << c.fault;
+        } else {
+            EXPECT_NE(found, std::string::npos) << c.fault << ": " << result.error_output;
+        }
+        EXPECT_EQ(result.status, 0) << c.fault;
+    }
+}
+
 TEST(Trust, PatternLinesUpToTheLimitAreTakenWhateverTheirEnds) {
     for (const char* line_end : {"\n", "\r\n"}) {
         temp_folder folder;
