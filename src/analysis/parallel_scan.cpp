@@ -42,6 +42,10 @@ struct chunk_result {
     bool met_file_end = false;  // the file ended in it: a reading in order stops there
     bool read_failed = false;   // a read failed, or the worker could not go on
     bool ready = false;
+    // With pattern rules, the bytes the chunk's lines span: [begin, end), to the file's end when
+    // it is the last.
+    std::uint64_t begin = 0;
+    std::uint64_t end = UINT64_MAX;
     std::condition_variable free_again;  // the worker of the chunk a ring later waits on it
     // For a whole capture scanned side by side: its file, and why a read failed.
     platform::file_handle file;
@@ -293,6 +297,8 @@ void scan_pattern_chunk(parallel_scan& scan, capture_storage& storage, std::uint
         result.read_failed = true;
         return;
     }
+    result.begin = begin;
+    result.end = empty ? begin : end;
     if (empty || begin >= end) return;
     scan_context context = make_context(storage, scan.actions, result.list, result.lines, scan.options.finder);
     context.at_data_start = index == 0;  // only the first chunk starts where the file does
@@ -350,10 +356,43 @@ void run_worker(parallel_scan& scan, capture_storage& storage) {
     }
 }
 
+// Whether a chunk scanned with rows named by the scan met more new names than its list holds. The
+// events of such a name count in the totals only, but the name may be a row the run has from an
+// earlier chunk: the chunk is counted again in order, into the run's rows.
+bool rows_overflowed(const parallel_scan& scan, const monster_list& list, const chunk_result& result) {
+    // A run whose rows were all taken when the scan began can take no row from an earlier chunk.
+    return scan.actions.patterns != nullptr && list.named_by_scan && result.lines.past_row_events > 0 &&
+           scan.names.monster_count < max_rows;
+}
+
+// Counts the bytes of a chunk again, on the merging thread, into the run's records, as one
+// thread reading in order counts them; false when a read failed.
+bool count_chunk_again(parallel_scan& scan, capture_storage& storage, const chunk_result& result, monster_list& list,
+                       line_tally& lines) {
+    scan_context context = make_context(storage, scan.actions, list, lines, scan.options.finder);
+    context.at_data_start = result.begin == 0;
+    ansi_state escapes = ansi_state::text;
+    for (std::uint64_t at = result.begin; at < result.end;) {
+        const std::size_t wanted =
+            static_cast<std::size_t>(std::min<std::uint64_t>(scan.cut.block_size, result.end - at));
+        const platform::read_result got = read_block(scan.source, at, storage.block.data(), wanted);
+        if (got < 0) return false;
+        if (got == 0) break;
+        if (scan_read_block(context, escapes, scan.options.strip_ansi, storage.block.data(),
+                            static_cast<std::size_t>(got))) {
+            break;
+        }
+        at += static_cast<std::uint64_t>(got);
+    }
+    finish_scan(context);
+    return true;
+}
+
 // Merges the chunks in file order as they come: tallies up to the first byte 26 or the first end
 // of the file, and a read error only where neither came before it, exactly as one thread reading
-// from the start.
-scan_status merge_chunks(parallel_scan& scan, monster_list& list, line_tally& lines, progress_sink progress) {
+// from the start. `recount` is storage for a chunk counted again.
+scan_status merge_chunks(parallel_scan& scan, monster_list& list, line_tally& lines, progress_sink progress,
+                         capture_storage& recount) {
     scan_status status = scan_status::complete;
     for (std::uint64_t index = 0; index < scan.chunk_count; ++index) {
         chunk_result& result = scan.result_of(index);
@@ -369,7 +408,12 @@ scan_status merge_chunks(parallel_scan& scan, monster_list& list, line_tally& li
             status = scan_status::read_failed;
             break;
         }
-        addtallies(list, lines, result.list, result.lines);
+        if (!rows_overflowed(scan, list, result)) {
+            addtallies(list, lines, result.list, result.lines);
+        } else if (!count_chunk_again(scan, recount, result, list, lines)) {
+            status = scan_status::read_failed;
+            break;
+        }
         if (result.data_ended || result.met_file_end) break;
         {
             std::lock_guard<std::mutex> held(scan.lock);
@@ -454,7 +498,7 @@ chunking chunking_for(std::uint64_t size, int workers) {
 
 scan_status scan_in_parallel(const positional_source& source, std::uint64_t size, int workers, chunking cut,
                              const action_table& actions, monster_list& list, line_tally& lines, scan_options options,
-                             progress_sink progress, bool& started) {
+                             progress_sink progress, capture_storage& recount, bool& started) {
     started = false;
     const std::uint64_t chunk_count = std::max<std::uint64_t>(1, (size + cut.chunk_size - 1) / cut.chunk_size);
     workers = static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(workers), chunk_count));
@@ -469,7 +513,7 @@ scan_status scan_in_parallel(const positional_source& source, std::uint64_t size
         start_workers(threads, blocks, [&scan](capture_storage& storage) { run_worker(scan, storage); });
     if (running == 0) return scan_status::complete;
     started = true;
-    scan_status status = merge_chunks(scan, list, lines, progress);
+    scan_status status = merge_chunks(scan, list, lines, progress, recount);
     for (std::size_t worker = 0; worker < running; ++worker) threads[worker].join();
     return status;
 }

@@ -30,10 +30,11 @@ struct chunking {
 chunking chunking_for(std::uint64_t size, int workers);
 
 /// Scans `size` bytes of `source` on up to `workers` threads; `started` is false when not one
-/// thread could be started, and then nothing was read or counted.
+/// thread could be started, and then nothing was read or counted. A chunk whose new names ran
+/// past the rows a list holds is counted again on the calling thread, in `recount`.
 scan_status scan_in_parallel(const positional_source& source, std::uint64_t size, int workers, chunking cut,
                              const action_table& actions, monster_list& list, line_tally& lines, scan_options options,
-                             progress_sink progress, bool& started);
+                             progress_sink progress, capture_storage& recount, bool& started);
 
 /// What the caller of scan_side_by_side tells of one capture it opens.
 enum class capture_open { opened, large, failed };

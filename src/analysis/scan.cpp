@@ -482,7 +482,7 @@ scan_status scancapture(platform::file_handle capture_file, capture_storage& sto
         const positional_source source{read_file_at, &capture_file};
         bool started = false;
         scan_status status = scan_in_parallel(source, size, workers, chunking_for(size, workers), actions, list, lines,
-                                              options, progress, started);
+                                              options, progress, storage, started);
         if (started) return status;
     }
     scan_context context = make_context(storage, actions, list, lines, options.finder);

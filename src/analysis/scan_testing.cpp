@@ -65,7 +65,7 @@ scan_status scanmemory_parallel(std::string_view capture, int workers, chunking 
     cut.chunk_size = std::max(cut.block_size, cut.chunk_size / cut.block_size * cut.block_size);
     bool started = false;
     scan_status status = scan_in_parallel(source, capture.size(), std::clamp(workers, 1, max_scan_workers), cut,
-                                          actions, list, lines, options, progress, started);
+                                          actions, list, lines, options, progress, storage_for_fallback(), started);
     if (!started) scanmemory(capture, cut.block_size, storage_for_fallback(), actions, list, lines, options);
     return status;
 }

@@ -155,13 +155,51 @@ void print_file_report(const run_state& state, const command_line& line, std::st
     }
 }
 
+// Whether a capture counted with rows of its own, named by the scan, met more names than a list
+// holds: the events of its later names count in the totals only, though some of those names may
+// be rows of the records it is added to.
+bool rows_overflowed(const monster_list& own, const line_tally& own_lines) {
+    return own.named_by_scan && own_lines.past_row_events > 0;
+}
+
+// Counts capture `index` again, from its start on one thread, into `into` and `into_lines`, as
+// a reading of the captures in order does. Standard input cannot be read again: false.
+bool count_again(run_state& state, const command_line& line, int index, monster_list& into, line_tally& into_lines) {
+    const char* name = line.capture_files[index];
+    if (is_standard_input(name)) return false;
+    file_guard capture;
+    if (platform::open_for_reading(name, capture.file) != platform::open_status::found) {
+        capture.owned = false;
+        return false;
+    }
+    scan_options options;
+    options.strip_ansi = line.strip_ansi;
+    options.jobs = 1;
+    return scancapture(capture.file, state.capture, state.actions, into, into_lines, options) == scan_status::complete;
+}
+
+// Adds the records a capture was counted into (`own`) to `into`; a capture whose own rows ran
+// out is counted again into `into` instead, where it can.
+void add_capture(run_state& state, const command_line& line, int index, const monster_list& own,
+                 const line_tally& own_lines, monster_list& into, line_tally& into_lines) {
+    if (rows_overflowed(own, own_lines) && into.monster_count < max_rows) {
+        monster_list& kept = state.recount_list;  // the records as they were, should the reading fail
+        line_tally kept_lines = into_lines;
+        copyrecords(kept, into);
+        if (count_again(state, line, index, into, into_lines)) return;
+        copyrecords(into, kept);
+        into_lines = kept_lines;
+    }
+    addtallies(into, into_lines, own, own_lines);
+}
+
 // After a capture was scanned into `list` and `lines`: with --by-file its report, and its
 // tallies added to the whole run's.
 void after_capture(run_state& state, const command_line& line, int index) {
     if (!line.by_file) return;
     const char* name = line.capture_files[index];
     print_file_report(state, line, is_standard_input(name) ? "(standard input)" : name, index);
-    addtallies(state.whole_list, state.whole_lines, state.list, state.lines);
+    add_capture(state, line, index, state.list, state.lines, state.whole_list, state.whole_lines);
 }
 
 // Before a capture is scanned into `list` and `lines`: with --by-file, they start from nothing.
@@ -219,7 +257,7 @@ bool take_side_by_side(void* context, int index, platform::file_handle file, sca
         return false;
     }
     before_capture(run.state, run.line);
-    addtallies(run.state.list, run.state.lines, list, lines);
+    add_capture(run.state, run.line, index, list, lines, run.state.list, run.state.lines);
     if (carriage_returns_alone(lines)) {
         const char* name = run.line.capture_files[index];
         keep_capture_note(run.state, capture_note::carriage_returns_alone,

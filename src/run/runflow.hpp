@@ -52,6 +52,8 @@ struct run_state {
     monster_list whole_list{
         monster_list::rows_made_as_used{}};  // with --by-file: the run's records, while `list` holds one capture's
     line_tally whole_lines;
+    // The records a capture counted again is added to, as they were, should its reading fail.
+    monster_list recount_list{monster_list::rows_made_as_used{}};
     file_name config_file_name{};
     file_name monster_file_name{};
     file_name capture_file_name{};

@@ -259,6 +259,38 @@ TEST(PatternScan, NamesPastTheLastRowCountInTheTotalsOnly) {
     }
 }
 
+// A chunk that meets more new names than a list holds sends the events of the later ones past the
+// rows, though a name among them may be a row of the run from an earlier chunk: the rows must be
+// those of one thread for every thread count.
+TEST(PatternScan, NamesPastAChunksOwnRowsKeepTheRunsRows) {
+    const auto rules = rules_of({{hit, false, "You hit {monster} for {damage}."}});
+    action_table actions;
+    actions.patterns = rules.get();
+    const std::string filler = "nothing to see here, nothing at all\n";
+    std::string capture;
+    for (int name = 0; name < 10; ++name) capture += "You hit a" + std::to_string(name) + " for 1.\n";
+    while (capture.size() + filler.size() < 65536) capture += filler;
+    capture += std::string(65536 - capture.size(), 'z') + "\n";  // the feed at the second chunk's start
+    for (int name = 0; name < 1000; ++name) capture += "You hit b" + std::to_string(name) + " for 2.\n";
+    capture += "You hit a3 for 7.\nYou hit b999 for 9.\n";
+    auto one_thread = list_of({});
+    line_tally lines;
+    auto storage = std::make_unique<capture_storage>();
+    scanmemory(capture, capture_block_size, *storage, actions, *one_thread, lines, scan_options{});
+    ASSERT_EQ(one_thread->monster_count, max_rows);
+    EXPECT_EQ(one_thread->monsters[3].events.hits.count, 2U) << "a3 twice";
+    EXPECT_EQ(lines.past_row_events, 11U) << "b990 to b999, and b999 again";
+    for (int workers : {2, 3}) {
+        auto list = list_of({});
+        line_tally parallel_lines;
+        ASSERT_EQ(scanmemory_parallel(capture, workers, chunking{65536, 4096}, actions, *list, parallel_lines),
+                  scan_status::complete);
+        EXPECT_TRUE(describe(*list, parallel_lines) == describe(*one_thread, lines)) << workers << " threads";
+        EXPECT_EQ(list->monsters[3].events.hits.count, 2U) << workers << " threads: a3's second hit lost";
+        EXPECT_EQ(parallel_lines.past_row_events, lines.past_row_events) << workers << " threads";
+    }
+}
+
 TEST(PatternScan, MatchedTextDropsACarriageReturnAndCutsLongLines) {
     bool cut = true;
     EXPECT_EQ(matched_text("abc\r", 4, cut), "abc");

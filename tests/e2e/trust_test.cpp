@@ -350,6 +350,37 @@ TEST(Trust, CapturesInOtherEncodingsAreWarnedOf) {
     }
 }
 
+// Rows named by the scan past 1,000 names: the rows are those of the captures read in order, for
+// every thread count and by file, though a capture met more new names than a list holds.
+TEST(Trust, RowsPastAThousandNamesAreTheSameForEveryThreadCount) {
+    temp_folder folder;
+    folder.write("w.pat", "hit: You hit {monster} for {damage}.\n");
+    std::string first;
+    for (int name = 0; name < 500; ++name) first += "You hit a" + std::to_string(name) + " for 1.\n";
+    std::string second;
+    for (int name = 0; name < 1000; ++name) second += "You hit b" + std::to_string(name) + " for 2.\n";
+    for (int name = 0; name < 500; name += 50) second += "You hit a" + std::to_string(name) + " for 7.\n";
+    folder.write("one.log", first);
+    folder.write("two.log", second);
+    const run_result in_order = run_command(folder, {"--format=csv", "w.pat", "-"}, first + second);
+    ASSERT_NE(in_order.output.find("\r\na0,2,2,"), std::string::npos) << in_order.output.substr(0, 400);
+    for (const char* jobs : {"--jobs=1", "--jobs=2", "--jobs=7"}) {
+        const run_result result = run_command(folder, {jobs, "--format=csv", "w.pat", "one.log", "two.log"});
+        EXPECT_TRUE(result.output == in_order.output) << jobs;
+        const run_result by_file =
+            run_command(folder, {jobs, "--by-file", "--format=csv", "w.pat", "one.log", "two.log"});
+        const std::string whole = by_file.output.substr(by_file.output.find("\r\n,"));
+        std::string expected_whole;
+        for (std::size_t at = in_order.output.find("\r\n"); at != std::string::npos;) {
+            const std::size_t next = in_order.output.find("\r\n", at + 2);
+            if (next == std::string::npos) break;
+            expected_whole += "\r\n," + in_order.output.substr(at + 2, next - at - 2);
+            at = next;
+        }
+        EXPECT_TRUE(whole == expected_whole + "\r\n") << jobs << " by file";
+    }
+}
+
 TEST(Trust, PatternLinesUpToTheLimitAreTakenWhateverTheirEnds) {
     for (const char* line_end : {"\n", "\r\n"}) {
         temp_folder folder;
