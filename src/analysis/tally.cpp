@@ -62,23 +62,25 @@ void addtallies(monster_list& into, line_tally& into_lines, const monster_list& 
         }
     }
     addtallies(into.past_rows, from.past_rows);
-    for (std::size_t rule = 0; rule < into_lines.rule_lines.size(); ++rule) {
-        into_lines.rule_lines[rule] += from_lines.rule_lines[rule];
+    addtallies(into_lines, from_lines);
+}
+
+void addtallies(line_tally& into, const line_tally& from) {
+    // Every counter is added below: one added to line_tally and not here fails this first.
+    static_assert(sizeof(line_tally) == (1 + line_kinds + 3 + 1 + 3 + max_rules + 1 + 2) * sizeof(tally));
+    for (std::size_t rule = 0; rule < into.rule_lines.size(); ++rule) into.rule_lines[rule] += from.rule_lines[rule];
+    into.past_row_events += from.past_row_events;
+    into.text_lines += from.text_lines;
+    for (std::size_t kind = 0; kind < into.kind_lines.size(); ++kind) into.kind_lines[kind] += from.kind_lines[kind];
+    into.no_monster += from.no_monster;
+    into.no_damage_number += from.no_damage_number;
+    into.no_damage_marker += from.no_damage_marker;
+    into.escape_lines += from.escape_lines;
+    for (std::size_t kind = 0; kind < into.long_damage_lines.size(); ++kind) {
+        into.long_damage_lines[kind] += from.long_damage_lines[kind];
     }
-    into_lines.past_row_events += from_lines.past_row_events;
-    into_lines.text_lines += from_lines.text_lines;
-    for (std::size_t kind = 0; kind < into_lines.kind_lines.size(); ++kind) {
-        into_lines.kind_lines[kind] += from_lines.kind_lines[kind];
-    }
-    into_lines.no_monster += from_lines.no_monster;
-    into_lines.no_damage_number += from_lines.no_damage_number;
-    into_lines.no_damage_marker += from_lines.no_damage_marker;
-    into_lines.escape_lines += from_lines.escape_lines;
-    for (std::size_t kind = 0; kind < into_lines.long_damage_lines.size(); ++kind) {
-        into_lines.long_damage_lines[kind] += from_lines.long_damage_lines[kind];
-    }
-    into_lines.line_feed_scans += from_lines.line_feed_scans;
-    into_lines.carriage_return_scans += from_lines.carriage_return_scans;
+    into.line_feed_scans += from.line_feed_scans;
+    into.carriage_return_scans += from.carriage_return_scans;
 }
 
 event_tally totals_of(const monster_list& list) {

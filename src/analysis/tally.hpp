@@ -147,6 +147,9 @@ void addtallies(event_tally& into, const event_tally& from);
 /// its line counts to `into` and `into_lines`.
 void addtallies(monster_list& into, line_tally& into_lines, const monster_list& from, const line_tally& from_lines);
 
+/// Adds the line counts of `from` to `into`.
+void addtallies(line_tally& into, const line_tally& from);
+
 /// The run totals: the records in use added up.
 event_tally totals_of(const monster_list& list);
 

@@ -38,6 +38,9 @@ struct follow_state {
     bool changed = false;             // the counts changed since last shown
     bool live = false;                // the report is redrawn on the terminal
     bool keys = false;                // keys are read from the terminal
+    std::uint64_t bytes_shown = 0;    // the bytes read when the counts were last shown
+    int cut_short_notes = 0;          // notes kept while the live view is up, said after it
+    line_tally earlier_sessions;      // the line counts of the sessions before `r` or a cut
 };
 
 std::uint64_t events_of(const run_state& state) {
@@ -76,9 +79,12 @@ void redraw(const run_state& state, const command_line& line, const follow_state
         status.add("waiting for it to appear");
     } else {
         status.add_number(bytes).add(" bytes read, ");
-        status.add_number(follow.events).add(follow.events == 1 ? " event" : " events");
-        if (follow.events > 0)
+        if (follow.events == 0) {
+            status.add("no event yet");
+        } else {
+            status.add_number(follow.events).add(follow.events == 1 ? " event" : " events");
             status.add(", the last ").add_number((now_ms - follow.last_event_ms) / 1000).add(" s ago");
+        }
     }
     status.add("   (r: start over, q: end)");
     output::say("\x1b[H");
@@ -107,12 +113,15 @@ void show(const run_state& state, const command_line& line, follow_state& follow
         output::flush();
     }
     follow.shown_ms = now_ms;
+    follow.bytes_shown = scan.bytes_read;
     follow.changed = false;
 }
 
 // Whether the counts are due to be shown now; else how long until they are, in `wait_ms`.
 bool due(const command_line& line, const follow_state& follow, std::uint64_t now_ms, int& wait_ms) {
     wait_ms = idle_wait_ms;
+    // The live status line counts the seconds since the last event while nothing happens.
+    if (follow.live && now_ms - follow.shown_ms >= static_cast<std::uint64_t>(idle_wait_ms)) return true;
     if (!follow.changed || (!follow.live && line.format != report_format::json)) return false;
     const std::uint64_t interval = follow.live ? redraw_interval_ms : static_cast<std::uint64_t>(line.interval_ms);
     if (now_ms - follow.shown_ms >= interval) return true;
@@ -120,15 +129,24 @@ bool due(const command_line& line, const follow_state& follow, std::uint64_t now
     return false;
 }
 
-// The note on standard error that the capture was cut short; on the live screen it is drawn over
-// at the next redraw.
+// The note on standard error that the capture was cut short.
 void say_cut_short(const char* name) {
     error_message message;
     message.text.add("note: ").add_quoted(name).add(" was cut short: the counts start over");
 }
 
+// The note, or on the live screen (where it would be drawn over) a count of it for after.
+void note_cut_short(const char* name, follow_state& follow) {
+    if (follow.live) {
+        ++follow.cut_short_notes;
+        return;
+    }
+    say_cut_short(name);
+}
+
 void start_over(run_state& state, follow_state& follow) {
     resetrecords(state.list);
+    addtallies(follow.earlier_sessions, state.lines);  // the warnings speak of every session
     state.lines = line_tally{};
     follow.events = 0;
     follow.changed = true;
@@ -155,7 +173,7 @@ void close_capture(follow_state& follow) {
 bool look(run_state& state, const command_line& line, follow_state& follow, growing_scan& scan) {
     if (!follow.open && !try_open(state, line, follow)) return true;
     if (platform::file_size(follow.file) < scan.bytes_read) {  // the client started the log again
-        say_cut_short(line.capture_files[0]);
+        note_cut_short(line.capture_files[0], follow);
         close_capture(follow);
         restartgrowing(scan);
         start_over(state, follow);
@@ -219,6 +237,7 @@ int runfollow(run_state& state, const command_line& line) {
             follow.events = events;
             follow.changed = true;
         }
+        if (follow.live && scan.bytes_read != follow.bytes_shown) follow.changed = true;  // the status line's count
         if (scan.data_ended || failed) break;  // a byte 26 ends the data: following stops
         int wait_ms = idle_wait_ms;
         if (due(line, follow, now_ms, wait_ms)) show(state, line, follow, scan, now_ms);
@@ -236,8 +255,10 @@ int runfollow(run_state& state, const command_line& line) {
         output::say(leave_live_view);
         platform::set_fatal_signal_text({}, false);
     }
-    if (follow.open) finishgrowing(scan);  // a last line without its line feed counts as ever
+    if (follow.open) finishgrowing(scan);                          // a last line without its line feed counts as ever
+    if (events_of(state) != follow.events) follow.changed = true;  // so the feed's last object holds it
     close_capture(follow);
+    for (; follow.cut_short_notes > 0; --follow.cut_short_notes) say_cut_short(line.capture_files[0]);
     platform::end_watch(follow.watch);
     if (!output::healthy()) return status_aborted;  // finishrun says so
     if (output_gone) {  // nothing was written after the reader went, so no write failed to tell
@@ -259,7 +280,8 @@ int runfollow(run_state& state, const command_line& line) {
     } else {
         print_report(state, line);
     }
-    say_warnings(state, text_search{});  // of the last session's lines
+    addtallies(state.lines, follow.earlier_sessions);  // the warnings speak of every session
+    say_warnings(state, text_search{});
     return status_complete;
 }
 

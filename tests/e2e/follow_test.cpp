@@ -178,6 +178,64 @@ TEST(Follow, PatternRulesGiveTheReportOfTheWholeFile) {
     EXPECT_NE(expected.output.find("\nbat,1,1,0,0,"), std::string::npos) << expected.output;
 }
 
+// The feed's last object is the report printed at the end: also when the last line has no line
+// feed, or its event waits for a then line; and the warnings speak of every session.
+TEST(Follow, JsonFeedsLastObjectIsTheFinalReport) {
+    if (under_runner("wine")) GTEST_SKIP() << "no POSIX signals there";
+    struct feed_case {
+        const char* fault;
+        std::vector<std::string> setup;  // the files: a weapon and a monster file, or a pattern file
+        std::string capture;
+    };
+    const feed_case cases[] = {
+        {"a last line without its line feed", {"sword", "orcs"}, first_part + "You smash the orc for 9 dam"},
+        {"a last event that waits for a then line", {"w.pat"}, "You slash rat.\nCRITICAL\nYou slash orc.\n"},
+    };
+    for (const feed_case& c : cases) {
+        temp_folder folder;
+        folder.write("SWORD.CFG", sword_file);
+        folder.write("ORCS.DAT", orcs_file);
+        folder.write("w.pat", "hit: You slash {monster}.\nthen crit: CRITICAL\n");
+        folder.write("LIVE.LOG", c.capture);
+        std::vector<std::string> arguments = {"--follow", "--format=json", "--interval=0.05"};
+        arguments.insert(arguments.end(), c.setup.begin(), c.setup.end());
+        arguments.push_back("live.log");
+        running_tool tool = start_tool(folder, output_to::pipe, arguments);
+        ASSERT_TRUE(wait_until_open(tool, "/LIVE.LOG")) << c.fault;
+        const std::string first = next_line(tool);
+        EXPECT_FALSE(ends_within(tool, std::chrono::milliseconds(100))) << c.fault;
+        kill(tool.pid, SIGTERM);
+        const run_result result = finish(tool);
+        std::vector<std::string> once = c.setup;
+        once.insert(once.begin(), "--format=json");
+        once.push_back("live.log");
+        const run_result expected = run_tool(folder, "", output_to::capture, once);
+        std::string last = first;
+        for (std::size_t at = 0, end; (end = result.output.find('\n', at)) != std::string::npos; at = end + 1) {
+            last = result.output.substr(at, end - at);
+        }
+        EXPECT_EQ(counts_of(last), counts_of(expected.output)) << c.fault;
+        EXPECT_EQ(result.status, 0) << c.fault;
+    }
+}
+
+TEST(Follow, WarningsSpeakOfEverySession) {
+    if (under_runner("wine")) GTEST_SKIP() << "no POSIX signals there";
+    temp_folder folder;
+    folder.write("w.pat", "hit: You slash {monster}.\nmiss: You miss {monster}.\n");
+    folder.write("live.log", "You slash rat.\nYou miss rat.\n");
+    running_tool tool =
+        start_tool(folder, output_to::pipe, {"--follow", "--format=json", "--interval=0.05", "w.pat", "live.log"});
+    EXPECT_NE(next_line(tool), "");
+    folder.write("live.log", "You slash bat.\n");  // cut short: a new session
+    EXPECT_NE(next_line(tool), "");
+    kill(tool.pid, SIGTERM);
+    const run_result result = finish(tool);
+    EXPECT_EQ(result.error_output.find("the rule never matched"), std::string::npos)
+        << "the miss rule matched in the first session: " << result.error_output;
+    EXPECT_EQ(result.status, 0);
+}
+
 // A reader that goes away (`| head -1`) ends the following, though nothing more is written.
 TEST(Follow, ReaderThatWentAwayEndsTheFollowing) {
     if (under_runner("wine")) GTEST_SKIP() << "a gone reader is seen there only by the next write";
