@@ -373,6 +373,9 @@ bool prepare_vector_search(scan_context& context) {
         const pattern_rule& rule = rule_at(set, index);
         if (rule.then) continue;
         const std::string_view anchor = anchor_of(set, rule);
+        // A line's text as the finder bounds it ends before a carriage return that a line feed
+        // follows: a text holding one is left to the line-by-line path.
+        if (anchor.find(carriage_return) != std::string_view::npos) return false;
         int known = -1;
         for (int slot = 0; slot < texts.count; ++slot) {
             const padded_text& text = texts.text[static_cast<std::size_t>(slot)];

@@ -207,7 +207,11 @@ void classic_texts(const pattern_set& set, action_table& actions, std::array<int
     for (int index = 0; index < set.rule_count; ++index) {
         const pattern_rule& rule = set.rules[static_cast<std::size_t>(index)];
         const auto kind = static_cast<std::size_t>(rule.kind);
-        anchor_of(set, rule).copy(actions.action_string[kind].data(), text_size - 1);
+        // Carriage returns are dropped wherever they stand, as a weapon file's lines are read.
+        std::size_t length = 0;
+        for (const char byte : anchor_of(set, rule)) {
+            if (byte != carriage_return && length < text_size - 1) actions.action_string[kind][length++] = byte;
+        }
         actions.present[kind] = true;
         rule_lines[kind] = rule.file_line;
     }
