@@ -31,6 +31,8 @@ struct follow_state {
     platform::file_handle file;
     bool open = false;
     bool ever_open = false;
+    bool stream = false;   // a FIFO or a device: read as it comes, never cut short or replaced
+    bool refused = false;  // the name stands for what cannot be read (a directory, say)
     platform::folder_watch watch;
     std::uint64_t events = 0;         // counted since the counts last started
     std::uint64_t last_event_ms = 0;  // when the events last grew
@@ -41,6 +43,12 @@ struct follow_state {
     std::uint64_t bytes_shown = 0;    // the bytes read when the counts were last shown
     int cut_short_notes = 0;          // notes kept while the live view is up, said after it
     line_tally earlier_sessions;      // the line counts of the sessions before `r` or a cut
+    // What was read, to tell the file's bytes still the same: its first bytes, and those just
+    // before where reading stands.
+    std::array<char, 4096> head{};
+    std::size_t head_length = 0;
+    std::array<char, 4096> tail{};
+    std::size_t tail_length = 0;
 };
 
 std::uint64_t events_of(const run_state& state) {
@@ -152,15 +160,18 @@ void start_over(run_state& state, follow_state& follow) {
     follow.changed = true;
 }
 
-// Opens the capture if it is there now.
+// Opens the capture if it is there now. What is there but cannot be opened (a directory, say)
+// is refused, as without --follow.
 bool try_open(run_state& state, const command_line& line, follow_state& follow) {
     std::strcpy(state.capture_path.data(), line.capture_files[0]);
-    if (platform::open_for_reading(line.capture_files[0], follow.file, state.capture_path.data()) !=
-        platform::open_status::found) {
-        return false;
+    switch (platform::open_for_reading(line.capture_files[0], follow.file, state.capture_path.data())) {
+        case platform::open_status::found: break;
+        case platform::open_status::failed: follow.refused = true; return false;
+        case platform::open_status::absent: return false;
     }
     follow.open = true;
     follow.ever_open = true;
+    follow.stream = !platform::is_regular_file(follow.file);
     return true;
 }
 
@@ -169,26 +180,86 @@ void close_capture(follow_state& follow) {
     follow.open = false;
 }
 
-// One look at the file: what it holds now, and whether it was cut short or replaced.
+// Keeps the first bytes of the file and those before `offset`, where reading stands.
+void keep_marks(follow_state& follow, std::uint64_t offset) {
+    const auto read_into = [&](std::array<char, 4096>& into, std::uint64_t from, std::size_t length) {
+        const platform::read_result got = platform::read_at(follow.file, from, into.data(), length);
+        return got > 0 ? static_cast<std::size_t>(got) : 0;
+    };
+    const auto near = static_cast<std::size_t>(std::min<std::uint64_t>(offset, follow.tail.size()));
+    if (follow.head_length < near) follow.head_length = read_into(follow.head, 0, near);
+    follow.tail_length = read_into(follow.tail, offset - near, near);
+}
+
+// Whether `file` holds, at its start and before `offset`, the bytes that were read there.
+bool marks_hold(const follow_state& follow, platform::file_handle file, std::uint64_t offset) {
+    std::array<char, 4096> now;
+    const auto same = [&](const std::array<char, 4096>& kept, std::uint64_t from, std::size_t length) {
+        if (length == 0) return true;
+        const platform::read_result got = platform::read_at(file, from, now.data(), length);
+        return got == static_cast<platform::read_result>(length) && std::memcmp(now.data(), kept.data(), length) == 0;
+    };
+    return offset >= follow.tail_length && same(follow.head, 0, follow.head_length) &&
+           same(follow.tail, offset - follow.tail_length, follow.tail_length);
+}
+
+// Reads and drops the first `bytes` of a file just opened: a file saved again whole is read on
+// from where the one it replaced was.
+bool skip_bytes(run_state& state, platform::file_handle file, std::uint64_t bytes) {
+    while (bytes > 0) {
+        const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, capture_block_size));
+        const platform::read_result got = platform::read_bytes(file, state.capture.block.data(), wanted);
+        if (got <= 0) return false;
+        bytes -= static_cast<std::uint64_t>(got);
+    }
+    return true;
+}
+
+void forget_marks(follow_state& follow) { follow.head_length = follow.tail_length = 0; }
+
+// Starts the counts over on a file that no longer holds what was read: cut short, or rewritten.
+void start_file_over(run_state& state, const command_line& line, follow_state& follow, growing_scan& scan) {
+    note_cut_short(line.capture_files[0], follow);
+    close_capture(follow);
+    restartgrowing(scan);
+    start_over(state, follow);
+    forget_marks(follow);
+}
+
+// The name stands for another file now: saved again whole (its bytes begin with what was read),
+// it is read on from where reading stood; else (the client rotated its logs) the old file is read
+// to its end and the new one from its start, the counts going on.
+bool take_new_file(run_state& state, const command_line& line, follow_state& follow, growing_scan& scan) {
+    if (readgrowing(scan, follow.file) == scan_status::read_failed) return false;
+    platform::file_handle next;
+    if (platform::open_for_reading(state.capture_path.data(), next) != platform::open_status::found) return true;
+    if (!scan.data_ended && marks_hold(follow, next, scan.bytes_read) && skip_bytes(state, next, scan.bytes_read)) {
+        platform::close_file(follow.file);
+        follow.file = next;
+        return true;
+    }
+    platform::close_file(next);
+    finishgrowing(scan);
+    close_capture(follow);
+    forget_marks(follow);
+    return !try_open(state, line, follow) || readgrowing(scan, follow.file) != scan_status::read_failed;
+}
+
+// One look at the file: what it holds now, and whether it was cut short, rewritten or replaced.
 bool look(run_state& state, const command_line& line, follow_state& follow, growing_scan& scan) {
-    if (!follow.open && !try_open(state, line, follow)) return true;
-    if (platform::file_size(follow.file) < scan.bytes_read) {  // the client started the log again
-        note_cut_short(line.capture_files[0], follow);
-        close_capture(follow);
-        restartgrowing(scan);
-        start_over(state, follow);
+    if (!follow.open && !try_open(state, line, follow)) return !follow.refused;
+    if (follow.stream) return readgrowing(scan, follow.file) != scan_status::read_failed;
+    if (platform::file_size(follow.file) < scan.bytes_read || !marks_hold(follow, follow.file, scan.bytes_read)) {
+        start_file_over(state, line, follow, scan);  // the client started the log again
         if (!try_open(state, line, follow)) return true;
     }
     if (readgrowing(scan, follow.file) == scan_status::read_failed) return false;
     const platform::file_identity named = platform::identity_of_name(state.capture_path.data());
-    if (!scan.data_ended && named.known && named != platform::identity_of(follow.file)) {
-        // The name stands for a new file (the client rotated its logs): the old one was read to its
-        // end; the new one is read from its start, the counts going on.
-        readgrowing(scan, follow.file);
-        finishgrowing(scan);
-        close_capture(follow);
-        if (try_open(state, line, follow) && readgrowing(scan, follow.file) == scan_status::read_failed) return false;
+    if (!scan.data_ended && named.known && named != platform::identity_of(follow.file) &&
+        !take_new_file(state, line, follow, scan)) {
+        return false;
     }
+    if (follow.open) keep_marks(follow, scan.bytes_read);
     return true;
 }
 
@@ -267,8 +338,10 @@ int runfollow(run_state& state, const command_line& line) {
     }
     if (failed) {
         error_message message;
-        message.text.add("cannot read capture file ").add_quoted(line.capture_files[0]).add(": ");
-        message.text.add(platform::failure_reason());
+        message.text.add(follow.refused ? "cannot open capture file " : "cannot read capture file ")
+            .add_quoted(line.capture_files[0])
+            .add(": ")
+            .add(platform::failure_reason());
         return status_aborted;
     }
     if (follow.ever_open) {  // the export names the capture as opened

@@ -67,6 +67,9 @@ std::uint64_t file_position(file_handle file);
 /// The size of an open file in bytes, or 0 when it has none (a pipe, say).
 std::uint64_t file_size(file_handle file);
 
+/// Whether an open file is a regular file (not a pipe, a FIFO, a device or a terminal).
+bool is_regular_file(file_handle file);
+
 /// Milliseconds from some fixed moment, never going back.
 std::uint64_t monotonic_milliseconds();
 

@@ -368,6 +368,11 @@ std::uint64_t file_size(file_handle file) {
     return static_cast<std::uint64_t>(status.st_size);
 }
 
+bool is_regular_file(file_handle file) {
+    struct stat status {};
+    return fstat(static_cast<int>(file.id), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 std::uint64_t monotonic_milliseconds() {
     struct timespec now {};
     clock_gettime(CLOCK_MONOTONIC, &now);

@@ -274,6 +274,8 @@ std::uint64_t file_size(file_handle file) {
     return static_cast<std::uint64_t>(size.QuadPart);
 }
 
+bool is_regular_file(file_handle file) { return GetFileType(as_handle(file)) == FILE_TYPE_DISK; }
+
 std::uint64_t monotonic_milliseconds() { return GetTickCount64(); }
 
 void close_file(file_handle file) {

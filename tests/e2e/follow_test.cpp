@@ -236,6 +236,49 @@ TEST(Follow, WarningsSpeakOfEverySession) {
     EXPECT_EQ(result.status, 0);
 }
 
+// A client that rewrites its whole log larger in one go, or saves it again by rename: the counts
+// are those of the file as it stands, never of bytes read twice or from the middle of a line.
+TEST(Follow, ARewrittenOrResavedLogIsCountedOnce) {
+    if (under_runner("wine")) GTEST_SKIP() << "no POSIX signals there";
+    temp_folder folder;
+    folder.write("SWORD.CFG", sword_file);
+    folder.write("ORCS.DAT", orcs_file);
+    const std::string before = "You smash the orc for 3 damage!\nYou smash the orc for 4 damage!\n";
+    folder.write("live.log", before);
+    running_tool tool = start_tool(folder, output_to::pipe,
+                                   {"--follow", "--format=json", "--interval=0.05", "sword", "orcs", "live.log"});
+    EXPECT_EQ(counts_of(next_line(tool)), report_of(before));
+    // Saved again by rename, with a line more: read on from where reading stood.
+    const std::string resaved = before + "You swing at the orc\n";
+    folder.write("live.tmp", resaved);
+    std::filesystem::rename(folder.path + "/live.tmp", folder.path + "/live.log");
+    EXPECT_EQ(counts_of(next_line(tool)), report_of(resaved)) << "a resaved log counted twice";
+    // Rewritten larger with other lines: the counts start over on what it holds.
+    const std::string rewritten =
+        "You critically smash the cave bear for 20 damage!\nYou critically smash the cave bear for 21 damage!\n"
+        "You swing at the cave bear\n";
+    folder.write("live.log", rewritten);
+    EXPECT_EQ(counts_of(next_line(tool)), report_of(rewritten)) << "read on from the old offset";
+    kill(tool.pid, SIGTERM);
+    const run_result result = finish(tool);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.error_output.find("braxmore: note: 'live.log' was cut short: the counts start over\n"),
+              std::string::npos)
+        << result.error_output;
+}
+
+TEST(Follow, ADirectoryIsRefusedAsWithoutFollow) {
+    temp_folder folder;
+    folder.write("SWORD.CFG", sword_file);
+    folder.write("ORCS.DAT", orcs_file);
+    std::filesystem::create_directory(folder.path + "/sub");
+    const run_result without = run_tool(folder, "", output_to::capture, {"sword", "orcs", "sub"});
+    const run_result directory = run_tool(folder, "", output_to::capture, {"--follow", "sword", "orcs", "sub"});
+    EXPECT_EQ(directory.status, 99) << "waited for it to appear";
+    EXPECT_EQ(directory.error_output, without.error_output);
+    EXPECT_EQ(directory.output, "");
+}
+
 // A reader that goes away (`| head -1`) ends the following, though nothing more is written.
 TEST(Follow, ReaderThatWentAwayEndsTheFollowing) {
     if (under_runner("wine")) GTEST_SKIP() << "a gone reader is seen there only by the next write";
