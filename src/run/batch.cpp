@@ -25,9 +25,8 @@ int failed_on_file(std::string_view doing, std::string_view what, const char* na
     return status_aborted;
 }
 
-int failed(std::string_view text) {
-    error_message message;
-    message.text.add(text);
+int failed(std::string_view what) {
+    say_error([&](message_builder& text) { text.add(what); });
     return status_aborted;
 }
 
@@ -55,8 +54,7 @@ bool open_setup_file(path_name& path, std::string_view what, file_guard& guard) 
 
 // "'NAME' is UTF-16; save it as UTF-8", and the aborted status.
 int failed_as_utf16(const char* name) {
-    error_message message;
-    message.text.add_quoted(name).add(" is UTF-16; save it as UTF-8");
+    say_error([&](message_builder& text) { text.add_quoted(name).add(" is UTF-16; save it as UTF-8"); });
     return status_aborted;
 }
 
@@ -69,8 +67,9 @@ int refuse_pattern_file_as_weapon(run_state& state, const char* path) {
     }
     attach_source(state.setup_file, file.file);
     if (!looks_like_pattern_file(state.setup_file, state.pattern_line)) return status_complete;
-    error_message message;
-    message.text.add_quoted(path).add(" looks like a pattern file; name it with .pat or give it as --patterns=FILE");
+    say_error([&](message_builder& text) {
+        text.add_quoted(path).add(" looks like a pattern file; name it with .pat or give it as --patterns=FILE");
+    });
     return status_usage;
 }
 
@@ -97,8 +96,9 @@ int read_monsters(run_state& state, const command_line& line) {
     switch (readmonsterfile(state.setup_file, state.buffer, state.list)) {
         case list_status::read: return status_complete;
         case list_status::too_many: {
-            error_message message;
-            message.text.add("monster file ").add_quoted(state.monster_path.data()).add(" has more than 50 names");
+            say_error([&](message_builder& text) {
+                text.add("monster file ").add_quoted(state.monster_path.data()).add(" has more than 50 names");
+            });
             return status_aborted;
         }
         case list_status::read_failed: break;
@@ -108,60 +108,65 @@ int read_monsters(run_state& state, const command_line& line) {
 
 // The line a pattern file's fault is said in: "FILE:LINE: what is wrong".
 void say_pattern_fault(const char* file, const pattern_file_status& status) {
-    error_message message;
-    message_builder& text = message.text;
-    text.add_visible(file).add(":").add_number(static_cast<tally>(status.line)).add(": ");
-    const std::string_view detail(status.detail.data(), status.detail_length);
-    switch (status.error) {
-        case pattern_error::none:
-        case pattern_error::read_failed: break;
-        case pattern_error::not_a_rule:
-            text.add(
-                "not a rule: a line is 'KIND: TEMPLATE', 'then KIND: TEMPLATE', 'monster: NAME', a # comment "
-                "or blank");
-            break;
-        case pattern_error::unknown_kind:
-            text.add("unknown kind ").add_quoted(detail).add(" (miss, hit, crit, backstab or missed-backstab)");
-            break;
-        case pattern_error::unknown_placeholder:
-            text.add("unknown placeholder ")
-                .add_quoted(detail)
-                .add(" ({monster}, {damage} or {*}; {{ and }} for a brace)");
-            break;
-        case pattern_error::unclosed_brace: text.add("a '{' without its '}' ({{ stands for one brace)"); break;
-        case pattern_error::lone_closing_brace: text.add("a '}' without its '{' (}} stands for one brace)"); break;
-        case pattern_error::two_monsters: text.add("{monster} stands twice in the template"); break;
-        case pattern_error::two_damages: text.add("the template has {damage} twice"); break;
-        case pattern_error::damage_not_taken:
-            text.add("a ").add(status.kind == miss ? "miss" : "missed-backstab").add(" rule cannot take {damage}");
-            break;
-        case pattern_error::no_literal: text.add("the template has no literal text to look for"); break;
-        case pattern_error::no_plain_rule:
-            text.add("no rule without 'then' (a then rule only turns the event of the line before)");
-            break;
-        case pattern_error::monster_missing:
-            text.add("the rule has no {monster}, and there are no 'monster:' lines to look for names in");
-            break;
-        case pattern_error::too_many_monsters: text.add("more than 50 'monster:' lines"); break;
-        case pattern_error::name_too_long: text.add("the monster name is longer than 79 characters"); break;
-        case pattern_error::too_many_rules: text.add("more than 64 rules"); break;
-        case pattern_error::too_much_text: text.add("the rules hold more than 65536 bytes of text"); break;
-        case pattern_error::line_too_long:
-            text.add("the line is longer than ").add_number(rule_text_size).add(" bytes");
-            break;
-        case pattern_error::rules_after_rule: text.add("'rules:' must come before the first rule"); break;
-        case pattern_error::rules_twice: text.add("'rules:' is given twice"); break;
-        case pattern_error::unknown_rules: text.add("unknown rules ").add_quoted(detail).add(" (classic)"); break;
-        case pattern_error::classic_not_plain:
-            text.add("under 'rules: classic' a rule is plain text: no {monster}, {damage}, {*} or 'then'");
-            break;
-        case pattern_error::classic_kind_twice: text.add("under 'rules: classic' a kind has one rule at most"); break;
-        case pattern_error::classic_order:
-            text.add("under 'rules: classic' the rules come in the order miss, hit, crit, backstab, missed-backstab");
-            break;
-        case pattern_error::classic_too_long: text.add("under 'rules: classic' a text is at most 79 characters"); break;
-        case pattern_error::classic_no_monster: text.add("'rules: classic' needs 'monster:' lines"); break;
-    }
+    say_error([&](message_builder& text) {
+        text.add_visible(file).add(":").add_number(static_cast<tally>(status.line)).add(": ");
+        const std::string_view detail(status.detail.data(), status.detail_length);
+        switch (status.error) {
+            case pattern_error::none:
+            case pattern_error::read_failed: break;
+            case pattern_error::not_a_rule:
+                text.add(
+                    "not a rule: a line is 'KIND: TEMPLATE', 'then KIND: TEMPLATE', 'monster: NAME', a # comment "
+                    "or blank");
+                break;
+            case pattern_error::unknown_kind:
+                text.add("unknown kind ").add_quoted(detail).add(" (miss, hit, crit, backstab or missed-backstab)");
+                break;
+            case pattern_error::unknown_placeholder:
+                text.add("unknown placeholder ")
+                    .add_quoted(detail)
+                    .add(" ({monster}, {damage} or {*}; {{ and }} for a brace)");
+                break;
+            case pattern_error::unclosed_brace: text.add("a '{' without its '}' ({{ stands for one brace)"); break;
+            case pattern_error::lone_closing_brace: text.add("a '}' without its '{' (}} stands for one brace)"); break;
+            case pattern_error::two_monsters: text.add("{monster} stands twice in the template"); break;
+            case pattern_error::two_damages: text.add("the template has {damage} twice"); break;
+            case pattern_error::damage_not_taken:
+                text.add("a ").add(status.kind == miss ? "miss" : "missed-backstab").add(" rule cannot take {damage}");
+                break;
+            case pattern_error::no_literal: text.add("the template has no literal text to look for"); break;
+            case pattern_error::no_plain_rule:
+                text.add("no rule without 'then' (a then rule only turns the event of the line before)");
+                break;
+            case pattern_error::monster_missing:
+                text.add("the rule has no {monster}, and there are no 'monster:' lines to look for names in");
+                break;
+            case pattern_error::too_many_monsters: text.add("more than 50 'monster:' lines"); break;
+            case pattern_error::name_too_long: text.add("the monster name is longer than 79 characters"); break;
+            case pattern_error::too_many_rules: text.add("more than 64 rules"); break;
+            case pattern_error::too_much_text: text.add("the rules hold more than 65536 bytes of text"); break;
+            case pattern_error::line_too_long:
+                text.add("the line is longer than ").add_number(rule_text_size).add(" bytes");
+                break;
+            case pattern_error::rules_after_rule: text.add("'rules:' must come before the first rule"); break;
+            case pattern_error::rules_twice: text.add("'rules:' is given twice"); break;
+            case pattern_error::unknown_rules: text.add("unknown rules ").add_quoted(detail).add(" (classic)"); break;
+            case pattern_error::classic_not_plain:
+                text.add("under 'rules: classic' a rule is plain text: no {monster}, {damage}, {*} or 'then'");
+                break;
+            case pattern_error::classic_kind_twice:
+                text.add("under 'rules: classic' a kind has one rule at most");
+                break;
+            case pattern_error::classic_order:
+                text.add(
+                    "under 'rules: classic' the rules come in the order miss, hit, crit, backstab, missed-backstab");
+                break;
+            case pattern_error::classic_too_long:
+                text.add("under 'rules: classic' a text is at most 79 characters");
+                break;
+            case pattern_error::classic_no_monster: text.add("'rules: classic' needs 'monster:' lines"); break;
+        }
+    });
 }
 
 // Reads the pattern file of the command line: its rules stand for the weapon's texts, its
@@ -323,9 +328,10 @@ int usage_failed(run_state& state, const command_line& line) {
         refuse_pattern_file_as_weapon(state, state.weapon_path.data()) != status_complete) {
         return status_usage;
     }
-    error_message message;
-    message.text.add(line.error.data());
-    if (line.with_help_hint) message.text.add("; try 'braxmore --help'");
+    say_error([&](message_builder& text) {
+        text.add(line.error.data());
+        if (line.with_help_hint) text.add("; try 'braxmore --help'");
+    });
     return status_usage;
 }
 

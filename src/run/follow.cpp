@@ -139,8 +139,9 @@ bool due(const command_line& line, const follow_state& follow, std::uint64_t now
 
 // The note on standard error that the capture was cut short.
 void say_cut_short(const char* name) {
-    error_message message;
-    message.text.add("note: ").add_quoted(name).add(" was cut short: the counts start over");
+    say_error([&](message_builder& text) {
+        text.add("note: ").add_quoted(name).add(" was cut short: the counts start over");
+    });
 }
 
 // The note, or on the live screen (where it would be drawn over) a count of it for after.
@@ -278,8 +279,7 @@ void take_key(run_state& state, follow_state& follow, bool& stop) {
 int runfollow(run_state& state, const command_line& line) {
     if (int status = read_setup_files(state, line); status != status_complete) return status;
     if (std::strlen(line.capture_files[0]) >= state.capture_path.size()) {  // its name as opened must fit
-        error_message message;
-        message.text.add("capture file name too long");
+        say_error([&](message_builder& text) { text.add("capture file name too long"); });
         return status_aborted;
     }
     follow_state follow;
@@ -337,11 +337,12 @@ int runfollow(run_state& state, const command_line& line) {
         return status_aborted;
     }
     if (failed) {
-        error_message message;
-        message.text.add(follow.refused ? "cannot open capture file " : "cannot read capture file ")
-            .add_quoted(line.capture_files[0])
-            .add(": ")
-            .add(platform::failure_reason());
+        say_error([&](message_builder& text) {
+            text.add(follow.refused ? "cannot open capture file " : "cannot read capture file ")
+                .add_quoted(line.capture_files[0])
+                .add(": ")
+                .add(platform::failure_reason());
+        });
         return status_aborted;
     }
     if (follow.ever_open) {  // the export names the capture as opened

@@ -47,26 +47,17 @@ message_builder& message_builder::add_quoted(std::string_view name) {
 
 message_builder& message_builder::add_visible(std::string_view text) { return add_escaped(text, false); }
 
-namespace {
-
-// Room for two of the longest names with every byte escaped, and the words around them.
-std::array<char, 40 * 1024> error_storage;
-
-}  // namespace
-
-error_message::error_message() : text(error_storage) { text.add("braxmore: "); }
-
-error_message::~error_message() { platform::write_standard_error(text.end_line().room.data()); }
+void write_message(message_builder& text) { platform::write_standard_error(text.end_line().room.data()); }
 
 void say_cannot(std::string_view doing, std::string_view what, const char* name, const char* reason) {
-    error_message message;
-    message.text.add("cannot ").add(doing).add(" ").add(what).add(" ").add_quoted(name).add(": ");
-    message.text.add(reason != nullptr ? reason : platform::failure_reason());
+    say_error([&](message_builder& text) {
+        text.add("cannot ").add(doing).add(" ").add(what).add(" ").add_quoted(name).add(": ");
+        text.add(reason != nullptr ? reason : platform::failure_reason());
+    });
 }
 
 void say_output_failed(const char* reason) {
-    error_message message;
-    message.text.add("could not write standard output: ").add(reason);
+    say_error([&](message_builder& text) { text.add("could not write standard output: ").add(reason); });
 }
 
 std::string_view kind_name(int kind) {

@@ -3,6 +3,7 @@
 // a message is always exactly one line and never drives the terminal.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -42,15 +43,32 @@ struct message_builder {
     message_builder& add_escaped(std::string_view text, bool backslash_too);
 };
 
-/// A message line on standard error: "braxmore: ", then what the owner adds to `text`, then
-/// the line end, written when it goes out of scope. One at a time: they share one storage.
-struct error_message {
-    message_builder text;
-    error_message();
-    ~error_message();
-    error_message(const error_message&) = delete;
-    error_message& operator=(const error_message&) = delete;
-};
+/// Room for one message: two of the longest names with every byte escaped, and the words
+/// around them.
+inline constexpr std::size_t message_size = 40 * 1024;
+
+/// Writes a built message line to standard error, with its line end.
+void write_message(message_builder& text);
+
+/// Says one message line on standard error: "braxmore: ", then what `build` adds to the
+/// message_builder it is handed, then the line end. Each message is built in storage of its own.
+template <typename Build>
+void say_error(Build&& build) {
+    std::array<char, message_size> storage;
+    message_builder text(storage);
+    text.add("braxmore: ");
+    build(text);
+    write_message(text);
+}
+
+/// Says a warning: "braxmore: warning: ", then what `build` adds.
+template <typename Build>
+void say_warning(Build&& build) {
+    say_error([&](message_builder& text) {
+        text.add("warning: ");
+        build(text);
+    });
+}
 
 /// Says "braxmore: cannot <doing> <what> '<name>': <reason>" on standard error; the reason is the
 /// system's for its last failure unless given.

@@ -39,17 +39,17 @@ void say_name_warnings(const monster_list& list, std::string_view monster_file, 
     for (int index = 0; index < list.monster_count; ++index) {
         const std::string_view name = name_of(list.monsters[static_cast<std::size_t>(index)]);
         if (name.empty()) {
-            error_message message;
-            add_place(message.text.add("warning: "), monster_file,
-                      name_lines != nullptr ? name_lines[index] : index + 1)
-                .add("the monster name is empty, so it takes every line the names before it leave");
+            say_warning([&](message_builder& text) {
+                add_place(text, monster_file, name_lines != nullptr ? name_lines[index] : index + 1)
+                    .add("the monster name is empty, so it takes every line the names before it leave");
+            });
         } else if (const int earlier = shadowing_name(list, index); earlier >= 0) {
-            error_message message;
-            message.text.add("warning: ")
-                .add_quoted(name)
-                .add(" is never counted: ")
-                .add_quoted(name_of(list.monsters[static_cast<std::size_t>(earlier)]))
-                .add(", earlier in the list, occurs in it");
+            say_warning([&](message_builder& text) {
+                text.add_quoted(name)
+                    .add(" is never counted: ")
+                    .add_quoted(name_of(list.monsters[static_cast<std::size_t>(earlier)]))
+                    .add(", earlier in the list, occurs in it");
+            });
         }
     }
 }
@@ -64,10 +64,11 @@ void say_name_case_warnings(const monster_list& list, const text_search& second_
         const std::uint64_t bit = std::uint64_t{1} << index;
         if (swings(events) + events.backstabs.count + events.missed_backstabs != 0) continue;
         if ((second_look.names_as_typed & bit) != 0 || (second_look.names_other_case & bit) == 0) continue;
-        error_message message;
-        message.text.add("warning: the monster ")
-            .add_quoted(name_of(record))
-            .add(" never occurred; it does occur in another letter case, and letter case counts");
+        say_warning([&](message_builder& text) {
+            text.add("the monster ")
+                .add_quoted(name_of(record))
+                .add(" never occurred; it does occur in another letter case, and letter case counts");
+        });
     }
 }
 
@@ -89,28 +90,49 @@ void say_long_damage_warning(const line_tally& lines) {
         kinds += count > 0 ? 1 : 0;
     }
     if (kinds == 0) return;
-    error_message message;
-    message.text.add("warning: ");
-    int said = 0;
-    for (std::size_t kind = 0; kind < one.size(); ++kind) {
-        const tally count = lines.long_damage_lines[kind];
-        if (count == 0) continue;
-        if (said > 0) message.text.add(said + 1 == kinds ? " and " : ", ");
-        message.text.add_number(count).add(" ").add(count == 1 ? one[kind] : many[kind]);
-        ++said;
-    }
-    message.text.add(" had").add(
-        " a number of more than three digits before ' damage': a weapon file reads its last three (1234 as "
-        "234; 5000 as 0, not counted); a pattern file without 'rules: classic' reads the whole number");
+    say_warning([&](message_builder& text) {
+        int said = 0;
+        for (std::size_t kind = 0; kind < one.size(); ++kind) {
+            const tally count = lines.long_damage_lines[kind];
+            if (count == 0) continue;
+            if (said > 0) text.add(said + 1 == kinds ? " and " : ", ");
+            text.add_number(count).add(" ").add(count == 1 ? one[kind] : many[kind]);
+            ++said;
+        }
+        text.add(" had").add(
+            " a number of more than three digits before ' damage': a weapon file reads its last three (1234 as "
+            "234; 5000 as 0, not counted); a pattern file without 'rules: classic' reads the whole number");
+    });
 }
 
 void say_escape_warning(const line_tally& lines) {
     if (lines.escape_lines == 0) return;
-    error_message message;
-    message.text.add("warning: ")
-        .add_number(lines.escape_lines)
-        .add(lines.escape_lines == 1 ? " line holds" : " lines hold")
-        .add(" escape sequences (ESC), which can hide a text or a number; --strip-ansi removes them");
+    say_warning([&](message_builder& text) {
+        text.add_number(lines.escape_lines)
+            .add(lines.escape_lines == 1 ? " line holds" : " lines hold")
+            .add(" escape sequences (ESC), which can hide a text or a number; --strip-ansi removes them");
+    });
+}
+
+// Why the text of `kind` never counted, as a second look at the captures found it.
+void say_text_never_counted(message_builder& message, const action_table& actions, const text_search& second_look,
+                            const setup_places& places, int kind) {
+    const auto at = static_cast<std::size_t>(kind);
+    if (places.text_lines != nullptr) add_place(message, places.weapon_file, places.text_lines[kind]);
+    message.add("the ").add(kind_name(kind)).add(" text ").add_quoted(action_text(actions, kind));
+    if (second_look.as_typed[at]) {
+        message.add(any_earlier_kind(actions, kind)
+                        ? " never counted: each line that holds it counted as an earlier kind"
+                        : " never counted: where it stands, a zero byte before it on its line, or the cut of a long "
+                          "line into pieces of 254 characters, hides it");
+    } else if (second_look.after_data_end[at]) {
+        message.add(" occurs in ")
+            .add_quoted(second_look.after_data_end_file[at].data())
+            .add(" only after a byte 26, which ends its data");
+    } else {
+        message.add(" never occurred");
+        if (second_look.other_case[at]) message.add("; it does occur in another letter case, and letter case counts");
+    }
 }
 
 }  // namespace
@@ -118,12 +140,12 @@ void say_escape_warning(const line_tally& lines) {
 void say_setup_warnings(const action_table& actions, const monster_list& list, const setup_places& places) {
     for (int kind = 0; kind < action_kinds; ++kind) {
         if (!actions.present[static_cast<std::size_t>(kind)] || !action_text(actions, kind).empty()) continue;
-        error_message message;
-        add_place(message.text.add("warning: "), places.weapon_file,
-                  places.text_lines != nullptr ? places.text_lines[kind] : kind + 1)
-            .add("the ")
-            .add(kind_name(kind))
-            .add(" text is empty, so it occurs in every line");
+        say_warning([&](message_builder& text) {
+            add_place(text, places.weapon_file, places.text_lines != nullptr ? places.text_lines[kind] : kind + 1)
+                .add("the ")
+                .add(kind_name(kind))
+                .add(" text is empty, so it occurs in every line");
+        });
     }
     say_name_warnings(list, places.monster_file, places.name_lines);
 }
@@ -134,40 +156,19 @@ void say_scan_warnings(const action_table& actions, const monster_list& list, co
         const auto at = static_cast<std::size_t>(kind);
         const std::string_view text = action_text(actions, kind);
         if (!actions.present[at] || text.empty() || lines.kind_lines[at] != 0) continue;
-        error_message message;
-        message.text.add("warning: ");
-        if (places.text_lines != nullptr) add_place(message.text, places.weapon_file, places.text_lines[kind]);
-        message.text.add("the ").add(kind_name(kind)).add(" text ").add_quoted(text);
-        if (second_look.as_typed[at]) {
-            if (any_earlier_kind(actions, kind)) {
-                message.text.add(" never counted: each line that holds it counted as an earlier kind");
-            } else {
-                message.text.add(
-                    " never counted: where it stands, a zero byte before it on its line, or the cut of a long line "
-                    "into pieces of 254 characters, hides it");
-            }
-            continue;
-        }
-        if (second_look.after_data_end[at]) {
-            message.text.add(" occurs in ")
-                .add_quoted(second_look.after_data_end_file[at].data())
-                .add(" only after a byte 26, which ends its data");
-            continue;
-        }
-        message.text.add(" never occurred");
-        if (second_look.other_case[at]) {
-            message.text.add("; it does occur in another letter case, and letter case counts");
-        }
+        say_warning(
+            [&](message_builder& message) { say_text_never_counted(message, actions, second_look, places, kind); });
     }
     say_name_case_warnings(list, second_look);
     if (const tally uncounted = uncounted_lines(lines); uncounted > 0) {
-        error_message message;
-        message.text.add("warning: ").add_number(uncounted).add(uncounted == 1 ? " line" : " lines");
-        message.text.add(" held a text but counted for nothing");
-        bool first = true;
-        add_reason(message.text, first, lines.no_monster, "with no listed monster");
-        add_reason(message.text, first, lines.no_damage_number, "with no damage number read");
-        add_reason(message.text, first, lines.no_damage_marker, "without the damage marker ' damage'");
+        say_warning([&](message_builder& text) {
+            text.add_number(uncounted).add(uncounted == 1 ? " line" : " lines");
+            text.add(" held a text but counted for nothing");
+            bool first = true;
+            add_reason(text, first, lines.no_monster, "with no listed monster");
+            add_reason(text, first, lines.no_damage_number, "with no damage number read");
+            add_reason(text, first, lines.no_damage_marker, "without the damage marker ' damage'");
+        });
     }
     say_long_damage_warning(lines);
     say_escape_warning(lines);
@@ -181,26 +182,29 @@ void say_pattern_warnings(const pattern_set& set, const monster_list& list, cons
         if (lines.rule_lines[static_cast<std::size_t>(index)] != 0) continue;
         const pattern_rule& rule = set.rules[static_cast<std::size_t>(index)];
         const std::string_view written = template_of(set, rule);
-        error_message message;
-        add_place(message.text.add("warning: "), pattern_file, rule.file_line).add("the rule never matched");
-        if (!written.empty() && (written.back() == ' ' || written.back() == '\t')) {
-            message.text.add(" (it ends in a blank)");  // an editor's trailing blank, invisible on screen
-        }
+        say_warning([&](message_builder& text) {
+            add_place(text, pattern_file, rule.file_line).add("the rule never matched");
+            if (!written.empty() && (written.back() == ' ' || written.back() == '\t')) {
+                text.add(" (it ends in a blank)");  // an editor's trailing blank, invisible on screen
+            }
+        });
     }
     if (lines.no_monster > 0) {
-        error_message message;
-        message.text.add("warning: ").add_number(lines.no_monster).add(lines.no_monster == 1 ? " line" : " lines");
-        message.text.add(" matched a rule but counted for nothing: no listed monster was in ");
-        message.text.add(lines.no_monster == 1 ? "its" : "their").add(" monster text");
+        say_warning([&](message_builder& text) {
+            text.add_number(lines.no_monster).add(lines.no_monster == 1 ? " line" : " lines");
+            text.add(" matched a rule but counted for nothing: no listed monster was in ");
+            text.add(lines.no_monster == 1 ? "its" : "their").add(" monster text");
+        });
     }
     if (lines.past_row_events > 0) {
-        error_message message;
-        message.text.add("warning: more than ")
-            .add_number(static_cast<tally>(max_rows))
-            .add(" monster names: ")
-            .add_number(lines.past_row_events)
-            .add(lines.past_row_events == 1 ? " event" : " events")
-            .add(" of further names are in the totals only");
+        say_warning([&](message_builder& text) {
+            text.add("more than ")
+                .add_number(static_cast<tally>(max_rows))
+                .add(" monster names: ")
+                .add_number(lines.past_row_events)
+                .add(lines.past_row_events == 1 ? " event" : " events")
+                .add(" of further names are in the totals only");
+        });
     }
     say_escape_warning(lines);
 }
@@ -211,21 +215,22 @@ void say_capture_notes(const run_state& state) {
     const char* name = state.note_names.data();
     for (int index = 0; index < state.note_count; ++index) {
         const std::string_view capture(name);
-        error_message message;
-        message.text.add("warning: ").add_quoted(capture);
-        switch (state.note_kinds[static_cast<std::size_t>(index)]) {
-            case capture_note::carriage_returns_alone:
-                message.text.add(
-                    " has carriage returns but no line feed: its lines may end in a carriage return alone");
-                break;
-            case capture_note::utf16: message.text.add(" is UTF-16: save it as UTF-8 (nothing in it can match)"); break;
-            case capture_note::code_page:
-                message.text.add(
-                    " has bytes of 128 or more but no UTF-8: it may be in a Windows code page, and names beyond ASCII "
-                    "will not match");
-                break;
-        }
-        name += capture.size() + 1;
+        say_warning([&](message_builder& text) {
+            text.add_quoted(capture);
+            switch (state.note_kinds[static_cast<std::size_t>(index)]) {
+                case capture_note::carriage_returns_alone:
+                    text.add(" has carriage returns but no line feed: its lines may end in a carriage return alone");
+                    break;
+                case capture_note::utf16: text.add(" is UTF-16: save it as UTF-8 (nothing in it can match)"); break;
+                case capture_note::code_page:
+                    text.add(
+                        " has bytes of 128 or more but no UTF-8: it may be in a Windows code page, and names beyond "
+                        "ASCII "
+                        "will not match");
+                    break;
+            }
+            name += capture.size() + 1;
+        });
     }
 }
 
