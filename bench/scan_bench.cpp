@@ -30,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/finder.hpp"
 #include "analysis/scan.hpp"
 #include "analysis/scan_testing.hpp"
 #include "sys/linereader.hpp"
@@ -414,6 +415,8 @@ int main(int argc, char** argv) {
     stat(path.c_str(), &info);
     double megabytes = static_cast<double>(info.st_size) / 1e6;
     std::printf("capture %s: %.0f MB\n", path.c_str(), megabytes);
+    std::printf("vector search: %.*s\n", static_cast<int>(braxmore::chosen_kernels().name.size()),
+                braxmore::chosen_kernels().name.data());
 
     if (argc > 3 && std::strcmp(argv[3], "shapes-only") == 0) {  // for side-by-side timing by hand
         const shapes made = make_shapes(path, std::min<std::size_t>(static_cast<std::size_t>(info.st_size), 256 << 20));

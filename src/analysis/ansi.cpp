@@ -1,5 +1,7 @@
 #include "analysis/ansi.hpp"
 
+#include "analysis/finder.hpp"
+
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -158,8 +160,7 @@ std::size_t strip_ansi_with(colour_window_stripper windows, ansi_state& state, c
 }
 
 std::size_t strip_ansi(ansi_state& state, char* data, std::size_t size) {
-    static const colour_window_stripper windows = best_colour_window_stripper();
-    return strip_ansi_with(windows, state, data, size);
+    return strip_ansi_with(chosen_kernels().colour_stripper, state, data, size);
 }
 
 }  // namespace braxmore

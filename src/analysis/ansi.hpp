@@ -20,12 +20,6 @@ std::size_t strip_ansi(ansi_state& state, char* data, std::size_t size);
 /// other sequence or one that runs past the window, or at the last 63 bytes before `size`.
 using colour_window_stripper = void (*)(char* data, std::size_t size, std::size_t& at, std::size_t& kept);
 
-/// The vector window stripper this processor runs; null where there is none.
-colour_window_stripper best_colour_window_stripper();
-
-/// Every vector window stripper built and runnable here (null where not), for tests.
-std::array<colour_window_stripper, 2> runnable_colour_window_strippers();
-
 /// strip_ansi with `windows` for the windows of text (null: byte by byte and eight bytes at a
 /// time only), for tests that hold both ways equal.
 std::size_t strip_ansi_with(colour_window_stripper windows, ansi_state& state, char* data, std::size_t size);

@@ -151,4 +151,30 @@ void prepare_names(finder_names& names, const monster_list& list, const finder_t
     add_to_bucket(names.buckets, text_bucket, texts.marker, marker_entry);
 }
 
+const vector_kernels& chosen_kernels() {
+    // The widest set this processor runs; the processor is asked once.
+    static const vector_kernels chosen = [] {
+        const std::array<vector_kernels, 3> built = runnable_kernels();
+        for (auto set = built.rbegin(); set != built.rend(); ++set) {
+            if (set->finder != nullptr) return *set;
+        }
+        return vector_kernels{"portable", nullptr, nullptr, nullptr};
+    }();
+    return chosen;
+}
+
+std::array<line_finder, 3> runnable_finders() {
+    const std::array<vector_kernels, 3> built = runnable_kernels();
+    return {built[0].finder, built[1].finder, built[2].finder};
+}
+
+std::array<colour_window_stripper, 2> runnable_colour_window_strippers() {
+    std::array<colour_window_stripper, 2> strippers{};
+    std::size_t count = 0;
+    for (const vector_kernels& set : runnable_kernels()) {
+        if (set.colour_stripper != nullptr && count < strippers.size()) strippers[count++] = set.colour_stripper;
+    }
+    return strippers;
+}
+
 }  // namespace braxmore

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "analysis/ansi.hpp"
+
 #include "analysis/tally.hpp"
 
 namespace braxmore {
@@ -139,17 +141,26 @@ using line_finder = const char* (*)(const finder_texts& texts, const finder_name
 /// finder_overread bytes past a line's text.
 using line_classifier = void (*)(const finder_texts& texts, const finder_names& names, found_line* lines, int count);
 
-/// The fastest line finder this processor runs; null where no vector finder is built.
-line_finder best_finder();
+/// The vector kernels of one instruction set, which work together: a line finder, the line
+/// classifier built with it, and the colour stripper of --strip-ansi (null where it has none).
+struct vector_kernels {
+    std::string_view name;  // "avx512", "avx2", "sse2", "neon", or "portable" for none
+    line_finder finder = nullptr;
+    line_classifier classifier = nullptr;
+    colour_window_stripper colour_stripper = nullptr;
+};
 
-/// The name of the instruction set best_finder's finder is built for ("avx512", "avx2", "sse2",
-/// "neon"), or "portable" where none is.
-std::string_view best_finder_name();
+/// The fastest kernels this processor runs, chosen once for the run.
+const vector_kernels& chosen_kernels();
 
-/// The line classifier built for the same instruction set as `finder` (null for null).
-line_classifier classifier_for(line_finder finder);
+/// The kernels of each width built here, 16-, 32- and 64-byte, those this processor does not
+/// run with no finder, for tests and the benchmark.
+std::array<vector_kernels, 3> runnable_kernels();
 
 /// Every line finder built and runnable here (null where not), for tests that hold them equal.
 std::array<line_finder, 3> runnable_finders();
+
+/// Every vector window stripper built and runnable here (null where not), for tests.
+std::array<colour_window_stripper, 2> runnable_colour_window_strippers();
 
 }  // namespace braxmore

@@ -66,20 +66,10 @@ void strip_colour_windows_neon(char* data, std::size_t size, std::size_t& at, st
 namespace braxmore {
 
 // NEON is part of every aarch64 processor: no choice at run time.
-std::string_view best_finder_name() { return "neon"; }
-
-line_finder best_finder() { return finder_detail::find_lines_neon; }
-
-line_classifier classifier_for(line_finder finder) {
-    return finder == finder_detail::find_lines_neon ? finder_detail::classify_lines_neon : nullptr;
-}
-
-colour_window_stripper best_colour_window_stripper() { return finder_detail::strip_colour_windows_neon; }
-
-std::array<line_finder, 3> runnable_finders() { return {finder_detail::find_lines_neon, nullptr, nullptr}; }
-
-std::array<colour_window_stripper, 2> runnable_colour_window_strippers() {
-    return {finder_detail::strip_colour_windows_neon, nullptr};
+std::array<vector_kernels, 3> runnable_kernels() {
+    using namespace finder_detail;
+    return {vector_kernels{"neon", find_lines_neon, classify_lines_neon, strip_colour_windows_neon},
+            vector_kernels{"neon", nullptr, nullptr, nullptr}, vector_kernels{"neon", nullptr, nullptr, nullptr}};
 }
 
 }  // namespace braxmore

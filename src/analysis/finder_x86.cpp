@@ -35,35 +35,16 @@ bool has_avx512() {
 }
 }  // namespace
 
-std::string_view best_finder_name() {
-    if (has_avx512()) return "avx512";
-    return has_avx2() ? "avx2" : "sse2";
-}
-
-line_finder best_finder() {
-    if (has_avx512()) return finder_detail::find_lines_avx512;
-    return has_avx2() ? finder_detail::find_lines_avx2 : finder_detail::find_lines_sse2;
-}
-
-line_classifier classifier_for(line_finder finder) {
-    if (finder == finder_detail::find_lines_avx512) return finder_detail::classify_lines_avx512;
-    if (finder == finder_detail::find_lines_avx2) return finder_detail::classify_lines_avx2;
-    return finder == finder_detail::find_lines_sse2 ? finder_detail::classify_lines_sse2 : nullptr;
-}
-
-colour_window_stripper best_colour_window_stripper() {
-    if (has_avx512()) return finder_detail::strip_colour_windows_avx512;
-    return has_avx2() ? finder_detail::strip_colour_windows_avx2 : nullptr;
-}
-
-std::array<line_finder, 3> runnable_finders() {
-    return {finder_detail::find_lines_sse2, has_avx2() ? finder_detail::find_lines_avx2 : nullptr,
-            has_avx512() ? finder_detail::find_lines_avx512 : nullptr};
-}
-
-std::array<colour_window_stripper, 2> runnable_colour_window_strippers() {
-    return {has_avx2() ? finder_detail::strip_colour_windows_avx2 : nullptr,
-            has_avx512() ? finder_detail::strip_colour_windows_avx512 : nullptr};
+std::array<vector_kernels, 3> runnable_kernels() {
+    using namespace finder_detail;
+    const vector_kernels none_avx2{"avx2", nullptr, nullptr, nullptr};
+    const vector_kernels none_avx512{"avx512", nullptr, nullptr, nullptr};
+    return {vector_kernels{"sse2", find_lines_sse2, classify_lines_sse2, nullptr},
+            has_avx2() ? vector_kernels{"avx2", find_lines_avx2, classify_lines_avx2, strip_colour_windows_avx2}
+                       : none_avx2,
+            has_avx512()
+                ? vector_kernels{"avx512", find_lines_avx512, classify_lines_avx512, strip_colour_windows_avx512}
+                : none_avx512};
 }
 
 }  // namespace braxmore

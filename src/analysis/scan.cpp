@@ -18,10 +18,12 @@ namespace {
 // Bytes before the line feed of the longest line a line read takes whole.
 constexpr std::size_t longest_whole_line = line_buffer_size - 2;
 
-// The finder a test asked for by name, when this processor runs it.
-line_finder forced_finder(scan_finder choice) {
-    auto finders = runnable_finders();
-    return choice == scan_finder::narrow ? finders[0] : choice == scan_finder::wide ? finders[1] : finders[2];
+// The kernels a scan is to use: the chosen ones, or those a test asked for by width (with no
+// finder when this processor does not run them).
+vector_kernels kernels_for(scan_finder choice) {
+    if (choice == scan_finder::automatic) return chosen_kernels();
+    const std::array<vector_kernels, 3> built = runnable_kernels();
+    return choice == scan_finder::narrow ? built[0] : choice == scan_finder::wide ? built[1] : built[2];
 }
 
 void count_piece(scan_context& context) {
@@ -318,9 +320,7 @@ scan_context make_context(capture_storage& storage, const action_table& actions,
         .storage = storage, .actions = actions, .list = list, .lines = lines, .patterns = actions.patterns};
     storage.piece = piece_builder{};
     if (actions.patterns != nullptr) {  // the rules' own texts are looked for, and no name
-        start_pattern_scan(context, choice == scan_finder::per_line    ? nullptr
-                                    : choice == scan_finder::automatic ? best_finder()
-                                                                       : forced_finder(choice));
+        start_pattern_scan(context, choice == scan_finder::per_line ? nullptr : kernels_for(choice).finder);
         return context;
     }
     bool any_empty = false;
@@ -345,8 +345,9 @@ scan_context make_context(capture_storage& storage, const action_table& actions,
     prepare_names(storage.names, list, context.texts);
     // An empty text occurs in every line, so then no line may be skipped.
     if (choice != scan_finder::per_line && !any_empty) {
-        context.finder = choice == scan_finder::automatic ? best_finder() : forced_finder(choice);
-        context.classifier = classifier_for(context.finder);
+        const vector_kernels kernels = kernels_for(choice);
+        context.finder = kernels.finder;
+        context.classifier = kernels.classifier;
     }
     return context;
 }

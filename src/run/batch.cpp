@@ -318,7 +318,7 @@ int showhelp() {
 
 int showversion() {
     output::say("braxmore " BRAXMORE_VERSION "\nvector search: ");
-    output::say(best_finder_name());
+    output::say(chosen_kernels().name);
     output::say("\n");
     return status_complete;
 }

@@ -1,4 +1,5 @@
 #include "analysis/ansi.hpp"
+#include "analysis/finder.hpp"
 
 #include <gtest/gtest.h>
 

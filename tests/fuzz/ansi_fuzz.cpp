@@ -8,6 +8,7 @@
 #include <string>
 
 #include "analysis/ansi.hpp"
+#include "analysis/finder.hpp"
 
 namespace {
 using namespace braxmore;
