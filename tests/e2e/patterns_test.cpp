@@ -221,6 +221,23 @@ TEST(Patterns, EachFaultIsOneLineNamingFileAndLine) {
              return file;
          }(),
          "52: more than 50 'monster:' lines"},
+        // "rules: classic": where it stands, what it takes.
+        {"after a rule", "miss: a\nrules: classic\nmonster: orc\n", "2: 'rules:' must come before the first rule"},
+        {"after a monster line", "monster: orc\nrules: classic\nmiss: a\n",
+         "2: 'rules:' must come before the first rule"},
+        {"unknown value", "rules: modern\nmiss: a {monster}\n", "1: unknown rules 'modern' (classic)"},
+        {"twice", "rules: classic\nrules: classic\nmiss: a\nmonster: orc\n", "2: 'rules:' is given twice"},
+        {"a placeholder", "rules: classic\nhit: You hit {monster}\nmonster: orc\n",
+         "2: under 'rules: classic' a rule is plain text: no {monster}, {damage}, {*} or 'then'"},
+        {"a then rule", "rules: classic\nhit: You hit\nthen crit: Critical\nmonster: orc\n",
+         "3: under 'rules: classic' a rule is plain text: no {monster}, {damage}, {*} or 'then'"},
+        {"a kind twice", "rules: classic\nhit: a\nhit: b\nmonster: orc\n",
+         "3: under 'rules: classic' a kind has one rule at most"},
+        {"out of order", "rules: classic\ncrit: a\nhit: b\nmonster: orc\n",
+         "3: under 'rules: classic' the rules come in the order miss, hit, crit, backstab, missed-backstab"},
+        {"too long", "rules: classic\nhit: " + std::string(80, 'a') + "\nmonster: orc\n",
+         "2: under 'rules: classic' a text is at most 79 characters"},
+        {"no monster lines", "# a comment\nrules: classic\nhit: a\n", "2: 'rules: classic' needs 'monster:' lines"},
     };
     for (const fault_case& c : cases) {
         temp_folder folder;
