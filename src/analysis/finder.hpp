@@ -141,6 +141,10 @@ using line_finder = const char* (*)(const finder_texts& texts, const finder_name
 /// finder_overread bytes past a line's text.
 using line_classifier = void (*)(const finder_texts& texts, const finder_names& names, found_line* lines, int count);
 
+/// Counts the lines of `size` bytes that hold an escape byte; `counted` says whether the line in
+/// progress was counted already, before the bytes and after them.
+using escape_line_counter = std::uint64_t (*)(const char* data, std::size_t size, bool& counted);
+
 /// The vector kernels of one instruction set, which work together: a line finder, the line
 /// classifier built with it, and the colour stripper of --strip-ansi (null where it has none).
 struct vector_kernels {
@@ -148,6 +152,7 @@ struct vector_kernels {
     line_finder finder = nullptr;
     line_classifier classifier = nullptr;
     colour_window_stripper colour_stripper = nullptr;
+    escape_line_counter escape_lines = nullptr;
 };
 
 /// The fastest kernels this processor runs, chosen once for the run.

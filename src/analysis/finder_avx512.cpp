@@ -28,6 +28,8 @@ struct avx512 {
     static void store(char* at, vector a) { _mm512_storeu_si512(at, a); }
     static int trailing_zeros(std::uint64_t bits) { return static_cast<int>(_tzcnt_u64(bits)); }
     static int count_bits(std::uint64_t bits) { return static_cast<int>(_mm_popcnt_u64(bits)); }
+    // The bits of `value` where `mask` is set, packed to the low end in order (pext).
+    static std::uint64_t extract_bits(std::uint64_t value, std::uint64_t mask) { return _pext_u64(value, mask); }
     static vector table(const std::uint8_t* bytes) {
         // The zero-masked form: the plain one trips a false warning of GCC 12's header.
         return _mm512_maskz_broadcast_i32x4(0xffff, _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
@@ -71,6 +73,10 @@ void strip_colour_windows_avx512(char* data, std::size_t size, std::size_t& at, 
 const char* find_lines_avx512(const finder_texts& texts, const finder_names& names, const char* at, const char* end,
                               std::size_t longest, found_line* lines, int& found, bool& escapes) {
     return find_lines<avx512>(texts, names, at, end, longest, lines, found, escapes);
+}
+
+std::uint64_t count_escape_lines_avx512(const char* data, std::size_t size, bool& counted) {
+    return count_escape_lines<avx512>(data, size, counted);
 }
 
 void classify_lines_avx512(const finder_texts& texts, const finder_names& names, found_line* lines, int count) {

@@ -50,6 +50,7 @@
 
 #include "analysis/finder_classify.hpp"
 #include "analysis/finder_compare.hpp"
+#include "analysis/finder_escapes.hpp"
 #include "analysis/finder_lines.hpp"
 #include "analysis/finder_strip.hpp"
 #include "analysis/finder_vector.hpp"

@@ -53,6 +53,10 @@ const char* find_lines_neon(const finder_texts& texts, const finder_names& names
     return find_lines<neon>(texts, names, at, end, longest, lines, found, escapes);
 }
 
+std::uint64_t count_escape_lines_neon(const char* data, std::size_t size, bool& counted) {
+    return count_escape_lines<neon>(data, size, counted);
+}
+
 void classify_lines_neon(const finder_texts& texts, const finder_names& names, found_line* lines, int count) {
     classify_lines<neon>(texts, names, lines, count);
 }
@@ -68,8 +72,10 @@ namespace braxmore {
 // NEON is part of every aarch64 processor: no choice at run time.
 std::array<vector_kernels, 3> runnable_kernels() {
     using namespace finder_detail;
-    return {vector_kernels{"neon", find_lines_neon, classify_lines_neon, strip_colour_windows_neon},
-            vector_kernels{"neon", nullptr, nullptr, nullptr}, vector_kernels{"neon", nullptr, nullptr, nullptr}};
+    return {vector_kernels{"neon", find_lines_neon, classify_lines_neon, strip_colour_windows_neon,
+                           count_escape_lines_neon},
+            vector_kernels{"neon", nullptr, nullptr, nullptr, nullptr},
+            vector_kernels{"neon", nullptr, nullptr, nullptr, nullptr}};
 }
 
 }  // namespace braxmore

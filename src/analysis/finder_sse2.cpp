@@ -41,6 +41,10 @@ const char* find_lines_sse2(const finder_texts& texts, const finder_names& names
     return find_lines<sse2>(texts, names, at, end, longest, lines, found, escapes);
 }
 
+std::uint64_t count_escape_lines_sse2(const char* data, std::size_t size, bool& counted) {
+    return count_escape_lines<sse2>(data, size, counted);
+}
+
 void classify_lines_sse2(const finder_texts& texts, const finder_names& names, found_line* lines, int count) {
     classify_lines<sse2>(texts, names, lines, count);
 }

@@ -15,6 +15,9 @@ void classify_lines_sse2(const finder_texts& texts, const finder_names& names, f
 void classify_lines_avx2(const finder_texts& texts, const finder_names& names, found_line* lines, int count);
 void classify_lines_avx512(const finder_texts& texts, const finder_names& names, found_line* lines, int count);
 void strip_colour_windows_avx2(char* data, std::size_t size, std::size_t& at, std::size_t& kept);
+std::uint64_t count_escape_lines_sse2(const char* data, std::size_t size, bool& counted);
+std::uint64_t count_escape_lines_avx2(const char* data, std::size_t size, bool& counted);
+std::uint64_t count_escape_lines_avx512(const char* data, std::size_t size, bool& counted);
 void strip_colour_windows_avx512(char* data, std::size_t size, std::size_t& at, std::size_t& kept);
 }  // namespace finder_detail
 
@@ -37,14 +40,15 @@ bool has_avx512() {
 
 std::array<vector_kernels, 3> runnable_kernels() {
     using namespace finder_detail;
-    const vector_kernels none_avx2{"avx2", nullptr, nullptr, nullptr};
-    const vector_kernels none_avx512{"avx512", nullptr, nullptr, nullptr};
-    return {vector_kernels{"sse2", find_lines_sse2, classify_lines_sse2, nullptr},
-            has_avx2() ? vector_kernels{"avx2", find_lines_avx2, classify_lines_avx2, strip_colour_windows_avx2}
+    const vector_kernels none_avx2{"avx2", nullptr, nullptr, nullptr, nullptr};
+    const vector_kernels none_avx512{"avx512", nullptr, nullptr, nullptr, nullptr};
+    return {vector_kernels{"sse2", find_lines_sse2, classify_lines_sse2, nullptr, count_escape_lines_sse2},
+            has_avx2() ? vector_kernels{"avx2", find_lines_avx2, classify_lines_avx2, strip_colour_windows_avx2,
+                                        count_escape_lines_avx2}
                        : none_avx2,
-            has_avx512()
-                ? vector_kernels{"avx512", find_lines_avx512, classify_lines_avx512, strip_colour_windows_avx512}
-                : none_avx512};
+            has_avx512() ? vector_kernels{"avx512", find_lines_avx512, classify_lines_avx512,
+                                          strip_colour_windows_avx512, count_escape_lines_avx512}
+                         : none_avx512};
 }
 
 }  // namespace braxmore

@@ -353,6 +353,18 @@ scan_context make_context(capture_storage& storage, const action_table& actions,
 }
 
 void count_escape_lines(scan_context& context, const char* data, std::size_t size) {
+    if (const escape_line_counter vector_count = chosen_kernels().escape_lines) {
+        // Up to a byte 26, which ends the data; one look at each 64 bytes.
+        if (const void* data_end = std::memchr(data, data_end_byte, size)) {
+            size = static_cast<std::size_t>(static_cast<const char*>(data_end) - data);
+        }
+        context.lines.escape_lines += vector_count(data, size, context.escape_line_counted);
+        return;
+    }
+    count_escape_lines_per_line(context, data, size);
+}
+
+void count_escape_lines_per_line(scan_context& context, const char* data, std::size_t size) {
     const char* at = data;
     const char* end = data + size;
     const char* escape = static_cast<const char*>(std::memchr(at, escape_byte, size));

@@ -94,8 +94,11 @@ scan_context make_context(capture_storage& storage, const action_table& actions,
 bool scan_read_block(scan_context& context, ansi_state& escapes, bool strip, char* data, std::size_t size);
 
 /// Counts the lines of a block as read that hold an escape byte, up to a byte 26; a line that runs
-/// on into the next block counts once.
+/// on into the next block counts once. With the chosen vector kernels where there are some.
 void count_escape_lines(scan_context& context, const char* data, std::size_t size);
+
+/// count_escape_lines with a search for each escape byte and line feed, where no vector kernel is.
+void count_escape_lines_per_line(scan_context& context, const char* data, std::size_t size);
 
 /// The bytes of a UTF-8 byte-order mark at the start of the data in a context's first block (0
 /// after it), which the scan passes over as an editor's mark, not text.

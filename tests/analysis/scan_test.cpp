@@ -994,6 +994,32 @@ TEST(EscapeLines, CountWhereverTheLineFinderLooksOrPassesOver) {
     }
 }
 
+// Each instruction set's escape-line counter against the line-by-line count, on windows cut
+// everywhere: escapes at a window's first and last byte, feeds right before and after them,
+// lines across windows and across the calls a block's pieces make.
+TEST(EscapeLines, EveryVectorCounterCountsAsLineByLine) {
+    std::mt19937 random(35);
+    const char pieces[] = {'\x1b', '\n', 'a', 'b', '[', 'm', '\r'};
+    for (int round = 0; round < 300; ++round) {
+        std::string bytes(random() % 700, 'x');
+        for (char& byte : bytes) byte = random() % 3 == 0 ? pieces[random() % std::size(pieces)] : 'y';
+        const tally expected = escape_lines_in(bytes);
+        for (const vector_kernels& set : runnable_kernels()) {
+            if (set.escape_lines == nullptr || set.finder == nullptr) continue;
+            for (std::size_t slice :
+                 {std::size_t{1}, std::size_t{63}, std::size_t{64}, std::size_t{65}, bytes.size()}) {
+                tally counted_lines = 0;
+                bool counted = false;
+                for (std::size_t at = 0; at < bytes.size(); at += slice) {
+                    const std::size_t length = std::min(slice, bytes.size() - at);
+                    counted_lines += set.escape_lines(bytes.data() + at, length, counted);
+                }
+                EXPECT_EQ(counted_lines, expected) << set.name << ", round " << round << ", slice " << slice;
+            }
+        }
+    }
+}
+
 // Whether a capture's lines may end in a carriage return alone is judged on what the scan reads,
 // the same for every finder, slice and chunking.
 TEST(LineEnds, CarriageReturnsWithoutALineFeedAreNoted) {
