@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <string_view>
 
+#include "analysis/ansi.hpp"
+#include "analysis/pattern_scan.hpp"
 #include "sys/textbytes.hpp"
 
 namespace braxmore {
@@ -111,6 +114,85 @@ bool search_texts(platform::file_handle file, capture_storage& storage, const ac
         search_block(actions, list, search, data, data_end);
         search.bytes_left -= std::min<std::uint64_t>(search.bytes_left, static_cast<std::uint64_t>(got));
         if (static_cast<std::size_t>(got) < wanted) break;
+    }
+    return true;
+}
+
+namespace {
+
+// Notes of the wanted rules that `line` beats: those it matches, which an earlier rule took.
+void look_at_rule_line(const pattern_set& set, std::string_view line, std::uint64_t number, text_search& search,
+                       std::string_view name) {
+    rule_match match;
+    for (int index = 0; index < set.rule_count; ++index) {
+        const auto at = static_cast<std::size_t>(index);
+        const pattern_rule& rule = set.rules[at];
+        if (!search.rules_wanted[at] || rule.then || !match_rule(set, rule, line, match)) continue;
+        for (int earlier = 0; earlier < index; ++earlier) {
+            const pattern_rule& taker = set.rules[static_cast<std::size_t>(earlier)];
+            if (taker.then || !match_rule(set, taker, line, match)) continue;
+            search.rules_wanted[at] = false;
+            search.beaten_line[at] = number;
+            search.beaten_by[at] = taker.file_line;
+            auto& file = search.beaten_file[at];
+            file.fill(0);
+            name.copy(file.data(), std::min(name.size(), file.size() - 1));
+            break;
+        }
+    }
+}
+
+bool any_rule_wanted(const text_search& search) {
+    return std::find(search.rules_wanted.begin(), search.rules_wanted.end(), true) != search.rules_wanted.end();
+}
+
+}  // namespace
+
+bool search_beaten_rules(platform::file_handle file, capture_storage& storage, const pattern_set& set, bool strip,
+                         text_search& search, std::string_view name) {
+    char* const block = storage.block.data();
+    char* const carried = storage.carried_line.data();  // a line that runs on from the block before
+    std::size_t carried_size = 0;
+    ansi_state escapes = ansi_state::text;
+    std::uint64_t number = 1;
+    std::uint64_t offset = 0;
+    bool data_ended = false;
+    while (!data_ended && search.bytes_left > 0 && any_rule_wanted(search)) {
+        const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(capture_block_size, search.bytes_left));
+        const platform::read_result got = platform::read_at(file, offset, block, wanted);
+        if (got < 0) return false;
+        if (got == 0) break;
+        offset += static_cast<std::uint64_t>(got);
+        search.bytes_left -= static_cast<std::uint64_t>(got);
+        std::size_t size = static_cast<std::size_t>(got);
+        if (strip) size = strip_ansi(escapes, block, size);
+        if (const void* end = std::memchr(block, data_end_byte, size)) {
+            size = static_cast<std::size_t>(static_cast<const char*>(end) - block);
+            data_ended = true;
+        }
+        std::size_t start = 0;
+        for (const char* feed;
+             (feed = static_cast<const char*>(std::memchr(block + start, line_feed, size - start)));) {
+            const auto end = static_cast<std::size_t>(feed - block);
+            bool cut = false;
+            if (carried_size > 0) {  // the line began in an earlier block
+                const std::size_t taken = std::min(end - start, storage.carried_line.size() - carried_size);
+                std::memcpy(carried + carried_size, block + start, taken);
+                look_at_rule_line(set, matched_text(carried, carried_size + taken, cut), number, search, name);
+                carried_size = 0;
+            } else {
+                look_at_rule_line(set, matched_text(block + start, end - start, cut), number, search, name);
+            }
+            ++number;
+            start = end + 1;
+        }
+        const std::size_t taken = std::min(size - start, storage.carried_line.size() - carried_size);
+        std::memcpy(carried + carried_size, block + start, taken);
+        carried_size += taken;
+    }
+    if (carried_size > 0) {  // a last line without its line feed
+        bool cut = false;
+        look_at_rule_line(set, matched_text(carried, carried_size, cut), number, search, name);
     }
     return true;
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "analysis/actions.hpp"
+#include "analysis/patterns.hpp"
 #include "analysis/scan.hpp"
 #include "sys/platform.hpp"
 
@@ -29,6 +30,12 @@ struct text_search {
     std::uint64_t names_as_typed = 0;
     std::uint64_t names_other_case = 0;
     std::uint64_t bytes_left = second_look_bytes;  // what the run's second looks may still read
+    // With pattern rules: the rules that never counted, and for each the first capture line it
+    // matches that an earlier rule took (its number, 0 for none, and that rule's file line).
+    std::array<bool, max_rules> rules_wanted{};
+    std::array<std::uint64_t, max_rules> beaten_line{};
+    std::array<int, max_rules> beaten_by{};
+    std::array<std::array<char, 256>, max_rules> beaten_file{};
 };
 static_assert(max_monsters <= 64);
 
@@ -38,5 +45,12 @@ static_assert(max_monsters <= 64);
 /// `name` names the file for a text found only after the byte 26. False when a read failed (what was found stands).
 bool search_texts(platform::file_handle file, capture_storage& storage, const action_table& actions,
                   const monster_list& list, text_search& search, std::string_view name);
+
+/// Reads the start of a regular file line by line, as the pattern scan reads lines (escape
+/// sequences removed when `strip`, up to a byte 26), for each wanted rule of `set`: the first line
+/// it matches that an earlier rule matches too, which that one took. `name` names the file. False
+/// when a read failed (what was found stands).
+bool search_beaten_rules(platform::file_handle file, capture_storage& storage, const pattern_set& set, bool strip,
+                         text_search& search, std::string_view name);
 
 }  // namespace braxmore

@@ -263,7 +263,7 @@ bool take_side_by_side(void* context, int index, platform::file_handle file, sca
         keep_capture_note(run.state, capture_note::carriage_returns_alone,
                           is_standard_input(name) ? "(standard input)" : name);
     }
-    look_again(run.state, file, run.second_look, run.line.capture_files[index]);
+    look_again(run.state, file, run.second_look, run.line.capture_files[index], run.line.strip_ansi);
     look_at_encoding(run.state, file, run.line.capture_files[index]);
     run.bytes_taken += platform::file_size(file);
     run.progress.report(run.bytes_taken, run.progress.context);

@@ -48,7 +48,7 @@ capture_status capturestep(run_state& state, const capture_request& request) {
     if (scanned == scan_status::read_failed) return capture_status::read_failed;
     if (request.second_look != nullptr) {
         const char* name = request.opened_name != nullptr ? request.opened_name : request.name;
-        look_again(state, capture.file, *request.second_look, name);
+        look_again(state, capture.file, *request.second_look, name, request.options.strip_ansi);
         look_at_encoding(state, capture.file, name);
     }
     return capture_status::scanned;
@@ -125,8 +125,18 @@ void look_at_encoding(run_state& state, platform::file_handle capture_file, std:
     }
 }
 
-void look_again(run_state& state, platform::file_handle capture_file, text_search& search, std::string_view name) {
-    if (platform::file_size(capture_file) == 0) return;  // a pipe, say: it cannot be read again
+void look_again(run_state& state, platform::file_handle capture_file, text_search& search, std::string_view name,
+                bool strip_ansi) {
+    if (platform::file_size(capture_file) == 0) return;       // a pipe, say: it cannot be read again
+    if (const pattern_set* rules = state.actions.patterns) {  // the rules that never counted so far
+        bool any_rule = false;
+        for (int index = 0; index < rules->rule_count; ++index) {
+            const auto at = static_cast<std::size_t>(index);
+            search.rules_wanted[at] = state.lines.rule_lines[at] == 0 && search.beaten_line[at] == 0;
+            any_rule = any_rule || search.rules_wanted[at];
+        }
+        if (any_rule) search_beaten_rules(capture_file, state.capture, *rules, strip_ansi, search, name);
+    }
     bool any = false;
     for (int kind = 0; kind < action_kinds; ++kind) {
         const auto at = static_cast<std::size_t>(kind);

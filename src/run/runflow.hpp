@@ -123,7 +123,8 @@ capture_status capturestep(run_state& state, const capture_request& request);
 
 /// The second look at a regular capture's start for the texts no line counted as so far; `name`
 /// names the capture in what it finds.
-void look_again(run_state& state, platform::file_handle capture_file, text_search& search, std::string_view name);
+void look_again(run_state& state, platform::file_handle capture_file, text_search& search, std::string_view name,
+                bool strip_ansi);
 
 /// Runs the whole dialogue, scan and report; returns the exit status.
 int runbraxmore(run_state& state);

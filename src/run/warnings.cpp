@@ -182,8 +182,20 @@ void say_pattern_warnings(const pattern_set& set, const monster_list& list, cons
         if (lines.rule_lines[static_cast<std::size_t>(index)] != 0) continue;
         const pattern_rule& rule = set.rules[static_cast<std::size_t>(index)];
         const std::string_view written = template_of(set, rule);
+        const auto at = static_cast<std::size_t>(index);
         say_warning([&](message_builder& text) {
-            add_place(text, pattern_file, rule.file_line).add("the rule never matched");
+            add_place(text, pattern_file, rule.file_line);
+            if (second_look.beaten_line[at] != 0) {  // it matched, but an earlier rule took the line
+                text.add("the rule never counted: ")
+                    .add_visible(second_look.beaten_file[at].data())
+                    .add(":")
+                    .add_number(second_look.beaten_line[at])
+                    .add(" matched line ")
+                    .add_number(static_cast<tally>(second_look.beaten_by[at]))
+                    .add(" first");
+                return;
+            }
+            text.add("the rule never matched");
             if (!written.empty() && (written.back() == ' ' || written.back() == '\t')) {
                 text.add(" (it ends in a blank)");  // an editor's trailing blank, invisible on screen
             }

@@ -381,6 +381,18 @@ TEST(Trust, RowsPastAThousandNamesAreTheSameForEveryThreadCount) {
     }
 }
 
+TEST(Trust, ARuleAnEarlierOneAlwaysBeatsIsSaidToHaveMatched) {
+    temp_folder folder;
+    folder.write("w.pat",
+                 "hit: You slash {monster}.\nhit: You slash {monster} hard.\ncrit: You slash the {monster}.\n");
+    folder.write("c.log", "x\r\nYou slash rat.\r\n\x1b[1mYou slash the orc.\r\n");
+    const run_result result = run_command(folder, {"--strip-ansi", "w.pat", "c.log"});
+    EXPECT_EQ(result.error_output,
+              "braxmore: warning: 'w.pat', line 2: the rule never matched\n"
+              "braxmore: warning: 'w.pat', line 3: the rule never counted: c.log:3 matched line 1 first\n");
+    EXPECT_EQ(result.status, 0);
+}
+
 TEST(Trust, PatternLinesUpToTheLimitAreTakenWhateverTheirEnds) {
     for (const char* line_end : {"\n", "\r\n"}) {
         temp_folder folder;
