@@ -77,6 +77,24 @@ template <int Kind>
     }
 }
 
+// 6. While a kind has neither counted a line nor been seen in one, the lines of earlier kinds are
+//    looked at for its text: so a text that never counted is told apart from one that never
+//    stood in a line. Once every kind was met, nothing more is looked at.
+bool any_kind_unmet(const action_table& actions, const line_tally& lines) {
+    for (std::size_t kind = 1; kind < action_kinds; ++kind) {
+        if (actions.present[kind] && lines.kind_lines[kind] == 0 && lines.later_text_lines[kind] == 0) return true;
+    }
+    return false;
+}
+
+void note_later_texts(std::string_view line, int kind, const action_table& actions, line_tally& lines) {
+    for (int later = kind + 1; later < action_kinds; ++later) {
+        const auto at = static_cast<std::size_t>(later);
+        if (!actions.present[at] || lines.kind_lines[at] != 0 || lines.later_text_lines[at] != 0) continue;
+        if (line.find(action_text(actions, later)) != std::string_view::npos) ++lines.later_text_lines[at];
+    }
+}
+
 void add_event_of_kind(int kind, event_tally& record, line_tally& lines, extreme damage, std::size_t marker) {
     switch (kind) {
         case miss: add_event<miss>(record, lines, damage, marker); break;
@@ -109,7 +127,13 @@ std::string_view text_of(const found_line& line) { return std::string_view(line.
 
 }  // namespace
 
-void count_found_lines(const found_line* found, int count, monster_list& list, line_tally& lines) {
+void count_found_lines(const found_line* found, int count, const action_table& actions, monster_list& list,
+                       line_tally& lines) {
+    if (any_kind_unmet(actions, lines)) {
+        for (int index = 0; index < count; ++index) {
+            if (found[index].classified) note_later_texts(text_of(found[index]), found[index].kind, actions, lines);
+        }
+    }
     // The lines are first sorted by the kind they count as, then each kind is counted in a loop
     // of its own: the kind differs from line to line, and a branch on it would often be
     // mispredicted. Counting in another order gives the same tallies.
@@ -156,6 +180,7 @@ line_verdict countline(std::string_view line, const action_table& actions, monst
     if (verdict.text_kind < 0) return verdict;
     ++lines.text_lines;
     ++lines.kind_lines[static_cast<std::size_t>(verdict.text_kind)];
+    if (any_kind_unmet(actions, lines)) note_later_texts(line, verdict.text_kind, actions, lines);
     verdict.monster = first_candidate(line, list);
     if (verdict.monster < 0) {
         ++lines.no_monster;

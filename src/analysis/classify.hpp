@@ -33,6 +33,7 @@ struct line_verdict {
 line_verdict countline(std::string_view line, const action_table& actions, monster_list& list, line_tally& lines);
 
 /// Counts the classified lines among `count` lines a vector finder found.
-void count_found_lines(const found_line* found, int count, monster_list& list, line_tally& lines);
+void count_found_lines(const found_line* found, int count, const action_table& actions, monster_list& list,
+                       line_tally& lines);
 
 }  // namespace braxmore

@@ -30,6 +30,9 @@ struct text_search {
     std::uint64_t names_as_typed = 0;
     std::uint64_t names_other_case = 0;
     std::uint64_t bytes_left = second_look_bytes;  // what the run's second looks may still read
+    // The first capture that could not be read again (a pipe): its texts were not looked for
+    // in other letter cases.
+    std::array<char, 256> unread_capture{};
     // With pattern rules: the rules that never counted, and for each the first capture line it
     // matches that an earlier rule took (its number, 0 for none, and that rule's file line).
     std::array<bool, max_rules> rules_wanted{};

@@ -76,7 +76,7 @@ void count_gathered_pieces(scan_context& context) {
         bool escapes = false;  // the pieces' escape bytes were counted in their block
         at = context.finder(context.texts, context.storage.names, at, end, piece_characters, found_lines, found,
                             escapes);
-        count_found_lines(found_lines, found, context.list, context.lines);
+        count_found_lines(found_lines, found, context.actions, context.list, context.lines);
         for (int index = 0; index < found; ++index) {  // none, as the pieces of a clean line hold no odd byte
             const found_line& line = found_lines[index];
             if (!line.classified) {
@@ -92,7 +92,7 @@ void count_gathered_pieces(scan_context& context) {
 void count_pieces_in_place(scan_context& context) {
     found_line* const pieces = context.storage.pieces_in_place.data();
     context.classifier(context.texts, context.storage.names, pieces, context.pieces_in_place);
-    count_found_lines(pieces, context.pieces_in_place, context.list, context.lines);
+    count_found_lines(pieces, context.pieces_in_place, context.actions, context.list, context.lines);
     context.pieces_in_place = 0;
 }
 
@@ -199,7 +199,7 @@ const char* scan_lines_found(scan_context& context, const char* begin, const cha
         at = context.finder(context.texts, context.storage.names, at, end, longest_whole_line,
                             context.storage.found_lines.data(), found, context.escapes_met);
         context.searched_to = at;
-        count_found_lines(context.storage.found_lines.data(), found, context.list, context.lines);
+        count_found_lines(context.storage.found_lines.data(), found, context.actions, context.list, context.lines);
         // The others (long, or with a carriage return or zero byte inside) are counted as line
         // reads split them; counting is in any order.
         for (int index = 0; index < found; ++index) {

@@ -107,11 +107,14 @@ void addtallies(monster_list& into, line_tally& into_lines, const monster_list& 
 
 void addtallies(line_tally& into, const line_tally& from) {
     // Every counter is added below: one added to line_tally and not here fails this first.
-    static_assert(sizeof(line_tally) == (1 + line_kinds + 3 + 1 + 3 + max_rules + 1 + 2) * sizeof(tally));
+    static_assert(sizeof(line_tally) == (1 + 2 * line_kinds + 3 + 1 + 3 + max_rules + 1 + 2) * sizeof(tally));
     for (std::size_t rule = 0; rule < into.rule_lines.size(); ++rule) into.rule_lines[rule] += from.rule_lines[rule];
     into.past_row_events += from.past_row_events;
     into.text_lines += from.text_lines;
-    for (std::size_t kind = 0; kind < into.kind_lines.size(); ++kind) into.kind_lines[kind] += from.kind_lines[kind];
+    for (std::size_t kind = 0; kind < into.kind_lines.size(); ++kind) {
+        into.kind_lines[kind] += from.kind_lines[kind];
+        into.later_text_lines[kind] += from.later_text_lines[kind];
+    }
     into.no_monster += from.no_monster;
     into.no_damage_number += from.no_damage_number;
     into.no_damage_marker += from.no_damage_marker;

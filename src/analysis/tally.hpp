@@ -98,6 +98,10 @@ struct line_tally {
     // Of those, by the kind whose text was found first in the line: none of a kind usually
     // means its text was typed otherwise than the game prints it.
     std::array<tally, line_kinds> kind_lines{};
+    // Lines that held the text of a kind though an earlier kind's text decided them, looked for
+    // only while the kind has neither: what tells a text that never counted from one that never
+    // stood in a line.
+    std::array<tally, line_kinds> later_text_lines{};
     // Lines that held a text but counted for nothing, by why.
     tally no_monster = 0;        // no listed name in the line
     tally no_damage_number = 0;  // a hit or crit whose " damage" had no number above 0 before it

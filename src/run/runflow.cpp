@@ -127,7 +127,11 @@ void look_at_encoding(run_state& state, platform::file_handle capture_file, std:
 
 void look_again(run_state& state, platform::file_handle capture_file, text_search& search, std::string_view name,
                 bool strip_ansi) {
-    if (platform::file_size(capture_file) == 0) return;       // a pipe, say: it cannot be read again
+    if (platform::file_size(capture_file) == 0) {  // a pipe, say: it cannot be read again
+        const std::string_view shown = name == "-" ? std::string_view("(standard input)") : name;
+        if (search.unread_capture[0] == 0) shown.copy(search.unread_capture.data(), search.unread_capture.size() - 1);
+        return;
+    }
     if (const pattern_set* rules = state.actions.patterns) {  // the rules that never counted so far
         bool any_rule = false;
         for (int index = 0; index < rules->rule_count; ++index) {

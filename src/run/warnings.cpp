@@ -72,14 +72,6 @@ void say_name_case_warnings(const monster_list& list, const text_search& second_
     }
 }
 
-// Whether a kind tried before `kind` has a text, which a line holding both counts as.
-bool any_earlier_kind(const action_table& actions, int kind) {
-    for (int earlier = 0; earlier < kind; ++earlier) {
-        if (actions.present[static_cast<std::size_t>(earlier)]) return true;
-    }
-    return false;
-}
-
 // Hits, crits and backstabs whose number has more digits than a weapon file reads, as
 // "3 hits and 1 crit had ...".
 void say_long_damage_warning(const line_tally& lines) {
@@ -114,24 +106,31 @@ void say_escape_warning(const line_tally& lines) {
     });
 }
 
-// Why the text of `kind` never counted, as a second look at the captures found it.
-void say_text_never_counted(message_builder& message, const action_table& actions, const text_search& second_look,
-                            const setup_places& places, int kind) {
+// Why the text of `kind` never counted: what the scan met of it, and what a second look at the
+// captures found.
+void say_text_never_counted(message_builder& message, const action_table& actions, const line_tally& lines,
+                            const text_search& second_look, const setup_places& places, int kind) {
     const auto at = static_cast<std::size_t>(kind);
     if (places.text_lines != nullptr) add_place(message, places.weapon_file, places.text_lines[kind]);
     message.add("the ").add(kind_name(kind)).add(" text ").add_quoted(action_text(actions, kind));
-    if (second_look.as_typed[at]) {
-        message.add(any_earlier_kind(actions, kind)
-                        ? " never counted: each line that holds it counted as an earlier kind"
-                        : " never counted: where it stands, a zero byte before it on its line, or the cut of a long "
-                          "line into pieces of 254 characters, hides it");
+    if (lines.later_text_lines[at] != 0) {
+        message.add(" never counted: each line that holds it counted as an earlier kind");
+    } else if (second_look.as_typed[at]) {
+        message.add(
+            " never counted: where it stands, a zero byte before it on its line, or the cut of a long line into "
+            "pieces of 254 characters, hides it");
     } else if (second_look.after_data_end[at]) {
         message.add(" occurs in ")
             .add_quoted(second_look.after_data_end_file[at].data())
             .add(" only after a byte 26, which ends its data");
+    } else if (second_look.other_case[at]) {
+        message.add(" never occurred; it does occur in another letter case, and letter case counts");
+    } else if (second_look.unread_capture[0] != 0) {
+        message.add(" never occurred as typed (")
+            .add_quoted(second_look.unread_capture.data())
+            .add(" could not be read again for other letter cases)");
     } else {
         message.add(" never occurred");
-        if (second_look.other_case[at]) message.add("; it does occur in another letter case, and letter case counts");
     }
 }
 
@@ -156,8 +155,9 @@ void say_scan_warnings(const action_table& actions, const monster_list& list, co
         const auto at = static_cast<std::size_t>(kind);
         const std::string_view text = action_text(actions, kind);
         if (!actions.present[at] || text.empty() || lines.kind_lines[at] != 0) continue;
-        say_warning(
-            [&](message_builder& message) { say_text_never_counted(message, actions, second_look, places, kind); });
+        say_warning([&](message_builder& message) {
+            say_text_never_counted(message, actions, lines, second_look, places, kind);
+        });
     }
     say_name_case_warnings(list, second_look);
     if (const tally uncounted = uncounted_lines(lines); uncounted > 0) {

@@ -381,6 +381,25 @@ TEST(Trust, RowsPastAThousandNamesAreTheSameForEveryThreadCount) {
     }
 }
 
+TEST(Trust, FromAPipeATextIsSaidToHaveOccurredOrNotAsItDid) {
+    temp_folder folder;
+    folder.write("W.CFG", "You swing\nYou smash\nYou critically smash\n");
+    folder.write("M.DAT", "orc\n");
+    const std::string capture = "You swing at the orc\nYou swing and You critically smash the orc for 5 damage!\n";
+    const run_result result = run_command(folder, {"w", "m", "-"}, capture);
+    EXPECT_EQ(result.error_output,
+              "braxmore: warning: the hit text 'You smash' never occurred as typed ('(standard input)' could not be "
+              "read again for other letter cases)\n"
+              "braxmore: warning: the crit text 'You critically smash' never counted: each line that holds it counted "
+              "as an earlier kind\n");
+    folder.write("c.log", capture);
+    const run_result file = run_command(folder, {"w", "m", "c.log"});
+    EXPECT_EQ(file.error_output,
+              "braxmore: warning: the hit text 'You smash' never occurred\n"
+              "braxmore: warning: the crit text 'You critically smash' never counted: each line that holds it counted "
+              "as an earlier kind\n");
+}
+
 TEST(Trust, ARuleAnEarlierOneAlwaysBeatsIsSaidToHaveMatched) {
     temp_folder folder;
     folder.write("w.pat",

@@ -60,6 +60,11 @@ inline bool same_tallies(const monster_list& a, const line_tally& a_lines, const
     // scans (chunks); only whether any did says something of the capture, and is tested apart.
     const auto line_facts = [](line_tally lines) {
         lines.line_feed_scans = lines.carriage_return_scans = 0;
+        // A later kind's text is looked for only until the kind is met: whether it was seen is
+        // what counts, and only for a kind that never decided a line.
+        for (std::size_t kind = 0; kind < lines.kind_lines.size(); ++kind) {
+            lines.later_text_lines[kind] = lines.kind_lines[kind] == 0 && lines.later_text_lines[kind] != 0 ? 1 : 0;
+        }
         return lines;
     };
     const line_tally a_facts = line_facts(a_lines);
