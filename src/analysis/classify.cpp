@@ -1,7 +1,9 @@
 #include "analysis/classify.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "analysis/damage.hpp"
 #include "analysis/search.hpp"
@@ -95,6 +97,40 @@ void note_later_texts(std::string_view line, int kind, const action_table& actio
     }
 }
 
+// 7. A name counts wherever it stands in the line, also inside a longer word ('orc' in
+//    'sorcerer'): the lines where it stands in none of its places as a word are noted, with the
+//    word around its first place, for the warning that says so.
+bool is_word_byte(char byte) {
+    return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
+}
+
+bool stands_as_word(std::string_view line, std::size_t at, std::size_t length) {
+    const std::size_t after = at + length;
+    return (at == 0 || !is_word_byte(line[at - 1])) && (after >= line.size() || !is_word_byte(line[after]));
+}
+
+[[gnu::always_inline]] inline void note_name_in_words(std::string_view line, int monster, std::string_view name,
+                                                      std::uint32_t first, line_tally& lines) {
+    if (name.empty()) return;
+    std::size_t at = first != no_name_place ? first : line.find(name);
+    if (at == std::string_view::npos || stands_as_word(line, at, name.size())) return;  // the usual line
+    const std::size_t first_place = at;
+    for (at = line.find(name, at + 1); at != std::string_view::npos; at = line.find(name, at + 1)) {
+        if (stands_as_word(line, at, name.size())) return;
+    }
+    const auto index = static_cast<std::size_t>(monster);
+    std::size_t begin = first_place;
+    std::size_t end = first_place + name.size();
+    while (begin > 0 && is_word_byte(line[begin - 1])) --begin;
+    while (end < line.size() && is_word_byte(line[end])) ++end;
+    std::array<char, text_size> word{};
+    line.substr(begin, std::min(end - begin, word.size() - 1)).copy(word.data(), word.size() - 1);
+    // The least word in byte order is kept, so that the example is the same however the lines
+    // were cut into blocks and chunks and in whatever order their pieces were counted.
+    auto& example = lines.inside_word_example[index];
+    if (lines.inside_word_lines[index]++ == 0 || std::strcmp(word.data(), example.data()) < 0) example = word;
+}
+
 void add_event_of_kind(int kind, event_tally& record, line_tally& lines, extreme damage, std::size_t marker) {
     switch (kind) {
         case miss: add_event<miss>(record, lines, damage, marker); break;
@@ -152,6 +188,8 @@ void count_found_lines(const found_line* found, int count, const action_table& a
             ++lines.no_monster;
             continue;
         }
+        note_name_in_words(text_of(line), line.monster, name_of(list.monsters[static_cast<std::size_t>(line.monster)]),
+                           line.name_place, lines);
         const int kind = counted_kind(text_of(line), line.kind, line.marker);
         const auto shift = static_cast<unsigned>(8 * kind);
         of_kind[static_cast<std::size_t>(kind)][(in_kind >> shift) & 0xffU] = static_cast<std::uint8_t>(index);
@@ -187,6 +225,8 @@ line_verdict countline(std::string_view line, const action_table& actions, monst
         verdict.outcome = line_outcome::no_monster;
         return verdict;
     }
+    note_name_in_words(line, verdict.monster, name_of(list.monsters[static_cast<std::size_t>(verdict.monster)]),
+                       no_name_place, lines);
     const std::size_t marker = find_damage_marker(line);
     verdict.kind = counted_kind(line, verdict.text_kind, marker);
     if (verdict.kind != miss && verdict.kind != missed_backstab) verdict.damage = damage_before(line, marker);

@@ -96,6 +96,9 @@ void prepare_names(finder_names& names, const monster_list& list, const finder_t
 /// A found line's later_stop when no text can start after its first.
 inline constexpr std::size_t no_later_stop = ~std::size_t{0};
 
+/// A found line's name_place when the name search did not note where the name stands.
+inline constexpr std::uint32_t no_name_place = ~std::uint32_t{0};
+
 /// A line the vector scan stopped in, and what it holds.
 struct found_line {
     const char* begin = nullptr;  // its first byte
@@ -108,10 +111,12 @@ struct found_line {
     // Whether it holds an action text, no zero byte, no other carriage return, and no more bytes
     // before its line feed than `longest`: only then do the fields below hold.
     bool classified = false;
-    bool clean = false;      // no zero byte, byte 26 or carriage return inside: countable in place
-    int first_slot = -1;     // the slot in finder_texts of the text at `first_text`; -1 for an odd byte
-    int kind = -1;           // the lowest kind whose text occurs
-    int monster = -1;        // the index of the first listed name that occurs; -1: none
+    bool clean = false;            // no zero byte, byte 26 or carriage return inside: countable in place
+    std::int16_t first_slot = -1;  // the slot in finder_texts of the text at `first_text`; -1 for an odd byte
+    int kind = -1;                 // the lowest kind whose text occurs
+    int monster = -1;              // the index of the first listed name that occurs; -1: none
+    // Where, from `begin`, that name first stands; no_name_place where the search does not say.
+    std::uint32_t name_place = no_name_place;
     std::size_t marker = 0;  // where the first " damage" starts; std::string_view::npos: nowhere
 };
 

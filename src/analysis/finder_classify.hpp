@@ -136,7 +136,7 @@ inline int later_name_at(const finder_names& names, std::size_t bucket, unsigned
 /// at `start`, or `best` if that is lower.
 template <vector_ops V>
 [[gnu::always_inline]] inline int name_at(const finder_names& names, unsigned in, const char* start, std::size_t room,
-                                          int best) {
+                                          int best, const char*& best_start) {
     const name_buckets& buckets = names.buckets;
     const std::uint64_t head = head_at(start);
     for (; in != 0; in &= in - 1) {
@@ -154,11 +154,20 @@ template <vector_ops V>
         const bool stands = static_cast<bool>(static_cast<int>(entries != 0) & static_cast<int>(name.length <= room) &
                                               static_cast<int>(same_bytes<V>(start, name)));
         const int taken = stands ? entry : best;
+        best_start = taken < best ? start : best_start;  // the first place a name stands is kept
         best = taken < best ? taken : best;
-        if (!stands && (entries & (entries - 1)) != 0)
-            best = later_name_at<V>(names, bucket, entries, start, room, best);
+        if (!stands && (entries & (entries - 1)) != 0) {
+            const int later = later_name_at<V>(names, bucket, entries, start, room, best);
+            best_start = later < best ? start : best_start;
+            best = later;
+        }
     }
     return best;
+}
+
+/// The place of `start` in a line from `text`, as a found line keeps it.
+inline std::uint32_t place_in(const char* text, const char* start) {
+    return start == nullptr ? no_name_place : static_cast<std::uint32_t>(start - text);
 }
 
 /// Every bucket's bit.
@@ -169,7 +178,7 @@ inline constexpr unsigned all_buckets = (1U << bucket_count) - 1;
 /// first eight bytes pick the names that can stand there.
 template <table_lookup_ops V, bool SecondHalf>
 [[gnu::always_inline]] inline int first_name_by_buckets(const finder_names& names, const name_tables<V>& tables,
-                                                        const char* text, std::size_t length) {
+                                                        const char* text, std::size_t length, const char*& best_start) {
     int best = names.count;  // the lowest name index found so far
     place_buckets buckets;
     for (std::size_t base = 0; base < length; base += 64) {
@@ -179,7 +188,7 @@ template <table_lookup_ops V, bool SecondHalf>
              places != 0; places &= places - 1) {
             const auto place = static_cast<std::size_t>(__builtin_ctzll(places));
             const unsigned in = buckets.at<SecondHalf>(place);
-            best = name_at<V>(names, in, text + base + place, left - place, best);
+            best = name_at<V>(names, in, text + base + place, left - place, best, best_start);
         }
     }
     return best < names.count ? best : names.empty;
@@ -225,6 +234,7 @@ template <table_lookup_ops V, bool SecondHalf>
     const std::size_t length = line.length;
     const name_buckets& buckets = names.buckets;
     int best = names.count;  // the lowest name index found so far
+    const char* best_start = nullptr;
     // The text bucket's entries wanted at first: the texts of lower kinds (slots stand in kind
     // order; only those can start after the stop) and the marker.
     text_entries_found found{texts.kind[slot], ~std::size_t{0}, ((1U << slot) - 1) | (1U << marker_entry)};
@@ -249,11 +259,12 @@ template <table_lookup_ops V, bool SecondHalf>
                     V::heads_at(head_at(start), buckets.heads[text_bucket], buckets.head_masks[text_bucket]);
                 take_text_entries<V>(texts, entries, start, base + place, room, found);
             }
-            best = name_at<V>(names, in & ~(1U << text_bucket), start, room, best);
+            best = name_at<V>(names, in & ~(1U << text_bucket), start, room, best, best_start);
         }
     }
     line.kind = found.kind;
     line.monster = best < names.count ? best : names.empty;
+    line.name_place = best < names.count ? place_in(text, best_start) : no_name_place;
     line.marker = found.marker;
 }
 
@@ -277,10 +288,13 @@ template <vector_ops V, class Tables>
             }
             return;
         }
-        line.monster = second_half ? first_name_by_buckets<V, true>(names, tables, text, length)
-                                   : first_name_by_buckets<V, false>(names, tables, text, length);
+        const char* best_start = nullptr;
+        line.monster = second_half ? first_name_by_buckets<V, true>(names, tables, text, length, best_start)
+                                   : first_name_by_buckets<V, false>(names, tables, text, length, best_start);
+        line.name_place = line.monster >= 0 && line.monster != names.empty ? place_in(text, best_start) : no_name_place;
     } else {
         line.monster = first_name_each<V>(names, text, length);
+        line.name_place = no_name_place;
     }
     int kind = texts.kind[slot];
     // A lower kind can only start after the stop.

@@ -107,7 +107,9 @@ void addtallies(monster_list& into, line_tally& into_lines, const monster_list& 
 
 void addtallies(line_tally& into, const line_tally& from) {
     // Every counter is added below: one added to line_tally and not here fails this first.
-    static_assert(sizeof(line_tally) == (1 + 2 * line_kinds + 3 + 1 + 3 + max_rules + 1 + 2) * sizeof(tally));
+    static_assert(sizeof(line_tally) ==
+                  (1 + 2 * line_kinds + 3 + 1 + 3 + max_rules + 1 + 2 + max_monsters) * sizeof(tally) +
+                      sizeof(line_tally::inside_word_example));
     for (std::size_t rule = 0; rule < into.rule_lines.size(); ++rule) into.rule_lines[rule] += from.rule_lines[rule];
     into.past_row_events += from.past_row_events;
     into.text_lines += from.text_lines;
@@ -124,6 +126,13 @@ void addtallies(line_tally& into, const line_tally& from) {
     }
     into.line_feed_scans += from.line_feed_scans;
     into.carriage_return_scans += from.carriage_return_scans;
+    for (std::size_t name = 0; name < into.inside_word_lines.size(); ++name) {
+        if (from.inside_word_lines[name] == 0) continue;
+        const auto& example = from.inside_word_example[name];
+        if (into.inside_word_lines[name] == 0 || std::strcmp(example.data(), into.inside_word_example[name].data()) < 0)
+            into.inside_word_example[name] = example;  // the least word, as the scan keeps it
+        into.inside_word_lines[name] += from.inside_word_lines[name];
+    }
 }
 
 event_tally totals_of(const monster_list& list) {

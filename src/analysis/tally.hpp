@@ -120,6 +120,10 @@ struct line_tally {
     // that end in a carriage return alone.
     tally line_feed_scans = 0;
     tally carriage_return_scans = 0;
+    // With a weapon file: the lines counted for each listed name where it stands in none of its
+    // places as a word, and the word around its first such place in the first of them.
+    std::array<tally, max_monsters> inside_word_lines{};
+    std::array<std::array<char, text_size>, max_monsters> inside_word_example{};
 };
 
 /// Whether the scans counted in `lines` met carriage returns but never a line feed.

@@ -106,6 +106,22 @@ void say_escape_warning(const line_tally& lines) {
     });
 }
 
+// The names counted where they stand inside a longer word ('orc' in 'sorcerer'), as a weapon
+// file counts them.
+void say_inside_word_warnings(const monster_list& list, const line_tally& lines) {
+    for (int index = 0; index < list.monster_count && index < max_monsters; ++index) {
+        const tally count = lines.inside_word_lines[static_cast<std::size_t>(index)];
+        if (count == 0) continue;
+        say_warning([&](message_builder& text) {
+            text.add_number(count)
+                .add(count == 1 ? " line counted for " : " lines counted for ")
+                .add_quoted(name_of(list.monsters[static_cast<std::size_t>(index)]))
+                .add(" where it stands inside a longer word, such as ")
+                .add_quoted(lines.inside_word_example[static_cast<std::size_t>(index)].data());
+        });
+    }
+}
+
 // Why the text of `kind` never counted: what the scan met of it, and what a second look at the
 // captures found.
 void say_text_never_counted(message_builder& message, const action_table& actions, const line_tally& lines,
@@ -160,6 +176,7 @@ void say_scan_warnings(const action_table& actions, const monster_list& list, co
         });
     }
     say_name_case_warnings(list, second_look);
+    say_inside_word_warnings(list, lines);
     if (const tally uncounted = uncounted_lines(lines); uncounted > 0) {
         say_warning([&](message_builder& text) {
             text.add_number(uncounted).add(uncounted == 1 ? " line" : " lines");

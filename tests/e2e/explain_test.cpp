@@ -144,6 +144,14 @@ TEST(Explain, EachWarningComesForItsCauseAndNotWithoutIt) {
          {"braxmore: warning: the monster 'Vicar' never occurred; it does occur in another letter case, and letter "
           "case counts",
           "braxmore: warning: 1 line held a text but counted for nothing: 1 with no listed monster"}},
+        {"a name counted inside a longer word",
+         sword_file,
+         "orc\r\nrat\r\n",
+         every_kind + "You smash the sorcerer for 7 damage!\nYou swing at a porcupine\n"
+                      "You swing at the orc and the sorcerer\nYou smash the pirate for 2 damage!\n",
+         {},
+         {"braxmore: warning: 2 lines counted for 'orc' where it stands inside a longer word, such as 'porcupine'",
+          "braxmore: warning: 1 line counted for 'rat' where it stands inside a longer word, such as 'pirate'"}},
         {"numbers of more than three digits read as their last three",
          sword_file,
          "orc\r\n",
