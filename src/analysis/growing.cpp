@@ -23,6 +23,22 @@ scan_status readgrowing(growing_scan& scan, platform::file_handle capture_file) 
     return scan_status::complete;
 }
 
+scan_status readgrowing_stream(growing_scan& scan, platform::file_handle capture_file, bool& ended) {
+    capture_storage& storage = scan.context.storage;
+    while (!scan.data_ended && platform::read_would_not_wait(capture_file)) {
+        const platform::read_result got = platform::read_bytes(capture_file, storage.block.data(), capture_block_size);
+        if (got < 0) return scan_status::read_failed;
+        if (got == 0) {
+            ended = true;
+            break;
+        }
+        scan.bytes_read += static_cast<std::uint64_t>(got);
+        scan.data_ended = scan_read_block(scan.context, scan.escapes, scan.strip_ansi, storage.block.data(),
+                                          static_cast<std::size_t>(got));
+    }
+    return scan_status::complete;
+}
+
 void restartgrowing(growing_scan& scan) {
     scan.context.storage.piece = piece_builder{};
     scan.context.escape_line_counted = false;

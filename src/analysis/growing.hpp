@@ -27,6 +27,10 @@ growing_scan startgrowing(capture_storage& storage, const action_table& actions,
 /// Reads the open file from where it stands to its present end, counting what it holds.
 scan_status readgrowing(growing_scan& scan, platform::file_handle capture_file);
 
+/// Reads a stream (a FIFO) as far as bytes wait in it, counting what it holds; `ended` is set when
+/// its writer has gone.
+scan_status readgrowing_stream(growing_scan& scan, platform::file_handle capture_file, bool& ended);
+
 /// Starts again from nothing (the file was cut short): the line in progress is dropped.
 void restartgrowing(growing_scan& scan);
 

@@ -31,8 +31,9 @@ struct follow_state {
     platform::file_handle file;
     bool open = false;
     bool ever_open = false;
-    bool stream = false;   // a FIFO or a device: read as it comes, never cut short or replaced
-    bool refused = false;  // the name stands for what cannot be read (a directory, say)
+    bool stream = false;        // a FIFO or a device: read as it comes, never cut short or replaced
+    bool refused = false;       // the name stands for what cannot be read (a directory, say)
+    bool stream_ended = false;  // the stream's writer has gone: nothing more comes
     platform::folder_watch watch;
     std::uint64_t events = 0;         // counted since the counts last started
     std::uint64_t last_event_ms = 0;  // when the events last grew
@@ -249,7 +250,10 @@ bool take_new_file(run_state& state, const command_line& line, follow_state& fol
 // One look at the file: what it holds now, and whether it was cut short, rewritten or replaced.
 bool look(run_state& state, const command_line& line, follow_state& follow, growing_scan& scan) {
     if (!follow.open && !try_open(state, line, follow)) return !follow.refused;
-    if (follow.stream) return readgrowing(scan, follow.file) != scan_status::read_failed;
+    if (follow.stream) {  // read as far as bytes wait; a writer that went leaves it at its end
+        if (follow.stream_ended) return true;
+        return readgrowing_stream(scan, follow.file, follow.stream_ended) != scan_status::read_failed;
+    }
     if (platform::file_size(follow.file) < scan.bytes_read || !marks_hold(follow, follow.file, scan.bytes_read)) {
         start_file_over(state, line, follow, scan);  // the client started the log again
         if (!try_open(state, line, follow)) return true;

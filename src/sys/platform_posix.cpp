@@ -368,6 +368,13 @@ std::uint64_t file_size(file_handle file) {
     return static_cast<std::uint64_t>(status.st_size);
 }
 
+bool read_would_not_wait(file_handle file) {
+    struct pollfd ready {
+        static_cast<int>(file.id), POLLIN, 0
+    };
+    return poll(&ready, 1, 0) != 0;  // also on an error: the read then says what it is
+}
+
 bool is_regular_file(file_handle file) {
     struct stat status {};
     return fstat(static_cast<int>(file.id), &status) == 0 && S_ISREG(status.st_mode);

@@ -276,6 +276,13 @@ std::uint64_t file_size(file_handle file) {
 
 bool is_regular_file(file_handle file) { return GetFileType(as_handle(file)) == FILE_TYPE_DISK; }
 
+bool read_would_not_wait(file_handle file) {
+    if (GetFileType(as_handle(file)) != FILE_TYPE_PIPE) return true;
+    DWORD waiting = 0;
+    // A pipe whose writer has gone fails the peek: the read then ends at once too.
+    return !PeekNamedPipe(as_handle(file), nullptr, 0, nullptr, &waiting, nullptr) || waiting > 0;
+}
+
 std::uint64_t monotonic_milliseconds() { return GetTickCount64(); }
 
 void close_file(file_handle file) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -277,6 +278,32 @@ TEST(Follow, ADirectoryIsRefusedAsWithoutFollow) {
     EXPECT_EQ(directory.status, 99) << "waited for it to appear";
     EXPECT_EQ(directory.error_output, without.error_output);
     EXPECT_EQ(directory.output, "");
+}
+
+// A FIFO is read as a stream, as bytes come: never cut short, never waited on in a read.
+TEST(Follow, AFifoIsReadAsAStream) {
+    if (under_runner("wine")) GTEST_SKIP() << "no FIFOs there";
+    temp_folder folder;
+    folder.write("SWORD.CFG", sword_file);
+    folder.write("ORCS.DAT", orcs_file);
+    ASSERT_EQ(mkfifo((folder.path + "/pipe.log").c_str(), 0600), 0);
+    running_tool tool = start_tool(folder, output_to::pipe,
+                                   {"--follow", "--format=json", "--interval=0.05", "sword", "orcs", "pipe.log"});
+    FILE* writer = std::fopen((folder.path + "/pipe.log").c_str(), "w");
+    ASSERT_NE(writer, nullptr);
+    std::fputs(first_part.c_str(), writer);
+    std::fflush(writer);
+    EXPECT_EQ(counts_of(next_line(tool)), report_of(first_part));
+    std::fputs("You smash the orc for 5 damage!\n", writer);
+    std::fflush(writer);
+    EXPECT_EQ(counts_of(next_line(tool)), report_of(first_part + "You smash the orc for 5 damage!\n"))
+        << "a FIFO taken for a file cut short, or a read that waited";
+    std::fclose(writer);  // the writer goes: what was read stands
+    EXPECT_FALSE(ends_within(tool, std::chrono::milliseconds(100)));
+    kill(tool.pid, SIGTERM);
+    const run_result result = finish(tool);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.error_output.find("cut short"), std::string::npos) << result.error_output;
 }
 
 // A reader that goes away (`| head -1`) ends the following, though nothing more is written.
