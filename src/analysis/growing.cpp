@@ -10,13 +10,19 @@ growing_scan startgrowing(capture_storage& storage, const action_table& actions,
                         ansi_state::text, 0, false};
 }
 
-scan_status readgrowing(growing_scan& scan, platform::file_handle capture_file) {
+scan_status readgrowing(growing_scan& scan, platform::file_handle capture_file, std::uint64_t most, bool* more) {
     capture_storage& storage = scan.context.storage;
-    while (!scan.data_ended) {
+    if (more != nullptr) *more = false;
+    for (std::uint64_t taken = 0; !scan.data_ended;) {
+        if (taken >= most) {
+            if (more != nullptr) *more = true;
+            break;
+        }
         const platform::read_result got = platform::read_bytes(capture_file, storage.block.data(), capture_block_size);
         if (got < 0) return scan_status::read_failed;
         if (got == 0) break;
         scan.bytes_read += static_cast<std::uint64_t>(got);
+        taken += static_cast<std::uint64_t>(got);
         scan.data_ended = scan_read_block(scan.context, scan.escapes, scan.strip_ansi, storage.block.data(),
                                           static_cast<std::size_t>(got));
     }

@@ -24,8 +24,10 @@ struct growing_scan {
 growing_scan startgrowing(capture_storage& storage, const action_table& actions, monster_list& list, line_tally& lines,
                           scan_options options);
 
-/// Reads the open file from where it stands to its present end, counting what it holds.
-scan_status readgrowing(growing_scan& scan, platform::file_handle capture_file);
+/// Reads the open file from where it stands to its present end, counting what it holds; with a
+/// `more`, at most about `most` bytes, and `more` says whether it stopped before the end.
+scan_status readgrowing(growing_scan& scan, platform::file_handle capture_file, std::uint64_t most = UINT64_MAX,
+                        bool* more = nullptr);
 
 /// Reads a stream (a FIFO) as far as bytes wait in it, counting what it holds; `ended` is set when
 /// its writer has gone.

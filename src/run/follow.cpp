@@ -23,6 +23,7 @@ namespace {
 
 constexpr std::uint64_t redraw_interval_ms = 250;
 constexpr int idle_wait_ms = 1000;
+constexpr std::uint64_t backlog_step = 64 * 1024;                     // bytes read between looks at keys and signals
 constexpr std::string_view enter_live_view = "\x1b[?1049h\x1b[?25l";  // the alternate screen, no cursor
 constexpr std::string_view leave_live_view = "\x1b[?25h\x1b[?1049l";
 
@@ -34,6 +35,7 @@ struct follow_state {
     bool stream = false;        // a FIFO or a device: read as it comes, never cut short or replaced
     bool refused = false;       // the name stands for what cannot be read (a directory, say)
     bool stream_ended = false;  // the stream's writer has gone: nothing more comes
+    bool backlog = false;       // the last look stopped before the file's end: the next comes at once
     platform::folder_watch watch;
     std::uint64_t events = 0;         // counted since the counts last started
     std::uint64_t last_event_ms = 0;  // when the events last grew
@@ -258,7 +260,13 @@ bool look(run_state& state, const command_line& line, follow_state& follow, grow
         start_file_over(state, line, follow, scan);  // the client started the log again
         if (!try_open(state, line, follow)) return true;
     }
-    if (readgrowing(scan, follow.file) == scan_status::read_failed) return false;
+    // A backlog is read a step at a time, so that keys, signals and the feed's interval are
+    // looked at between the steps.
+    if (readgrowing(scan, follow.file, backlog_step, &follow.backlog) == scan_status::read_failed) return false;
+    if (follow.backlog) {
+        keep_marks(follow, scan.bytes_read);
+        return true;
+    }
     const platform::file_identity named = platform::identity_of_name(state.capture_path.data());
     if (!scan.data_ended && named.known && named != platform::identity_of(follow.file) &&
         !take_new_file(state, line, follow, scan)) {
@@ -318,6 +326,7 @@ int runfollow(run_state& state, const command_line& line) {
         if (due(line, follow, now_ms, wait_ms)) show(state, line, follow, scan, now_ms);
         if (!output::healthy()) break;    // the reader has gone (a closed pipe): nobody to follow for
         if (!follow.open) wait_ms = 250;  // waiting for the file to appear
+        if (follow.backlog) wait_ms = 0;  // more is there to read: keys and signals only
         switch (platform::wait_for_change(follow.watch, follow.keys, wait_ms)) {
             case platform::wait_end::looked: break;
             case platform::wait_end::key: take_key(state, follow, stop); break;
