@@ -94,6 +94,16 @@ int listed_row(const scan_context& context, std::string_view text) {
     return best < list.monster_count ? best : -1;
 }
 
+// listed_row of a whole line the vector search classified: its first listed name found anywhere
+// is the answer when it stands as a word at its first place (no name before it in the list stands
+// anywhere); else the line is searched name by name.
+int listed_row_of_found_line(const scan_context& context, const found_line& line, std::string_view text) {
+    if (line.monster < 0 || line.monster == context.pattern.names.empty) return line.monster;
+    const std::string_view name = name_of(context.list.monsters[static_cast<std::size_t>(line.monster)]);
+    if (line.name_place != no_name_place && stands_as_word(text, line.name_place, name.size())) return line.monster;
+    return listed_row(context, text);
+}
+
 // Sorts the list's names by their first two bytes for listed_row.
 void index_listed_names(scan_context& context) {
     listed_names& names = context.pattern.names;
@@ -212,7 +222,8 @@ bool turn_event(scan_context& context, std::string_view text, bool cut) {
 // matches it.
 // A rule whose longest literal part stands in a slot before `first_slot` is not tried: the
 // finder found none of those in the line.
-void count_pattern_line(scan_context& context, std::string_view text, bool cut, int first_slot = 0) {
+void count_pattern_line(scan_context& context, std::string_view text, bool cut, int first_slot = 0,
+                        const found_line* found = nullptr) {
     if (context.pattern.pending && turn_event(context, text, cut)) return;
     const pattern_set& set = *context.patterns;
     rule_match match;
@@ -223,8 +234,10 @@ void count_pattern_line(scan_context& context, std::string_view text, bool cut, 
             continue;
         }
         count_rule_line(context, index);
-        const int row =
-            context.list.named_by_scan ? row_for_name(context, match.monster) : listed_row(context, match.monster);
+        const int row = context.list.named_by_scan ? row_for_name(context, match.monster)
+                        : !rule.has_monster && found != nullptr && found->classified
+                            ? listed_row_of_found_line(context, *found, text)
+                            : listed_row(context, match.monster);
         const bool counted = row >= 0 || context.list.named_by_scan;
         const bool carries = rule.has_damage && rule.kind != miss && rule.kind != missed_backstab;
         const pattern_event event{row, rule.kind, carries ? match.damage : 0, carries, context.pattern.line_number};
@@ -242,12 +255,13 @@ void count_pattern_line(scan_context& context, std::string_view text, bool cut, 
 }
 
 // Counts the line in [begin, end), `end` at its line feed.
-void count_line_at(scan_context& context, const char* begin, const char* end, int first_slot = 0) {
+void count_line_at(scan_context& context, const char* begin, const char* end, int first_slot = 0,
+                   const found_line* found = nullptr) {
     bool cut = false;
     const std::string_view text = matched_text(begin, static_cast<std::size_t>(end - begin), cut);
     context.pattern.whole_length =
         static_cast<std::uint64_t>(end - begin) - (begin != end && end[-1] == carriage_return ? 1 : 0);
-    count_pattern_line(context, text, cut, first_slot);
+    count_pattern_line(context, text, cut, first_slot, found);
     ++context.pattern.line_number;
 }
 
@@ -323,7 +337,7 @@ void count_found_lines(scan_context& context, const char* begin, const char* end
             const found_line& line = found_lines[index];
             if (line.begin < done) continue;  // counted already, as the line after an event
             if (context.pattern.pending && done < line.begin) count_line_at(context, done, line_feed_in(done, end));
-            count_line_at(context, line.begin, line.end, line.classified ? line.kind : 0);
+            count_line_at(context, line.begin, line.end, line.classified ? line.kind : 0, &line);
             done = line.end + 1;
         }
     }
@@ -390,8 +404,10 @@ bool prepare_vector_search(scan_context& context) {
     }
     pad_text(texts.marker, damage_marker);
     pad_text(texts.common, common_beginning(texts));
+    // A list's names go to the vector name search too: for a rule without {monster}, whose
+    // monster text is the whole line, its answer stands for the name search of the line.
     static const monster_list no_names{monster_list::rows_made_as_used{}};
-    prepare_names(context.storage.names, no_names, texts);
+    prepare_names(context.storage.names, context.list.named_by_scan ? no_names : context.list, texts);
     return texts.count > 0;
 }
 
