@@ -237,7 +237,9 @@ command_line parsecommandline(int argc, char** argv) {
     }
     int names = argc - optind;
     if (convert) {
-        if (names != 2) return usage_error(line, "--convert takes a weapon file and a monster file");
+        if (names != 2 || line.pattern_file != nullptr) {
+            return usage_error(line, "--convert takes a weapon file and a monster file");
+        }
         line.what = command::convert;
         line.weapon_file = argv[optind];
         line.monster_file = argv[optind + 1];
