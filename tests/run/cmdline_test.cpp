@@ -36,8 +36,10 @@ TEST(CommandLineOptions, ConvertTakesAWeaponAndAMonsterFile) {
     EXPECT_EQ(taken.what, command::convert);
     EXPECT_STREQ(taken.weapon_file, "sword");
     EXPECT_STREQ(taken.monster_file, "orcs");
-    for (const auto& names : std::vector<std::vector<std::string>>{
-             {"--convert"}, {"--convert", "sword"}, {"--convert", "sword", "orcs", "fight.log"}}) {
+    for (const auto& names : std::vector<std::vector<std::string>>{{"--convert"},
+                                                                   {"--convert", "sword"},
+                                                                   {"--convert", "sword", "orcs", "fight.log"},
+                                                                   {"--convert", "--patterns=a.pat", "b", "c"}}) {
         const command_line refused = parse(names);
         EXPECT_EQ(refused.what, command::usage_error) << names.size();
         EXPECT_STREQ(refused.error.data(), "--convert takes a weapon file and a monster file");
