@@ -32,7 +32,7 @@
 
 #include "analysis/finder.hpp"
 #include "analysis/scan.hpp"
-#include "analysis/scan_testing.hpp"
+#include "support/scan_testing.hpp"
 #include "sys/linereader.hpp"
 #include "sys/platform.hpp"
 

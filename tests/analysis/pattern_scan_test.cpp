@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "analysis/actions.hpp"
-#include "analysis/scan_testing.hpp"
+#include "support/scan_testing.hpp"
 
 namespace braxmore {
 namespace {

@@ -1,5 +1,5 @@
 #include "analysis/scan.hpp"
-#include "analysis/scan_testing.hpp"
+#include "support/scan_testing.hpp"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include "analysis/actions.hpp"
 #include "analysis/patterns.hpp"
 #include "analysis/scan.hpp"
-#include "analysis/scan_testing.hpp"
+#include "support/scan_testing.hpp"
 
 namespace {
 using namespace braxmore;

@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "analysis/scan.hpp"
-#include "analysis/scan_testing.hpp"
+#include "support/scan_testing.hpp"
 #include "support/tally_check.hpp"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "analysis/scan_testing.hpp"
+#include "support/scan_testing.hpp"
 
 #include <algorithm>
 #include <cstring>
