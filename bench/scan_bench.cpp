@@ -162,7 +162,7 @@ void load_monsters(monster_list& list) {
     for (std::size_t index = 0; index < monsters.size(); ++index) {
         std::strcpy(list.monsters[index].monster_name.data(), monsters[index].c_str());
     }
-    resetrecords(list);
+    reset_records(list);
 }
 
 enum class which { fast, portable, baseline, sse2, avx2 };
@@ -178,7 +178,7 @@ void scan_once(const std::string& path, which mode, bool checksum = true, int jo
     action_table actions = sword_actions();
     monster_list list;
     line_tally lines;
-    starttotals(list, lines);
+    start_totals(list, lines);
     load_monsters(list);
     platform::file_handle file;
     if (platform::open_for_reading(path.c_str(), file) != platform::open_status::found) std::exit(1);

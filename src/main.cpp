@@ -2,8 +2,9 @@
 #include <exception>
 #include <new>
 
-#include "run/batch.hpp"
 #include "run/cmdline.hpp"
+#include "run/command_run.hpp"
+#include "run/follow.hpp"
 #include "run/runflow.hpp"
 #include "sys/platform.hpp"
 
@@ -13,18 +14,18 @@ namespace {
 braxmore::run_state state;
 
 int run(int argc, char** argv) {
-    if (argc <= 1) return braxmore::finishrun(braxmore::runbraxmore(state));  // the dialogue, as ever
-    braxmore::command_line line = braxmore::parsecommandline(argc, argv);
+    if (argc <= 1) return braxmore::finish_run(braxmore::run_dialogue(state));  // the dialogue, as ever
+    braxmore::command_line line = braxmore::parse_command_line(argc, argv);
     switch (line.what) {
         case braxmore::command::usage_error: return braxmore::usage_failed(state, line);
-        case braxmore::command::help: return braxmore::finishrun(braxmore::showhelp());
-        case braxmore::command::version: return braxmore::finishrun(braxmore::showversion());
-        case braxmore::command::convert: return braxmore::finishrun(braxmore::runconvert(state, line));
+        case braxmore::command::help: return braxmore::finish_run(braxmore::show_help());
+        case braxmore::command::version: return braxmore::finish_run(braxmore::show_version());
+        case braxmore::command::convert: return braxmore::finish_run(braxmore::run_convert(state, line));
         case braxmore::command::dialogue:
         case braxmore::command::report: break;
     }
-    if (line.follow) return braxmore::finishrun(braxmore::runfollow(state, line));
-    return braxmore::finishrun(braxmore::runreport(state, line));
+    if (line.follow) return braxmore::finish_run(braxmore::run_follow(state, line));
+    return braxmore::finish_run(braxmore::run_report(state, line));
 }
 
 }  // namespace

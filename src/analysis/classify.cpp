@@ -212,7 +212,7 @@ void count_found_lines(const found_line* found, int count, const action_table& a
     count_kind.template operator()<missed_backstab>();
 }
 
-line_verdict countline(std::string_view line, const action_table& actions, monster_list& list, line_tally& lines) {
+line_verdict count_line(std::string_view line, const action_table& actions, monster_list& list, line_tally& lines) {
     line_verdict verdict;
     verdict.text_kind = actionkind(line, actions);
     if (verdict.text_kind < 0) return verdict;

@@ -30,7 +30,7 @@ struct line_verdict {
 
 /// Counts one line, testing texts and names with plain substring searches; says what it held
 /// and what it counted as.
-line_verdict countline(std::string_view line, const action_table& actions, monster_list& list, line_tally& lines);
+line_verdict count_line(std::string_view line, const action_table& actions, monster_list& list, line_tally& lines);
 
 /// Counts the classified lines among `count` lines a vector finder found.
 void count_found_lines(const found_line* found, int count, const action_table& actions, monster_list& list,

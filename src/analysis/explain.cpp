@@ -9,14 +9,14 @@ namespace {
 // Counts one piece as every scan does, and hands it to the sink when it held a text.
 void explain_piece(scan_context& context, std::uint64_t number, explain_sink sink) {
     const std::string_view text(context.storage.piece_text.data(), context.storage.piece.text_length);
-    const explained_line line{number, text, countline(text, context.actions, context.list, context.lines)};
+    const explained_line line{number, text, count_line(text, context.actions, context.list, context.lines)};
     if (line.verdict.text_kind >= 0) sink.line(line, sink.context);
 }
 
 }  // namespace
 
-scan_status explaincapture(platform::file_handle capture_file, capture_storage& storage, const action_table& actions,
-                           monster_list& list, line_tally& lines, bool strip_ansi, explain_sink sink) {
+scan_status explain_capture(platform::file_handle capture_file, capture_storage& storage, const action_table& actions,
+                            monster_list& list, line_tally& lines, bool strip_ansi, explain_sink sink) {
     scan_context context = make_context(storage, actions, list, lines, scan_finder::per_line);
     if (actions.patterns != nullptr) {  // the pattern scan itself hands on each line that matched
         context.pattern.explain = &sink;

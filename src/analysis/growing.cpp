@@ -4,13 +4,13 @@
 
 namespace braxmore {
 
-growing_scan startgrowing(capture_storage& storage, const action_table& actions, monster_list& list, line_tally& lines,
-                          scan_options options) {
+growing_scan start_growing(capture_storage& storage, const action_table& actions, monster_list& list, line_tally& lines,
+                           scan_options options) {
     return growing_scan{make_context(storage, actions, list, lines, options.finder), options.strip_ansi,
                         ansi_state::text, 0, false};
 }
 
-scan_status readgrowing(growing_scan& scan, platform::file_handle capture_file, std::uint64_t most, bool* more) {
+scan_status read_growing(growing_scan& scan, platform::file_handle capture_file, std::uint64_t most, bool* more) {
     capture_storage& storage = scan.context.storage;
     if (more != nullptr) *more = false;
     for (std::uint64_t taken = 0; !scan.data_ended;) {
@@ -45,7 +45,7 @@ scan_status readgrowing_stream(growing_scan& scan, platform::file_handle capture
     return scan_status::complete;
 }
 
-void restartgrowing(growing_scan& scan) {
+void restart_growing(growing_scan& scan) {
     scan.context.storage.piece = piece_builder{};
     scan.context.escape_line_counted = false;
     scan.context.at_data_start = true;  // the file read again from its start
@@ -55,7 +55,7 @@ void restartgrowing(growing_scan& scan) {
     scan.data_ended = false;
 }
 
-void finishgrowing(growing_scan& scan) {
+void finish_growing(growing_scan& scan) {
     finish_scan(scan.context);
     scan.context.escape_line_counted = false;
     scan.escapes = ansi_state::text;

@@ -21,23 +21,23 @@ struct growing_scan {
 };
 
 /// A growing scan into `list` and `lines`, from the start of a line.
-growing_scan startgrowing(capture_storage& storage, const action_table& actions, monster_list& list, line_tally& lines,
-                          scan_options options);
+growing_scan start_growing(capture_storage& storage, const action_table& actions, monster_list& list, line_tally& lines,
+                           scan_options options);
 
 /// Reads the open file from where it stands to its present end, counting what it holds; with a
 /// `more`, at most about `most` bytes, and `more` says whether it stopped before the end.
-scan_status readgrowing(growing_scan& scan, platform::file_handle capture_file, std::uint64_t most = UINT64_MAX,
-                        bool* more = nullptr);
+scan_status read_growing(growing_scan& scan, platform::file_handle capture_file, std::uint64_t most = UINT64_MAX,
+                         bool* more = nullptr);
 
 /// Reads a stream (a FIFO) as far as bytes wait in it, counting what it holds; `ended` is set when
 /// its writer has gone.
 scan_status readgrowing_stream(growing_scan& scan, platform::file_handle capture_file, bool& ended);
 
 /// Starts again from nothing (the file was cut short): the line in progress is dropped.
-void restartgrowing(growing_scan& scan);
+void restart_growing(growing_scan& scan);
 
 /// Ends the scan of one file: a last line without its line end counts with every character, and
 /// a next file (the client's new log) is read from its start.
-void finishgrowing(growing_scan& scan);
+void finish_growing(growing_scan& scan);
 
 }  // namespace braxmore

@@ -325,7 +325,7 @@ void take_chunks(parallel_scan& scan, capture_storage& storage) {
             if (scan.stop.load()) return;
             empty = known_empty(scan, index);
         }
-        copyrecords(result.list, scan.names);
+        copy_records(result.list, scan.names);
         result.lines = line_tally{};
         result.data_ended = false;
         result.met_file_end = false;
@@ -409,7 +409,7 @@ scan_status merge_chunks(parallel_scan& scan, monster_list& list, line_tally& li
             break;
         }
         if (!rows_overflowed(scan, list, result)) {
-            addtallies(list, lines, result.list, result.lines);
+            add_tallies(list, lines, result.list, result.lines);
         } else if (!count_chunk_again(scan, recount, result, list, lines)) {
             status = scan_status::read_failed;
             break;
@@ -437,8 +437,8 @@ std::mutex kept_blocks_lock;
 // tallies of earlier captures. Under kept_blocks_lock.
 const monster_list& fresh_records(const monster_list& list) {
     static monster_list fresh{monster_list::rows_made_as_used{}};
-    copyrecords(fresh, list);
-    resetrecords(fresh);
+    copy_records(fresh, list);
+    reset_records(fresh);
     return fresh;
 }
 
@@ -537,7 +537,7 @@ struct side_by_side {
 
 // Scans one whole capture, from where it stands to its end, with the one-thread scan.
 void scan_whole(side_by_side& scan, capture_storage& storage, chunk_result& result) {
-    copyrecords(result.list, scan.names);
+    copy_records(result.list, scan.names);
     result.lines = line_tally{};
     scan_options one_thread = scan.options;
     one_thread.jobs = 1;

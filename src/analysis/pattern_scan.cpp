@@ -317,7 +317,7 @@ void count_searched_lines(scan_context& context, const char* begin, const char* 
 // The same with the vector finder looking for the rules' longest literal parts. A line it did not
 // stop in can hold none, so it can only be the line after an event, for a then rule: that one
 // is tried before the next line found.
-void count_found_lines(scan_context& context, const char* begin, const char* end) {
+void count_found_pattern_lines(scan_context& context, const char* begin, const char* end) {
     found_line* const found_lines = context.storage.found_lines.data();
     const char* done = begin;  // the lines before it are counted
     for (const char* search = begin;;) {
@@ -458,7 +458,7 @@ void scan_pattern_block(scan_context& context, const char* data, std::size_t siz
         if (context.pattern.explain != nullptr)
             count_each_line(context, at, last);
         else if (context.finder != nullptr)
-            count_found_lines(context, at, last);
+            count_found_pattern_lines(context, at, last);
         else
             count_searched_lines(context, at, last);
         at = last;

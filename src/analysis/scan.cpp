@@ -28,8 +28,8 @@ vector_kernels kernels_for(scan_finder choice) {
 
 void count_piece(scan_context& context) {
     piece_builder& piece = context.storage.piece;
-    countline(std::string_view(context.storage.piece_text.data(), piece.text_length), context.actions, context.list,
-              context.lines);
+    count_line(std::string_view(context.storage.piece_text.data(), piece.text_length), context.actions, context.list,
+               context.lines);
     piece = piece_builder{};
 }
 
@@ -80,7 +80,7 @@ void count_gathered_pieces(scan_context& context) {
         for (int index = 0; index < found; ++index) {  // none, as the pieces of a clean line hold no odd byte
             const found_line& line = found_lines[index];
             if (!line.classified) {
-                countline(std::string_view(line.begin, line.length), context.actions, context.list, context.lines);
+                count_line(std::string_view(line.begin, line.length), context.actions, context.list, context.lines);
             }
         }
     }
@@ -145,7 +145,7 @@ void count_long_clean_line(scan_context& context, std::string_view text, std::si
             into[piece.size()] = line_feed;
             gathered += piece.size() + 1;
         } else {
-            countline(piece, context.actions, context.list, context.lines);
+            count_line(piece, context.actions, context.list, context.lines);
         }
     };
     // Every piece but the last is piece_characters long; the last holds the rest, with the line feed.
@@ -176,7 +176,7 @@ void process_line(scan_context& context, const char* line_begin, const char* lin
         count_long_clean_line(context, text, first_text, first_slot, later_stop);
         return;
     }
-    countline(text, context.actions, context.list, context.lines);
+    count_line(text, context.actions, context.list, context.lines);
 }
 
 void scan_lines_each(scan_context& context, const char* begin, const char* end) {

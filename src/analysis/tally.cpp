@@ -17,7 +17,7 @@ void add_kind(damage_tally& into, const damage_tally& from) {
 
 }  // namespace
 
-void addtallies(event_tally& into, const event_tally& from) {
+void add_tallies(event_tally& into, const event_tally& from) {
     into.misses += from.misses;
     add_kind(into.hits, from.hits);
     add_kind(into.crits, from.crits);
@@ -73,8 +73,8 @@ void add_named_rows(monster_list& into, const monster_list& from, line_tally& in
     while (same_place < from.monster_count && same_place < into.monster_count &&
            name_of(from.monsters[static_cast<std::size_t>(same_place)]) ==
                name_of(into.monsters[static_cast<std::size_t>(same_place)])) {
-        addtallies(into.monsters[static_cast<std::size_t>(same_place)].events,
-                   from.monsters[static_cast<std::size_t>(same_place)].events);
+        add_tallies(into.monsters[static_cast<std::size_t>(same_place)].events,
+                    from.monsters[static_cast<std::size_t>(same_place)].events);
         ++same_place;
     }
     if (same_place == from.monster_count) return;
@@ -82,30 +82,30 @@ void add_named_rows(monster_list& into, const monster_list& from, line_tally& in
     for (int at = same_place; at < from.monster_count; ++at) {
         const monster_tally& row = from.monsters[static_cast<std::size_t>(at)];
         if (monster_tally* same = row_named(into, index, name_of(row))) {
-            addtallies(same->events, row.events);
+            add_tallies(same->events, row.events);
             continue;
         }
-        addtallies(into.past_rows, row.events);
+        add_tallies(into.past_rows, row.events);
         into_lines.past_row_events += swings(row.events) + row.events.backstabs.count + row.events.missed_backstabs;
     }
 }
 
 }  // namespace
 
-void addtallies(monster_list& into, line_tally& into_lines, const monster_list& from, const line_tally& from_lines) {
+void add_tallies(monster_list& into, line_tally& into_lines, const monster_list& from, const line_tally& from_lines) {
     if (into.named_by_scan) {
         add_named_rows(into, from, into_lines);
     } else {
         for (int index = 0; index < into.monster_count; ++index) {
             const auto at = static_cast<std::size_t>(index);
-            addtallies(into.monsters[at].events, from.monsters[at].events);
+            add_tallies(into.monsters[at].events, from.monsters[at].events);
         }
     }
-    addtallies(into.past_rows, from.past_rows);
-    addtallies(into_lines, from_lines);
+    add_tallies(into.past_rows, from.past_rows);
+    add_tallies(into_lines, from_lines);
 }
 
-void addtallies(line_tally& into, const line_tally& from) {
+void add_tallies(line_tally& into, const line_tally& from) {
     // Every counter is added below: one added to line_tally and not here fails this first.
     static_assert(sizeof(line_tally) ==
                   (1 + 2 * line_kinds + 3 + 1 + 3 + max_rules + 1 + 2 + max_monsters) * sizeof(tally) +
@@ -138,17 +138,17 @@ void addtallies(line_tally& into, const line_tally& from) {
 event_tally totals_of(const monster_list& list) {
     event_tally totals = list.past_rows;
     for (int index = 0; index < list.monster_count; ++index) {
-        addtallies(totals, list.monsters[static_cast<std::size_t>(index)].events);
+        add_tallies(totals, list.monsters[static_cast<std::size_t>(index)].events);
     }
     return totals;
 }
 
-void starttotals(monster_list& list, line_tally& lines) {
+void start_totals(monster_list& list, line_tally& lines) {
     list.monster_count = 0;
     lines = line_tally{};
 }
 
-void resetrecords(monster_list& list) {
+void reset_records(monster_list& list) {
     list.past_rows = event_tally{};
     if (list.named_by_scan) list.monster_count = 0;
     for (int index = 0; index < list.monster_count; ++index) {
@@ -164,7 +164,7 @@ monster_tally& add_row(monster_list& list, std::string_view name) {
     return row;
 }
 
-void copyrecords(monster_list& into, const monster_list& from) {
+void copy_records(monster_list& into, const monster_list& from) {
     std::copy_n(from.monsters.begin(), from.monster_count, into.monsters.begin());
     into.monster_count = from.monster_count;
     into.named_by_scan = from.named_by_scan;

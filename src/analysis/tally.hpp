@@ -78,7 +78,7 @@ struct monster_list {
 
     /// Every row fresh.
     constexpr monster_list() : monsters{} {}
-    /// No row made: each is written whole as it comes into use (copyrecords, or a row the scan
+    /// No row made: each is written whole as it comes into use (copy_records, or a row the scan
     /// adds), so a list that holds a few names touches the memory of a few rows, not of all it
     /// can hold. For the lists of the scan's worker threads.
     constexpr explicit monster_list(rows_made_as_used) {}
@@ -149,31 +149,31 @@ inline void add_damage(damage_tally& into, extreme damage) {
 }
 
 /// Adds the events of `from` to `into`: counts and sums add up, extremes take the more extreme.
-void addtallies(event_tally& into, const event_tally& from);
+void add_tallies(event_tally& into, const event_tally& from);
 
 /// Adds the records of `from` (the same monsters, scanned over another part of the capture) and
 /// its line counts to `into` and `into_lines`.
-void addtallies(monster_list& into, line_tally& into_lines, const monster_list& from, const line_tally& from_lines);
+void add_tallies(monster_list& into, line_tally& into_lines, const monster_list& from, const line_tally& from_lines);
 
 /// Adds the line counts of `from` to `into`.
-void addtallies(line_tally& into, const line_tally& from);
+void add_tallies(line_tally& into, const line_tally& from);
 
 /// The run totals: the records in use added up.
 event_tally totals_of(const monster_list& list);
 
 /// Run-total start: an empty list and no lines counted.
-void starttotals(monster_list& list, line_tally& lines);
+void start_totals(monster_list& list, line_tally& lines);
 
 /// Record reset: every record in use takes its starting tallies; names stay, but for rows the
 /// scan named, which go.
-void resetrecords(monster_list& list);
+void reset_records(monster_list& list);
 
 /// Adds a row named `name` (its first text_size - 1 bytes) with fresh records after those in
 /// use; the list must have room for it.
 monster_tally& add_row(monster_list& list, std::string_view name);
 
 /// Copies the names and records in use of `from` into `into`, leaving the rows after them alone.
-void copyrecords(monster_list& into, const monster_list& from);
+void copy_records(monster_list& into, const monster_list& from);
 
 /// The name of a record as text, up to its terminator.
 std::string_view name_of(const monster_tally& record);

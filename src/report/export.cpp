@@ -269,9 +269,9 @@ void say_rules(const pattern_set& set) {
 
 }  // namespace
 
-void printcsv(const monster_list& list, bool exact) {
-    printcsvheader(false);
-    printcsvrows(list, nullptr, exact);
+void print_csv(const monster_list& list, bool exact) {
+    print_csv_header(false);
+    print_csv_rows(list, nullptr, exact);
 }
 
 namespace {
@@ -310,7 +310,7 @@ void say_monsters_and_totals(const monster_list& list, bool one_line, bool exact
 
 }  // namespace
 
-void printcsvheader(bool file_column) {
+void print_csv_header(bool file_column) {
     output::say(file_column ? "file,monster" : "monster");
     for (std::string_view name : figure_names) {
         output::say(",");
@@ -319,7 +319,7 @@ void printcsvheader(bool file_column) {
     output::say("\r\n");
 }
 
-void printcsvrows(const monster_list& list, const std::string_view* file, bool exact) {
+void print_csv_rows(const monster_list& list, const std::string_view* file, bool exact) {
     const auto say_row = [&](std::string_view name, const event_tally& events) {
         if (file != nullptr) {
             say_csv_name(*file);
@@ -334,7 +334,7 @@ void printcsvrows(const monster_list& list, const std::string_view* file, bool e
     say_row("Totals", totals_of(list));
 }
 
-void printjsonsession(std::string_view file, const monster_list& list, bool first, bool exact) {
+void print_json_session(std::string_view file, const monster_list& list, bool first, bool exact) {
     output::say(first ? "{\n  \"sessions\": [\n    {\"file\": " : ",\n    {\"file\": ");
     say_json_string(file);
     output::say(",\n      ");
@@ -342,8 +342,8 @@ void printjsonsession(std::string_view file, const monster_list& list, bool firs
     output::say("}");
 }
 
-void printjson(const monster_list& list, const action_table& actions, const report_sources& sources,
-               const json_options& options) {
+void print_json(const monster_list& list, const action_table& actions, const report_sources& sources,
+                const json_options& options) {
     const bool one_line = options.one_line;
     if (options.after_sessions) {
         output::say("\n  ],\n  \"weapon\": {");

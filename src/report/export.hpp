@@ -28,28 +28,28 @@ struct report_sources {
 
 /// Prints a header row, a row per monster with any event, and a totals row, with CR LF line ends;
 /// with `exact`, averages and rates are the exact quotients as doubles, not the weapon file's floats.
-void printcsv(const monster_list& list, bool exact = false);
+void print_csv(const monster_list& list, bool exact = false);
 
 /// Prints the CSV header row, with a first column "file" when asked.
-void printcsvheader(bool file_column);
+void print_csv_header(bool file_column);
 
 /// Prints the rows of a list and its totals row; with `file`, each starts with that file field.
-void printcsvrows(const monster_list& list, const std::string_view* file, bool exact = false);
+void print_csv_rows(const monster_list& list, const std::string_view* file, bool exact = false);
 
-/// How printjson lays the object out.
+/// How print_json lays the object out.
 struct json_options {
     bool one_line = false;        // the whole object on one line, for a live feed
-    bool after_sessions = false;  // printjsonsession opened the object: close its "sessions" first
+    bool after_sessions = false;  // print_json_session opened the object: close its "sessions" first
     bool exact = false;           // averages and rates as exact quotients, not the weapon file's floats
 };
 
 /// Prints one JSON object: the weapon's texts, the files read, the monsters and the totals.
-void printjson(const monster_list& list, const action_table& actions, const report_sources& sources,
-               const json_options& options = {});
+void print_json(const monster_list& list, const action_table& actions, const report_sources& sources,
+                const json_options& options = {});
 
 /// Prints one capture's part of a report by file: the first opens the object and its "sessions"
-/// array; printjson with after_sessions then closes both.
-void printjsonsession(std::string_view file, const monster_list& list, bool first, bool exact = false);
+/// array; print_json with after_sessions then closes both.
+void print_json_session(std::string_view file, const monster_list& list, bool first, bool exact = false);
 
 /// Writes `text` as a JSON string: valid UTF-8 is kept, any other byte is read as Latin-1.
 void say_json_string(std::string_view text);

@@ -80,7 +80,7 @@ std::size_t format_fixed(char* out, float value, int width, int precision) {
     return padding + length;
 }
 
-void printformat(std::string_view format, std::initializer_list<field> values) {
+void print_format(std::string_view format, std::initializer_list<field> values) {
     const field* next = values.begin();
     std::size_t at = 0;
     while (at < format.size()) {

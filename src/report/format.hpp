@@ -29,7 +29,7 @@ inline field whole_field(std::uint64_t value) { return field{field::kind::whole,
 inline field real_field(float value) { return field{field::kind::real, {}, 0, value}; }
 
 /// Writes `format` to standard output with its conversions filled from `values` in order.
-void printformat(std::string_view format, std::initializer_list<field> values);
+void print_format(std::string_view format, std::initializer_list<field> values);
 
 /// Writes `text` padded with spaces to `width`, left- or right-aligned ("%-Ns", "%Ns").
 void say_padded(std::string_view text, std::size_t width, bool left_aligned);

@@ -195,11 +195,11 @@ void print_backstab_table(const monster_list& list, const event_tally& totals, c
         const monster_tally& record = list.monsters[static_cast<std::size_t>(index)];
         if (!has_backstabs(record)) continue;
         say_name(name_in_column(name_of(record), options, backstab_name_width), width);
-        printformat(backstab_figures_format,
-                    {whole_field(record.events.backstabs.count), whole_field(record.events.missed_backstabs)});
+        print_format(backstab_figures_format,
+                     {whole_field(record.events.backstabs.count), whole_field(record.events.missed_backstabs)});
     }
     say_name(show_name(backstab_totals_name, false, shown_name::whole), width);
-    printformat(backstab_figures_format, {whole_field(totals.backstabs.count), whole_field(totals.missed_backstabs)});
+    print_format(backstab_figures_format, {whole_field(totals.backstabs.count), whole_field(totals.missed_backstabs)});
 }
 
 // The widths of the figure columns: as given, or each widened to the widest figure it shows.
@@ -232,7 +232,7 @@ derived_figures row_figures(const event_tally& events) {
     return figures;
 }
 
-void printtable(const monster_list& list, const table_options& options) {
+void print_table(const monster_list& list, const table_options& options) {
     const event_tally totals = totals_of(list);
     layout widths;
     widths.name = column_width(list, options, name_width, has_swings);
@@ -255,8 +255,8 @@ void printtable(const monster_list& list, const table_options& options) {
 }
 
 void printreport(const monster_list& list) {
-    console::clearscreen();
-    printtable(list, table_options{});
+    console::clear_screen();
+    print_table(list, table_options{});
 }
 
 }  // namespace braxmore

@@ -28,7 +28,7 @@ struct table_options {
 };
 
 /// Prints the report.
-void printtable(const monster_list& list, const table_options& options);
+void print_table(const monster_list& list, const table_options& options);
 
 /// Clears the screen and prints the report.
 void printreport(const monster_list& list);

@@ -8,7 +8,7 @@
 #include "analysis/parallel_scan.hpp"
 #include "report/export.hpp"
 #include "report/report.hpp"
-#include "run/batch.hpp"
+#include "run/command_run.hpp"
 #include "run/message.hpp"
 #include "run/progress.hpp"
 #include "sys/output.hpp"
@@ -121,7 +121,7 @@ int scan_capture(run_state& state, const command_line& line, const char* name, t
     const explain_sink explain{write_explained_line, &target};
     if (line.explain) request.explain = &explain;
     line_tally before = state.lines;
-    switch (capturestep(state, request)) {
+    switch (capture_step(state, request)) {
         case capture_status::scanned: {
             const char* opened = request.opened_name != nullptr ? request.opened_name : name;
             before.line_feed_scans = state.lines.line_feed_scans - before.line_feed_scans;
@@ -144,14 +144,14 @@ void print_file_report(const run_state& state, const command_line& line, std::st
     switch (line.format) {
         case report_format::table:
             say_report_heading(name);
-            printtable(state.list, table_options_of(state, line));
+            print_table(state.list, table_options_of(state, line));
             output::say("\n");
             break;
         case report_format::csv:
-            if (index == 0) printcsvheader(true);
-            printcsvrows(state.list, &name, exact_figures(state));
+            if (index == 0) print_csv_header(true);
+            print_csv_rows(state.list, &name, exact_figures(state));
             break;
-        case report_format::json: printjsonsession(name, state.list, index == 0, exact_figures(state)); break;
+        case report_format::json: print_json_session(name, state.list, index == 0, exact_figures(state)); break;
     }
 }
 
@@ -185,12 +185,12 @@ void add_capture(run_state& state, const command_line& line, int index, const mo
     if (rows_overflowed(own, own_lines) && into.monster_count < max_rows) {
         monster_list& kept = state.recount_list;  // the records as they were, should the reading fail
         line_tally kept_lines = into_lines;
-        copyrecords(kept, into);
+        copy_records(kept, into);
         if (count_again(state, line, index, into, into_lines)) return;
-        copyrecords(into, kept);
+        copy_records(into, kept);
         into_lines = kept_lines;
     }
-    addtallies(into, into_lines, own, own_lines);
+    add_tallies(into, into_lines, own, own_lines);
 }
 
 // After a capture was scanned into `list` and `lines`: with --by-file its report, and its
@@ -205,7 +205,7 @@ void after_capture(run_state& state, const command_line& line, int index) {
 // Before a capture is scanned into `list` and `lines`: with --by-file, they start from nothing.
 void before_capture(run_state& state, const command_line& line) {
     if (!line.by_file) return;
-    resetrecords(state.list);
+    reset_records(state.list);
     state.lines = line_tally{};
 }
 
@@ -290,9 +290,9 @@ int scan_small_captures(side_by_side_run& run, int index) {
     const int workers = line.jobs > 0 ? line.jobs : platform::available_cores();
     // The total is not known before every capture was opened: the bytes read and the rate show.
     progress_state progress;
-    run.progress = startprogress(progress, 0, progress_target::standard_error);
+    run.progress = start_progress(progress, 0, progress_target::standard_error);
     const int next = scan_side_by_side(feed, workers, run.state.actions, run.state.list, options);
-    endprogress(progress);
+    end_progress(progress);
     run.progress = {};
     return next;
 }
@@ -309,7 +309,7 @@ void say_report_heading(std::string_view name) {
 
 int scan_captures(run_state& state, const command_line& line, text_search& second_look) {
     // By file, each capture is counted from nothing into `list`, then added to the whole run's.
-    copyrecords(state.whole_list, state.list);
+    copy_records(state.whole_list, state.list);
     state.whole_lines = state.lines;
     side_by_side_run run{state, line, second_look, status_complete, {}, 0};
     for (int index = 0; index < line.capture_count; ++index) {
@@ -324,7 +324,7 @@ int scan_captures(run_state& state, const command_line& line, text_search& secon
         after_capture(state, line, index);
     }
     if (line.by_file) {
-        copyrecords(state.list, state.whole_list);
+        copy_records(state.list, state.whole_list);
         state.lines = state.whole_lines;
     }
     return status_complete;

@@ -197,7 +197,7 @@ const char* const help_text =
     "\n"
     "Exit status: 0 report written, 2 usage error, 99 the run failed.\n";
 
-command_line parsecommandline(int argc, char** argv) {
+command_line parse_command_line(int argc, char** argv) {
     command_line line;
     line.what = command::report;
     bool convert = false;

@@ -38,7 +38,7 @@ struct command_line {
 };
 
 /// Reads the arguments (getopt_long, which may reorder argv).
-command_line parsecommandline(int argc, char** argv);
+command_line parse_command_line(int argc, char** argv);
 
 /// Every long option the command line takes, as --help shows it ("--format=" for one with a value).
 std::span<const std::string_view> long_option_names();

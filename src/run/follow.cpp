@@ -5,6 +5,8 @@
 // read without Enter. Elsewhere the report comes once at the end, or with --format=json one
 // object per line each time the counts changed. Ctrl-C, SIGTERM and SIGHUP end the following:
 // the terminal is restored and the last report printed once, with status 0.
+#include "run/follow.hpp"
+
 #include <array>
 #include <cstring>
 #include <string_view>
@@ -12,7 +14,7 @@
 #include "analysis/growing.hpp"
 #include "report/export.hpp"
 #include "report/report.hpp"
-#include "run/batch.hpp"
+#include "run/command_run.hpp"
 #include "run/message.hpp"
 #include "run/warnings.hpp"
 #include "sys/output.hpp"
@@ -81,7 +83,7 @@ void redraw(const run_state& state, const command_line& line, const follow_state
             std::uint64_t now_ms) {
     screen.size = 0;
     output::redirect(collect, &screen);
-    printtable(state.list, table_options_of(state, line));
+    print_table(state.list, table_options_of(state, line));
     output::redirect(nullptr, nullptr);
     static std::array<char, 4 * path_size + 256> status_storage;
     message_builder status(status_storage);
@@ -120,7 +122,7 @@ void show(const run_state& state, const command_line& line, follow_state& follow
         report_sources sources = sources_of(state, line);
         sources.opened_names = state.capture_path.data();  // the capture as opened
         sources.opened_count = follow.open ? 1 : 0;
-        printjson(state.list, state.actions, sources, json_options{true, false, exact_figures(state)});
+        print_json(state.list, state.actions, sources, json_options{true, false, exact_figures(state)});
         output::flush();
     }
     follow.shown_ms = now_ms;
@@ -157,8 +159,8 @@ void note_cut_short(const char* name, follow_state& follow) {
 }
 
 void start_over(run_state& state, follow_state& follow) {
-    resetrecords(state.list);
-    addtallies(follow.earlier_sessions, state.lines);  // the warnings speak of every session
+    reset_records(state.list);
+    add_tallies(follow.earlier_sessions, state.lines);  // the warnings speak of every session
     state.lines = line_tally{};
     follow.events = 0;
     follow.changed = true;
@@ -225,7 +227,7 @@ void forget_marks(follow_state& follow) { follow.head_length = follow.tail_lengt
 void start_file_over(run_state& state, const command_line& line, follow_state& follow, growing_scan& scan) {
     note_cut_short(line.capture_files[0], follow);
     close_capture(follow);
-    restartgrowing(scan);
+    restart_growing(scan);
     start_over(state, follow);
     forget_marks(follow);
 }
@@ -234,7 +236,7 @@ void start_file_over(run_state& state, const command_line& line, follow_state& f
 // it is read on from where reading stood; else (the client rotated its logs) the old file is read
 // to its end and the new one from its start, the counts going on.
 bool take_new_file(run_state& state, const command_line& line, follow_state& follow, growing_scan& scan) {
-    if (readgrowing(scan, follow.file) == scan_status::read_failed) return false;
+    if (read_growing(scan, follow.file) == scan_status::read_failed) return false;
     platform::file_handle next;
     if (platform::open_for_reading(state.capture_path.data(), next) != platform::open_status::found) return true;
     if (!scan.data_ended && marks_hold(follow, next, scan.bytes_read) && skip_bytes(state, next, scan.bytes_read)) {
@@ -243,10 +245,10 @@ bool take_new_file(run_state& state, const command_line& line, follow_state& fol
         return true;
     }
     platform::close_file(next);
-    finishgrowing(scan);
+    finish_growing(scan);
     close_capture(follow);
     forget_marks(follow);
-    return !try_open(state, line, follow) || readgrowing(scan, follow.file) != scan_status::read_failed;
+    return !try_open(state, line, follow) || read_growing(scan, follow.file) != scan_status::read_failed;
 }
 
 // One look at the file: what it holds now, and whether it was cut short, rewritten or replaced.
@@ -262,7 +264,7 @@ bool look(run_state& state, const command_line& line, follow_state& follow, grow
     }
     // A backlog is read a step at a time, so that keys, signals and the feed's interval are
     // looked at between the steps.
-    if (readgrowing(scan, follow.file, backlog_step, &follow.backlog) == scan_status::read_failed) return false;
+    if (read_growing(scan, follow.file, backlog_step, &follow.backlog) == scan_status::read_failed) return false;
     if (follow.backlog) {
         keep_marks(follow, scan.bytes_read);
         return true;
@@ -288,7 +290,7 @@ void take_key(run_state& state, follow_state& follow, bool& stop) {
 
 }  // namespace
 
-int runfollow(run_state& state, const command_line& line) {
+int run_follow(run_state& state, const command_line& line) {
     if (int status = read_setup_files(state, line); status != status_complete) return status;
     if (std::strlen(line.capture_files[0]) >= state.capture_path.size()) {  // its name as opened must fit
         say_error([&](message_builder& text) { text.add("capture file name too long"); });
@@ -300,7 +302,7 @@ int runfollow(run_state& state, const command_line& line) {
     follow.changed = follow.live;  // the live view is drawn at once, the feed only on a change
     scan_options options;
     options.strip_ansi = line.strip_ansi;
-    growing_scan scan = startgrowing(state.capture, state.actions, state.list, state.lines, options);
+    growing_scan scan = start_growing(state.capture, state.actions, state.list, state.lines, options);
     platform::catch_stop_signals();
     follow.watch = platform::watch_folder_of(line.capture_files[0]);
     if (follow.live) {
@@ -339,12 +341,12 @@ int runfollow(run_state& state, const command_line& line) {
         output::say(leave_live_view);
         platform::set_fatal_signal_text({}, false);
     }
-    if (follow.open) finishgrowing(scan);                          // a last line without its line feed counts as ever
+    if (follow.open) finish_growing(scan);                         // a last line without its line feed counts as ever
     if (events_of(state) != follow.events) follow.changed = true;  // so the feed's last object holds it
     close_capture(follow);
     for (; follow.cut_short_notes > 0; --follow.cut_short_notes) say_cut_short(line.capture_files[0]);
     platform::end_watch(follow.watch);
-    if (!output::healthy()) return status_aborted;  // finishrun says so
+    if (!output::healthy()) return status_aborted;  // finish_run says so
     if (output_gone) {  // nothing was written after the reader went, so no write failed to tell
         say_output_failed("Broken pipe");
         return status_aborted;
@@ -367,7 +369,7 @@ int runfollow(run_state& state, const command_line& line) {
     } else {
         print_report(state, line);
     }
-    addtallies(state.lines, follow.earlier_sessions);  // the warnings speak of every session
+    add_tallies(state.lines, follow.earlier_sessions);  // the warnings speak of every session
     say_warnings(state, text_search{});
     return status_complete;
 }

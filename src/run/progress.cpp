@@ -106,7 +106,7 @@ void report(std::uint64_t bytes_read, void* context) {
 
 }  // namespace
 
-progress_sink startprogress(progress_state& state, std::uint64_t total_bytes, progress_target target) {
+progress_sink start_progress(progress_state& state, std::uint64_t total_bytes, progress_target target) {
     state.total_bytes = total_bytes;
     state.started_ms = platform::monotonic_milliseconds();
     state.shown_percent = -1;
@@ -122,7 +122,7 @@ progress_sink startprogress(progress_state& state, std::uint64_t total_bytes, pr
     return progress_sink{report, &state};
 }
 
-void endprogress(progress_state& state) {
+void end_progress(progress_state& state) {
     if (!state.shown) return;
     update_text text;
     step_back(state, text);

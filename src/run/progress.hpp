@@ -26,10 +26,10 @@ struct progress_state {
 
 /// Prepares the indicator for a scan of `total_bytes` (0: unknown); it shows only when its target
 /// is a terminal, and for an unknown size only on standard error.
-progress_sink startprogress(progress_state& state, std::uint64_t total_bytes,
-                            progress_target target = progress_target::standard_output);
+progress_sink start_progress(progress_state& state, std::uint64_t total_bytes,
+                             progress_target target = progress_target::standard_output);
 
 /// Erases the indicator wholly, if it was shown.
-void endprogress(progress_state& state);
+void end_progress(progress_state& state);
 
 }  // namespace braxmore

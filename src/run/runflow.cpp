@@ -23,7 +23,7 @@ int abort_capture(std::string_view message, const file_name& capture_file_name) 
 
 }  // namespace
 
-capture_status capturestep(run_state& state, const capture_request& request) {
+capture_status capture_step(run_state& state, const capture_request& request) {
     file_guard capture{platform::standard_input(), !request.from_standard_input};
     if (request.from_standard_input && !platform::standard_input_readable()) return capture_status::read_failed;
     if (!request.from_standard_input &&
@@ -33,17 +33,17 @@ capture_status capturestep(run_state& state, const capture_request& request) {
     }
     scan_status scanned = scan_status::complete;
     if (request.explain != nullptr) {
-        scanned = explaincapture(capture.file, state.capture, state.actions, state.list, state.lines,
-                                 request.options.strip_ansi, *request.explain);
+        scanned = explain_capture(capture.file, state.capture, state.actions, state.list, state.lines,
+                                  request.options.strip_ansi, *request.explain);
     } else {
         progress_state progress;
-        progress_sink reporter = startprogress(progress, platform::file_size(capture.file), request.target);
+        progress_sink reporter = start_progress(progress, platform::file_size(capture.file), request.target);
         // Standard input is read in order from where it stands, whatever it is, so that its
         // position ends where a plain reading leaves it; files may be read at offsets on threads.
         scan_options options = request.options;
         if (request.from_standard_input) options.jobs = 1;
         scanned = scancapture(capture.file, state.capture, state.actions, state.list, state.lines, options, reporter);
-        endprogress(progress);
+        end_progress(progress);
     }
     if (scanned == scan_status::read_failed) return capture_status::read_failed;
     if (request.second_look != nullptr) {
@@ -162,21 +162,21 @@ void look_again(run_state& state, platform::file_handle capture_file, text_searc
     if (any) search_texts(capture_file, state.capture, state.actions, state.list, search, name);
 }
 
-int runbraxmore(run_state& state) {
+int run_dialogue(run_state& state) {
     attach_source(state.console_input, platform::standard_input());
-    starttotals(state.list, state.lines);
+    start_totals(state.list, state.lines);
     // The prompt table is a constant (action_string_desc): nothing to fill at run time.
-    if (weaponphase(state.console_input, state.setup_file, state.buffer, state.actions, state.config_file_name) ==
+    if (weapon_phase(state.console_input, state.setup_file, state.buffer, state.actions, state.config_file_name) ==
         phase_status::aborted) {
         return status_aborted;
     }
-    if (monsterphase(state.console_input, state.setup_file, state.buffer, state.list, state.monster_file_name) ==
+    if (monster_phase(state.console_input, state.setup_file, state.buffer, state.list, state.monster_file_name) ==
         phase_status::aborted) {
         return status_aborted;
     }
-    resetrecords(state.list);
+    reset_records(state.list);
 
-    console::clearscreen();
+    console::clear_screen();
     output::say("\n\nPlease enter the name of the capture file to be analyzed\n\n");
     std::size_t length = 0;
     if (console::ask(state.console_input, state.buffer, capture_file_rule, length) !=
@@ -187,7 +187,7 @@ int runbraxmore(run_state& state) {
     make_file_name(state.capture_file_name, std::string_view(state.buffer.data(), length), "");
     capture_request request;
     request.name = state.capture_file_name.data();
-    switch (capturestep(state, request)) {
+    switch (capture_step(state, request)) {
         case capture_status::scanned: break;
         case capture_status::open_failed:
             return abort_capture("Unable to open capture file [", state.capture_file_name);
@@ -197,12 +197,12 @@ int runbraxmore(run_state& state) {
 
     output::say("Processing complete... strike any key\n");
     // Standard output failed: nobody is there to strike the key or read the report.
-    if (!console::waitkey(state.console_input)) return status_aborted;
+    if (!console::wait_key(state.console_input)) return status_aborted;
     printreport(state.list);
     return status_complete;
 }
 
-int finishrun(int status) {
+int finish_run(int status) {
     output::flush();
     if (!output::healthy()) {
         say_output_failed(output::failure_reason());

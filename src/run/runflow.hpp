@@ -119,7 +119,7 @@ struct capture_request {
 /// standard input), scans it into the run's records with progress shown on the request's
 /// target, and closes it. platform::failure_reason says why it failed; standard input closed is
 /// a failed read.
-capture_status capturestep(run_state& state, const capture_request& request);
+capture_status capture_step(run_state& state, const capture_request& request);
 
 /// The second look at a regular capture's start for the texts no line counted as so far; `name`
 /// names the capture in what it finds.
@@ -127,9 +127,9 @@ void look_again(run_state& state, platform::file_handle capture_file, text_searc
                 bool strip_ansi);
 
 /// Runs the whole dialogue, scan and report; returns the exit status.
-int runbraxmore(run_state& state);
+int run_dialogue(run_state& state);
 
 /// Flushes standard output and turns a failed write into the aborted status.
-int finishrun(int status);
+int finish_run(int status);
 
 }  // namespace braxmore

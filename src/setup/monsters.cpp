@@ -24,7 +24,7 @@ monster_tally& record_at(monster_list& list, int index) { return list.monsters[s
 
 phase_status read_monster_file(byte_source& monster_file, line_buffer& buffer, monster_list& list,
                                const file_name& monster_file_name) {
-    switch (readmonsterfile(monster_file, buffer, list)) {
+    switch (read_monster_list(monster_file, buffer, list)) {
         case list_status::read: return phase_status::done;
         case list_status::too_many:
             output::say("The program has detected more than ");
@@ -88,7 +88,7 @@ phase_status type_monster_names(byte_source& input, line_buffer& buffer, monster
 
 }  // namespace
 
-list_status readmonsterfile(byte_source& monster_file, line_buffer& buffer, monster_list& list) {
+list_status read_monster_list(byte_source& monster_file, line_buffer& buffer, monster_list& list) {
     std::array<char, text_size> name{};
     entry_status status = entry_status::none;
     while ((status = read_entry(monster_file, buffer, name)) == entry_status::entry) {
@@ -98,9 +98,9 @@ list_status readmonsterfile(byte_source& monster_file, line_buffer& buffer, mons
     return status == entry_status::failed ? list_status::read_failed : list_status::read;
 }
 
-phase_status monsterphase(byte_source& input, byte_source& monster_file, line_buffer& buffer, monster_list& list,
-                          file_name& monster_file_name) {
-    console::clearscreen();
+phase_status monster_phase(byte_source& input, byte_source& monster_file, line_buffer& buffer, monster_list& list,
+                           file_name& monster_file_name) {
+    console::clear_screen();
     output::say("Please enter the name of the file with the monster names in it\n");
     output::say("If it does not exist, you will be asked to enter the names and\n");
     output::say("it will be created for you\n\n");

@@ -11,10 +11,10 @@ namespace braxmore {
 enum class list_status { read, too_many, read_failed };
 
 /// Reads the names of an open monster file into the list, one a line, at most max_monsters.
-list_status readmonsterfile(byte_source& monster_file, line_buffer& buffer, monster_list& list);
+list_status read_monster_list(byte_source& monster_file, line_buffer& buffer, monster_list& list);
 
 /// Asks for the monster file, then reads its names or takes typed ones and creates it.
-phase_status monsterphase(byte_source& input, byte_source& monster_file, line_buffer& buffer, monster_list& list,
-                          file_name& monster_file_name);
+phase_status monster_phase(byte_source& input, byte_source& monster_file, line_buffer& buffer, monster_list& list,
+                           file_name& monster_file_name);
 
 }  // namespace braxmore

@@ -249,7 +249,8 @@ bool is_pattern_file_name(std::string_view name) {
     return true;
 }
 
-pattern_file_status readpatternfile(byte_source& file, std::span<char> scratch, pattern_set& set, monster_list& list) {
+pattern_file_status read_pattern_rules(byte_source& file, std::span<char> scratch, pattern_set& set,
+                                       monster_list& list) {
     set.rule_count = 0;
     set.part_count = 0;
     set.text_used = 0;

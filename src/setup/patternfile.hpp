@@ -78,6 +78,7 @@ void classic_texts(const pattern_set& set, action_table& actions, std::array<int
 
 /// Reads an open pattern file into `set` and `list` (the names of its monster lines; none: the
 /// scan names the rows), a line at a time through `scratch`, which bounds a line's length.
-pattern_file_status readpatternfile(byte_source& file, std::span<char> scratch, pattern_set& set, monster_list& list);
+pattern_file_status read_pattern_rules(byte_source& file, std::span<char> scratch, pattern_set& set,
+                                       monster_list& list);
 
 }  // namespace braxmore

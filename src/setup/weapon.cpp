@@ -47,7 +47,7 @@ phase_status create_weapon_file(byte_source& input, line_buffer& buffer, action_
 
 }  // namespace
 
-bool readweaponfile(byte_source& config_file, line_buffer& buffer, action_table& actions) {
+bool read_weapon_texts(byte_source& config_file, line_buffer& buffer, action_table& actions) {
     for (int kind = 0; kind < action_kinds; ++kind) {
         auto& text = actions.action_string[static_cast<std::size_t>(kind)];
         entry_status status = read_entry(config_file, buffer, text);
@@ -57,9 +57,9 @@ bool readweaponfile(byte_source& config_file, line_buffer& buffer, action_table&
     return true;
 }
 
-phase_status weaponphase(byte_source& input, byte_source& config_file, line_buffer& buffer, action_table& actions,
-                         file_name& config_file_name) {
-    console::clearscreen();
+phase_status weapon_phase(byte_source& input, byte_source& config_file, line_buffer& buffer, action_table& actions,
+                          file_name& config_file_name) {
+    console::clear_screen();
     output::say("Please enter the name of your weapon config file\n");
     output::say("If it does not exist, it will be created for you\n");
     if (ask_file_name(input, buffer, weapon_file_rule, ".CFG", config_file_name) == phase_status::aborted)
@@ -69,7 +69,7 @@ phase_status weaponphase(byte_source& input, byte_source& config_file, line_buff
     switch (platform::open_for_reading(config_file_name.data(), file)) {
         case platform::open_status::found: {
             attach_source(config_file, file);
-            bool read = readweaponfile(config_file, buffer, actions);
+            bool read = read_weapon_texts(config_file, buffer, actions);
             platform::close_file(file);
             if (read) return phase_status::done;
             // A read error must not pass for a weapon with fewer texts.

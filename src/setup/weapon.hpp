@@ -21,10 +21,10 @@ inline constexpr std::array<std::string_view, action_kinds> action_string_desc =
 
 /// Reads the five action texts of an open weapon file; a kind without a line stays absent.
 /// False on a read error.
-bool readweaponfile(byte_source& config_file, line_buffer& buffer, action_table& actions);
+bool read_weapon_texts(byte_source& config_file, line_buffer& buffer, action_table& actions);
 
 /// Asks for the weapon file, then reads its action texts or creates it from typed ones.
-phase_status weaponphase(byte_source& input, byte_source& config_file, line_buffer& buffer, action_table& actions,
-                         file_name& config_file_name);
+phase_status weapon_phase(byte_source& input, byte_source& config_file, line_buffer& buffer, action_table& actions,
+                          file_name& config_file_name);
 
 }  // namespace braxmore

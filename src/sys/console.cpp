@@ -5,7 +5,7 @@
 
 namespace braxmore::console {
 
-void clearscreen() {
+void clear_screen() {
     if (platform::output_is_smart_terminal()) output::say("\x1b[H\x1b[2J");
 }
 
@@ -52,7 +52,7 @@ struct key_mode_guard {
 };
 }  // namespace
 
-bool waitkey(byte_source& input) {
+bool wait_key(byte_source& input) {
     output::flush();
     if (!output::healthy()) return false;
     if (input.position < input.filled) {  // typed ahead: already in the buffer

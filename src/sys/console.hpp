@@ -21,7 +21,7 @@ struct answer_rule {
 enum class answer_status { answered, end_of_input, output_failed };
 
 /// Clears the screen and homes the cursor, only on a terminal that understands it.
-void clearscreen();
+void clear_screen();
 
 /// Asks by the answer rule; the answer is left terminated in `buffer`, its length in `length`.
 answer_status ask(byte_source& input, line_buffer& buffer, const answer_rule& rule, std::size_t& length);
@@ -31,6 +31,6 @@ void say_end_of_input();
 
 /// Waits for one key on a terminal, or takes one byte of other input; returns at end of input.
 /// False, without waiting, when standard output has failed.
-bool waitkey(byte_source& input);
+bool wait_key(byte_source& input);
 
 }  // namespace braxmore::console

@@ -40,7 +40,7 @@ void set_names(monster_list& list, const std::vector<std::string>& names) {
     for (std::size_t index = 0; index < names.size(); ++index) {
         std::memcpy(list.monsters[index].monster_name.data(), names[index].c_str(), names[index].size() + 1);
     }
-    resetrecords(list);
+    reset_records(list);
 }
 
 // Each vector finder (one this processor does not run scans per line instead), and with the
@@ -59,7 +59,7 @@ std::unique_ptr<capture_storage> storage = std::make_unique<capture_storage>();
 tallies scan(const std::string& capture, const action_table& actions, const std::vector<std::string>& names,
              scan_finder finder = scan_finder::automatic, std::size_t slice = capture_block_size) {
     tallies result;
-    starttotals(result.list, result.lines);
+    start_totals(result.list, result.lines);
     set_names(result.list, names);
     scanmemory(capture, slice, *storage, actions, result.list, result.lines, scan_options{finder});
     return result;
@@ -67,7 +67,7 @@ tallies scan(const std::string& capture, const action_table& actions, const std:
 
 tallies scan_baseline(const std::string& capture, const action_table& actions, const std::vector<std::string>& names) {
     tallies result;
-    starttotals(result.list, result.lines);
+    start_totals(result.list, result.lines);
     set_names(result.list, names);
     byte_source source;
     attach_memory(source, capture.data(), capture.size());
@@ -91,7 +91,7 @@ tallies scan_parallel(const std::string& capture, const action_table& actions, c
                       scan_status expected_status = scan_status::complete,
                       std::uint64_t failing_offset = ~std::uint64_t{0}, scan_finder finder = scan_finder::automatic) {
     tallies result;
-    starttotals(result.list, result.lines);
+    start_totals(result.list, result.lines);
     set_names(result.list, names);
     scan_options options;
     options.finder = finder;
@@ -531,7 +531,7 @@ TEST(ParallelScan, StripsEscapeSequencesAsOneThreadDoes) {
                        : "\x1b[33mYou swing at the orc\x1b[\n";
     }
     tallies expected;
-    starttotals(expected.list, expected.lines);
+    start_totals(expected.list, expected.lines);
     set_names(expected.list, {"orc"});
     scan_options options;
     options.strip_ansi = true;
@@ -539,7 +539,7 @@ TEST(ParallelScan, StripsEscapeSequencesAsOneThreadDoes) {
     EXPECT_EQ(totals_of(expected.list).hits.count, 59u);  // the 0 damage of line 0 counts for nothing
     for (const cut_case& cut : cuts) {
         tallies t;
-        starttotals(t.list, t.lines);
+        start_totals(t.list, t.lines);
         set_names(t.list, {"orc"});
         EXPECT_EQ(
             scanmemory_parallel(capture, cut.workers, chunking{cut.chunk, cut.block}, sword, t.list, t.lines, options),
@@ -570,7 +570,7 @@ std::string large_capture() {
 
 tallies scan_file(const std::string& path, int jobs, scan_status expected) {
     tallies result;
-    starttotals(result.list, result.lines);
+    start_totals(result.list, result.lines);
     set_names(result.list, {"orc"});
     platform::file_handle file;
     EXPECT_EQ(platform::open_for_reading(path.c_str(), file), platform::open_status::found);
@@ -653,7 +653,7 @@ TEST(ParallelScan, FileCutShortCountsAsAReadingInOrderThatMetTheCut) {
         tallies expected = scan(capture.substr(0, c.from), sword, {"orc"});
         for (int workers : {1, 2, 4, 16}) {
             tallies t;
-            starttotals(t.list, t.lines);
+            start_totals(t.list, t.lines);
             set_names(t.list, {"orc"});
             EXPECT_EQ(scanmemory_parallel(capture, workers, chunking{chunk, 1024}, sword, t.list, t.lines, {},
                                           ~std::uint64_t{0}, vanished_bytes{c.from, c.to}),
@@ -670,7 +670,7 @@ TEST(ParallelScan, BlocksThatCannotBeHadMeanFewerThreads) {
     for (int failing : {1, 2, 5}) {
         faults::fail_operation(faults::fault_point::allocate, failing);
         tallies t;
-        starttotals(t.list, t.lines);
+        start_totals(t.list, t.lines);
         set_names(t.list, {"orc"});
         EXPECT_EQ(scanmemory_parallel(capture, 8, chunking{1 << 16, 1 << 12}, sword, t.list, t.lines),
                   scan_status::complete);
@@ -701,7 +701,7 @@ TEST(ParallelScan, LinesLongerThanChunksAreReadOnceAndProgressStopsAtTheSize) {
             progress_reports = 0;
             memory_reads reads;
             tallies t;
-            starttotals(t.list, t.lines);
+            start_totals(t.list, t.lines);
             set_names(t.list, {"orc"});
             EXPECT_EQ(scanmemory_parallel(*capture, workers, chunking{4096, 1024}, sword, t.list, t.lines, {},
                                           ~std::uint64_t{0}, {}, progress_sink{note_progress, nullptr}, &reads),
@@ -749,7 +749,7 @@ bool take_from_feed(void* context, int index, platform::file_handle file, scan_s
     if (index != feed.bad_handle) platform::close_file(file);
     feed.order.push_back(index);
     feed.statuses.push_back(status);
-    addtallies(feed.taken.list, feed.taken.lines, list, lines);
+    add_tallies(feed.taken.list, feed.taken.lines, list, lines);
     return status == scan_status::complete;
 }
 
@@ -789,7 +789,7 @@ TEST(SideBySide, WholeCapturesGiveTheTalliesOfOneAfterAnother) {
             feed.large.assign(captures.size(), false);
             if (c.large >= 0) feed.large[static_cast<std::size_t>(c.large)] = true;
             feed.bad_handle = c.bad_handle;
-            starttotals(feed.taken.list, feed.taken.lines);
+            start_totals(feed.taken.list, feed.taken.lines);
             set_names(feed.taken.list, {"orc", "cave bear"});
             const capture_feed callbacks{
                 open_for_feed, take_from_feed, drop_from_feed, nullptr, &feed, 0, static_cast<int>(captures.size())};

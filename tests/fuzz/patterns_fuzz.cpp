@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.strip_ansi = (control & 0x80) != 0;
 
     auto expected = std::make_unique<monster_list>();
-    copyrecords(*expected, *base.names);
+    copy_records(*expected, *base.names);
     line_tally expected_lines;
     options.finder = scan_finder::per_line;
     scanmemory(capture, capture_block_size, *storage, actions, *expected, expected_lines, options);
@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     for (scan_finder finder : {scan_finder::automatic, scan_finder::narrow, scan_finder::per_line}) {
         auto list = std::make_unique<monster_list>();
-        copyrecords(*list, *base.names);
+        copy_records(*list, *base.names);
         line_tally lines;
         options.finder = finder;
         scanmemory(capture, slice, *storage, actions, *list, lines, options);
@@ -117,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.finder = scan_finder::automatic;
     for (int workers : {2, 5}) {
         auto list = std::make_unique<monster_list>();
-        copyrecords(*list, *base.names);
+        copy_records(*list, *base.names);
         line_tally lines;
         const std::size_t block = 1 + slice % 7;
         if (scanmemory_parallel(capture, workers, chunking{block * (1 + slice % 5), block}, actions, *list, lines,

@@ -62,9 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     setup expected = base;
     line_tally expected_totals;
-    starttotals(expected.list, expected_totals);
+    start_totals(expected.list, expected_totals);
     expected.list.monster_count = base.list.monster_count;
-    resetrecords(expected.list);
+    reset_records(expected.list);
     auto source = std::make_unique<byte_source>();
     attach_memory(*source, capture.data(), capture.size());
     line_buffer buffer{};
@@ -81,9 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t slice_size : {slice, capture_block_size}) {
             setup fast = base;
             line_tally totals;
-            starttotals(fast.list, totals);
+            start_totals(fast.list, totals);
             fast.list.monster_count = base.list.monster_count;
-            resetrecords(fast.list);
+            reset_records(fast.list);
             scanmemory(capture, slice_size, *storage, fast.actions, fast.list, totals, scan_options{finder});
             if (!testing_support::same_tallies(fast.list, totals, expected.list, expected_totals)) std::abort();
         }
@@ -92,9 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int workers : {2, 5}) {
         setup parallel = base;
         line_tally totals;
-        starttotals(parallel.list, totals);
+        start_totals(parallel.list, totals);
         parallel.list.monster_count = base.list.monster_count;
-        resetrecords(parallel.list);
+        reset_records(parallel.list);
         const std::size_t block = 1 + slice % 7;
         if (scanmemory_parallel(capture, workers, chunking{block * (1 + slice % 5), block}, parallel.actions,
                                 parallel.list, totals) != scan_status::complete) {

@@ -41,7 +41,7 @@ bool append_to_string(const char* data, std::size_t size, void* context) {
 std::string formatted(std::string_view format, std::initializer_list<field> values) {
     std::string text;
     output::redirect(append_to_string, &text);
-    printformat(format, values);
+    print_format(format, values);
     output::flush();
     output::redirect(nullptr, nullptr);
     return text;

@@ -28,7 +28,7 @@ struct tallies {
 
 tallies build(const std::vector<monster_events>& monsters) {
     tallies t;
-    starttotals(t.list, t.lines);
+    start_totals(t.list, t.lines);
     for (const monster_events& m : monsters) {
         monster_tally& r = t.list.monsters[static_cast<std::size_t>(t.list.monster_count++)];
         std::memcpy(r.monster_name.data(), m.name.c_str(), m.name.size() + 1);

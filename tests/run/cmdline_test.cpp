@@ -17,7 +17,7 @@ command_line parse(std::vector<std::string> arguments) {
     argv.clear();
     for (std::string& argument : kept) argv.push_back(argument.data());
     argv.push_back(nullptr);
-    return parsecommandline(static_cast<int>(kept.size()), argv.data());
+    return parse_command_line(static_cast<int>(kept.size()), argv.data());
 }
 
 TEST(CommandLineOptions, HelpNamesEveryOptionTheParserTakes) {

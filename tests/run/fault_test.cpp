@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "run/batch.hpp"
 #include "run/cmdline.hpp"
+#include "run/command_run.hpp"
 #include "run/runflow.hpp"
 #include "sys/faults.hpp"
 #include "sys/output.hpp"
@@ -60,7 +60,7 @@ outcome run_in(const fs::path& folder, const std::string& answers) {
     auto state = std::make_unique<run_state>();
     output::redirect(nullptr, nullptr);  // a fresh error state for this run
     outcome result;
-    result.status = finishrun(runbraxmore(*state));
+    result.status = finish_run(run_dialogue(*state));
 
     fs::current_path(here);
     dup2(saved_in, STDIN_FILENO);
@@ -182,8 +182,8 @@ outcome run_command_in(const fs::path& folder, std::vector<std::string> argument
     auto state = std::make_unique<run_state>();
     output::redirect(nullptr, nullptr);
     outcome result;
-    const command_line line = parsecommandline(static_cast<int>(arguments.size()), argv.data());
-    result.status = finishrun(runreport(*state, line));
+    const command_line line = parse_command_line(static_cast<int>(arguments.size()), argv.data());
+    result.status = finish_run(run_report(*state, line));
     fs::current_path(here);
     dup2(saved_out, STDOUT_FILENO);
     dup2(saved_err, STDERR_FILENO);

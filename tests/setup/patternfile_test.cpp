@@ -20,7 +20,7 @@ struct read_pattern_file {
 
     explicit read_pattern_file(const std::string& text) {
         attach_memory(*source, text.data(), text.size());
-        status = readpatternfile(*source, scratch, *set, *list);
+        status = read_pattern_rules(*source, scratch, *set, *list);
     }
 };
 

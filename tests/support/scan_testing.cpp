@@ -87,7 +87,7 @@ scan_status scancapture_baseline(byte_source& capture, line_buffer& buffer, cons
         line_read read = read_line(capture, buffer, line_buffer_size);
         if (read.status == read_status::none) return scan_status::complete;
         if (read.status == read_status::failed) return scan_status::read_failed;
-        countline(std::string_view(buffer.data(), read.length), actions, list, lines);
+        count_line(std::string_view(buffer.data(), read.length), actions, list, lines);
     }
 }
 

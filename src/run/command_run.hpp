@@ -1,5 +1,5 @@
 // A run without dialogue: the three files from the command line, one report on standard
-// output, every message one line on standard error.
+// output, every message one line on standard error. (--follow is in follow.hpp.)
 #pragma once
 
 #include "report/export.hpp"
@@ -14,7 +14,7 @@ inline constexpr int status_usage = 2;
 
 /// Reads the weapon and monster files, scans every capture and prints the report in the
 /// chosen format; returns the exit status.
-int runreport(run_state& state, const command_line& line);
+int run_report(run_state& state, const command_line& line);
 
 /// Reads the weapon and monster files of the command line into the run's state, with fresh
 /// records; a message and status_aborted when one cannot be read.
@@ -32,19 +32,16 @@ void print_report(const run_state& state, const command_line& line);
 
 /// Reads the weapon and monster files and prints a pattern file that says what they say
 /// (--convert); returns the exit status.
-int runconvert(run_state& state, const command_line& line);
-
-/// Follows one capture as it grows (--follow); returns the exit status.
-int runfollow(run_state& state, const command_line& line);
+int run_convert(run_state& state, const command_line& line);
 
 /// Says what is wrong with the command line, and where help is (or that its weapon file is a
 /// pattern file by another name); returns status_usage.
 int usage_failed(run_state& state, const command_line& line);
 
 /// Prints the help text; returns status_complete.
-int showhelp();
+int show_help();
 
 /// Prints the name and version; returns status_complete.
-int showversion();
+int show_version();
 
 }  // namespace braxmore

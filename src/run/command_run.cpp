@@ -1,4 +1,4 @@
-#include "run/batch.hpp"
+#include "run/command_run.hpp"
 
 #include <array>
 #include <cstring>
@@ -80,7 +80,7 @@ int read_weapon(run_state& state, const command_line& line) {
     attach_source(state.setup_file, weapon.file);
     if (source_is_utf16(state.setup_file)) return failed_as_utf16(state.weapon_path.data());
     skip_byte_order_mark(state.setup_file);
-    if (!readweaponfile(state.setup_file, state.buffer, state.actions)) {
+    if (!read_weapon_texts(state.setup_file, state.buffer, state.actions)) {
         return failed_on_file("read", "weapon file", state.weapon_path.data());
     }
     return status_complete;
@@ -93,7 +93,7 @@ int read_monsters(run_state& state, const command_line& line) {
     attach_source(state.setup_file, monsters.file);
     if (source_is_utf16(state.setup_file)) return failed_as_utf16(state.monster_path.data());
     skip_byte_order_mark(state.setup_file);
-    switch (readmonsterfile(state.setup_file, state.buffer, state.list)) {
+    switch (read_monster_list(state.setup_file, state.buffer, state.list)) {
         case list_status::read: return status_complete;
         case list_status::too_many: {
             say_error([&](message_builder& text) {
@@ -182,7 +182,7 @@ int read_patterns(run_state& state, const command_line& line) {
     attach_source(state.setup_file, patterns.file);
     if (source_is_utf16(state.setup_file)) return failed_as_utf16(state.weapon_path.data());
     const pattern_file_status status =
-        readpatternfile(state.setup_file, state.pattern_line, state.patterns, state.list);
+        read_pattern_rules(state.setup_file, state.pattern_line, state.patterns, state.list);
     if (status.error == pattern_error::read_failed) {
         return failed_on_file("read", "pattern file", state.weapon_path.data());
     }
@@ -194,7 +194,7 @@ int read_patterns(run_state& state, const command_line& line) {
         // The weapon file's texts and counting, with the file's lines kept for the messages.
         classic_texts(state.patterns, state.actions, state.classic_rule_lines);
         state.actions.classic_rules = &state.patterns;
-        resetrecords(state.list);
+        reset_records(state.list);
         return status_complete;
     }
     state.actions = action_table{};
@@ -215,22 +215,22 @@ void print_report(const run_state& state, const command_line& line) {
     switch (line.format) {
         case report_format::table:
             if (line.by_file) say_report_heading("all captures");
-            printtable(state.list, table_options_of(state, line));
+            print_table(state.list, table_options_of(state, line));
             break;
         case report_format::csv:
             if (line.by_file)
-                printcsvrows(state.list, &whole_run, exact);
+                print_csv_rows(state.list, &whole_run, exact);
             else
-                printcsv(state.list, exact);
+                print_csv(state.list, exact);
             break;
         case report_format::json:
-            printjson(state.list, state.actions, sources_of(state, line), json_options{false, line.by_file, exact});
+            print_json(state.list, state.actions, sources_of(state, line), json_options{false, line.by_file, exact});
             break;
     }
 }
 
 int read_setup_files(run_state& state, const command_line& line) {
-    starttotals(state.list, state.lines);
+    start_totals(state.list, state.lines);
     if (line.pattern_file != nullptr) return read_patterns(state, line);
     if (!with_extension(state.weapon_path, line.weapon_file, ".CFG")) return failed("weapon file name too long");
     if (int status = refuse_pattern_file_as_weapon(state, state.weapon_path.data()); status != status_complete) {
@@ -238,7 +238,7 @@ int read_setup_files(run_state& state, const command_line& line) {
     }
     if (int status = read_weapon(state, line); status != status_complete) return status;
     if (int status = read_monsters(state, line); status != status_complete) return status;
-    resetrecords(state.list);
+    reset_records(state.list);
     return status_complete;
 }
 
@@ -247,7 +247,7 @@ report_sources sources_of(const run_state& state, const command_line& line) {
             line.capture_count,       state.opened_captures.data(), state.opened_capture_count};
 }
 
-int runreport(run_state& state, const command_line& line) {
+int run_report(run_state& state, const command_line& line) {
     if (int status = read_setup_files(state, line); status != status_complete) return status;
     text_search second_look;
     if (int status = scan_captures(state, line, second_look); status != status_complete) return status;
@@ -305,18 +305,18 @@ void say_converted(const run_state& state) {
 
 }  // namespace
 
-int runconvert(run_state& state, const command_line& line) {
+int run_convert(run_state& state, const command_line& line) {
     if (int status = read_setup_files(state, line); status != status_complete) return status;
     say_converted(state);
     return status_complete;
 }
 
-int showhelp() {
+int show_help() {
     output::say(help_text);
     return status_complete;
 }
 
-int showversion() {
+int show_version() {
     output::say("braxmore " BRAXMORE_VERSION "\nvector search: ");
     output::say(chosen_kernels().name);
     output::say("\n");

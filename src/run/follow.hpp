@@ -1,0 +1,12 @@
+// --follow: one capture read as the game client appends to it, the report kept up to date.
+#pragma once
+
+#include "run/cmdline.hpp"
+#include "run/runflow.hpp"
+
+namespace braxmore {
+
+/// Follows one capture as it grows (--follow); returns the exit status.
+int run_follow(run_state& state, const command_line& line);
+
+}  // namespace braxmore
