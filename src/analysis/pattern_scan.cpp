@@ -379,6 +379,22 @@ void count_carried_line(scan_context& context, bool at_line_feed) {
 
 // The longest literal parts of the rules that are not then rules, each once, as the texts the
 // vector finder looks for; false when they do not fit its texts (more than five, or longer).
+// The text the vector search looks for on behalf of rule `index`: its longest literal part, or
+// the shortest other rule's that stands inside it, since every line that holds the one holds the
+// other: so rules that begin alike ("You swing at the {monster}, but miss!", "You swing at
+// {monster}!") share one text, and more files fit the search's few texts.
+std::string_view finder_text_of(const pattern_set& set, int index) {
+    std::string_view text = anchor_of(set, rule_at(set, index));
+    const std::string_view own = text;
+    for (int other = 0; other < set.rule_count; ++other) {
+        const pattern_rule& rule = rule_at(set, other);
+        if (rule.then) continue;
+        const std::string_view candidate = anchor_of(set, rule);
+        if (candidate.size() < text.size() && own.find(candidate) != std::string_view::npos) text = candidate;
+    }
+    return text;
+}
+
 bool prepare_vector_search(scan_context& context) {
     const pattern_set& set = *context.patterns;
     finder_texts& texts = context.texts;
@@ -386,7 +402,7 @@ bool prepare_vector_search(scan_context& context) {
     for (int index = 0; index < set.rule_count; ++index) {
         const pattern_rule& rule = rule_at(set, index);
         if (rule.then) continue;
-        const std::string_view anchor = anchor_of(set, rule);
+        const std::string_view anchor = finder_text_of(set, index);
         // A line's text as the finder bounds it ends before a carriage return that a line feed
         // follows: a text holding one is left to the line-by-line path.
         if (anchor.find(carriage_return) != std::string_view::npos) return false;
