@@ -73,12 +73,20 @@ int refuse_pattern_file_as_weapon(run_state& state, const char* path) {
     return status_usage;
 }
 
+// Opens a setup file that must exist and makes it the source the setup reads from, refusing one
+// in UTF-16; a message and false when it cannot be had.
+bool open_setup_source(run_state& state, path_name& path, std::string_view what, file_guard& guard) {
+    if (!open_setup_file(path, what, guard)) return false;
+    attach_source(state.setup_file, guard.file);
+    if (!source_is_utf16(state.setup_file)) return true;
+    failed_as_utf16(path.data());
+    return false;
+}
+
 int read_weapon(run_state& state, const command_line& line) {
     if (!with_extension(state.weapon_path, line.weapon_file, ".CFG")) return failed("weapon file name too long");
     file_guard weapon;
-    if (!open_setup_file(state.weapon_path, "weapon file", weapon)) return status_aborted;
-    attach_source(state.setup_file, weapon.file);
-    if (source_is_utf16(state.setup_file)) return failed_as_utf16(state.weapon_path.data());
+    if (!open_setup_source(state, state.weapon_path, "weapon file", weapon)) return status_aborted;
     skip_byte_order_mark(state.setup_file);
     if (!read_weapon_texts(state.setup_file, state.buffer, state.actions)) {
         return failed_on_file("read", "weapon file", state.weapon_path.data());
@@ -89,9 +97,7 @@ int read_weapon(run_state& state, const command_line& line) {
 int read_monsters(run_state& state, const command_line& line) {
     if (!with_extension(state.monster_path, line.monster_file, ".DAT")) return failed("monster file name too long");
     file_guard monsters;
-    if (!open_setup_file(state.monster_path, "monster file", monsters)) return status_aborted;
-    attach_source(state.setup_file, monsters.file);
-    if (source_is_utf16(state.setup_file)) return failed_as_utf16(state.monster_path.data());
+    if (!open_setup_source(state, state.monster_path, "monster file", monsters)) return status_aborted;
     skip_byte_order_mark(state.setup_file);
     switch (read_monster_list(state.setup_file, state.buffer, state.list)) {
         case list_status::read: return status_complete;
@@ -178,9 +184,7 @@ int read_patterns(run_state& state, const command_line& line) {
     state.weapon_path[given.size()] = 0;
     state.monster_path[0] = 0;
     file_guard patterns;
-    if (!open_setup_file(state.weapon_path, "pattern file", patterns)) return status_aborted;
-    attach_source(state.setup_file, patterns.file);
-    if (source_is_utf16(state.setup_file)) return failed_as_utf16(state.weapon_path.data());
+    if (!open_setup_source(state, state.weapon_path, "pattern file", patterns)) return status_aborted;
     const pattern_file_status status =
         read_pattern_rules(state.setup_file, state.pattern_line, state.patterns, state.list);
     if (status.error == pattern_error::read_failed) {
