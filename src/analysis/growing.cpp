@@ -29,7 +29,7 @@ scan_status read_growing(growing_scan& scan, platform::file_handle capture_file,
     return scan_status::complete;
 }
 
-scan_status readgrowing_stream(growing_scan& scan, platform::file_handle capture_file, bool& ended) {
+scan_status read_growing_stream(growing_scan& scan, platform::file_handle capture_file, bool& ended) {
     capture_storage& storage = scan.context.storage;
     while (!scan.data_ended && platform::read_would_not_wait(capture_file)) {
         const platform::read_result got = platform::read_bytes(capture_file, storage.block.data(), capture_block_size);

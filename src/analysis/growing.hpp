@@ -31,7 +31,7 @@ scan_status read_growing(growing_scan& scan, platform::file_handle capture_file,
 
 /// Reads a stream (a FIFO) as far as bytes wait in it, counting what it holds; `ended` is set when
 /// its writer has gone.
-scan_status readgrowing_stream(growing_scan& scan, platform::file_handle capture_file, bool& ended);
+scan_status read_growing_stream(growing_scan& scan, platform::file_handle capture_file, bool& ended);
 
 /// Starts again from nothing (the file was cut short): the line in progress is dropped.
 void restart_growing(growing_scan& scan);

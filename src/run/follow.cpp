@@ -254,9 +254,15 @@ bool take_new_file(run_state& state, const command_line& line, follow_state& fol
 // One look at the file: what it holds now, and whether it was cut short, rewritten or replaced.
 bool look(run_state& state, const command_line& line, follow_state& follow, growing_scan& scan) {
     if (!follow.open && !try_open(state, line, follow)) return !follow.refused;
-    if (follow.stream) {  // read as far as bytes wait; a writer that went leaves it at its end
-        if (follow.stream_ended) return true;
-        return readgrowing_stream(scan, follow.file, follow.stream_ended) != scan_status::read_failed;
+    if (follow.stream) {  // read as far as bytes wait; when its writer went, a next one is waited for
+        if (follow.stream_ended) {
+            platform::file_handle again;
+            if (platform::reopen_stream(state.capture_path.data(), again) != platform::open_status::found) return true;
+            platform::close_file(follow.file);
+            follow.file = again;
+            follow.stream_ended = false;
+        }
+        return read_growing_stream(scan, follow.file, follow.stream_ended) != scan_status::read_failed;
     }
     if (platform::file_size(follow.file) < scan.bytes_read || !marks_hold(follow, follow.file, scan.bytes_read)) {
         start_file_over(state, line, follow, scan);  // the client started the log again

@@ -70,6 +70,10 @@ std::uint64_t file_size(file_handle file);
 /// Whether an open file is a regular file (not a pipe, a FIFO, a device or a terminal).
 bool is_regular_file(file_handle file);
 
+/// Opens a stream (a FIFO) by name again without waiting for a writer: reads then wait for one
+/// to come and write. Elsewhere the same as open_for_reading.
+open_status reopen_stream(const char* name, file_handle& file);
+
 /// Whether a read of a stream (a pipe, a FIFO) would return at once: bytes wait, or its writer
 /// has gone. Always true of other files.
 bool read_would_not_wait(file_handle file);

@@ -368,6 +368,16 @@ std::uint64_t file_size(file_handle file) {
     return static_cast<std::uint64_t>(status.st_size);
 }
 
+open_status reopen_stream(const char* name, file_handle& file) {
+    const int descriptor = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0) {
+        failed_with(errno);
+        return errno == ENOENT ? open_status::absent : open_status::failed;
+    }
+    file.id = descriptor;
+    return open_status::found;
+}
+
 bool read_would_not_wait(file_handle file) {
     struct pollfd ready {
         static_cast<int>(file.id), POLLIN, 0

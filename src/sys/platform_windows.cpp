@@ -276,6 +276,8 @@ std::uint64_t file_size(file_handle file) {
 
 bool is_regular_file(file_handle file) { return GetFileType(as_handle(file)) == FILE_TYPE_DISK; }
 
+open_status reopen_stream(const char* name, file_handle& file) { return open_for_reading(name, file); }
+
 bool read_would_not_wait(file_handle file) {
     if (GetFileType(as_handle(file)) != FILE_TYPE_PIPE) return true;
     DWORD waiting = 0;

@@ -280,7 +280,8 @@ TEST(Follow, ADirectoryIsRefusedAsWithoutFollow) {
     EXPECT_EQ(directory.output, "");
 }
 
-// A FIFO is read as a stream, as bytes come: never cut short, never waited on in a read.
+// A FIFO is read as a stream, as bytes come: never cut short, never waited on in a read, and
+// read on when a writer comes again after one went.
 TEST(Follow, AFifoIsReadAsAStream) {
     if (under_runner("wine")) GTEST_SKIP() << "no FIFOs there";
     temp_folder folder;
@@ -298,8 +299,16 @@ TEST(Follow, AFifoIsReadAsAStream) {
     std::fflush(writer);
     EXPECT_EQ(counts_of(next_line(tool)), report_of(first_part + "You smash the orc for 5 damage!\n"))
         << "a FIFO taken for a file cut short, or a read that waited";
-    std::fclose(writer);  // the writer goes: what was read stands
+    std::fclose(writer);  // the writer goes: what was read stands, and a next one is waited for
     EXPECT_FALSE(ends_within(tool, std::chrono::milliseconds(100)));
+    FILE* next_writer = std::fopen((folder.path + "/pipe.log").c_str(), "w");
+    ASSERT_NE(next_writer, nullptr);
+    std::fputs("You swing at the orc\n", next_writer);
+    std::fflush(next_writer);
+    EXPECT_EQ(counts_of(next_line(tool)),
+              report_of(first_part + "You smash the orc for 5 damage!\nYou swing at the orc\n"))
+        << "the FIFO not read again after its first writer went";
+    std::fclose(next_writer);
     kill(tool.pid, SIGTERM);
     const run_result result = finish(tool);
     EXPECT_EQ(result.status, 0);
