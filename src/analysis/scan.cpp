@@ -426,6 +426,7 @@ void note_line_ends(scan_context& context, const char* data, std::size_t size) {
 std::size_t byte_order_mark_at_start(scan_context& context, const char* data, std::size_t size) {
     if (!context.at_data_start) return 0;
     context.at_data_start = false;
+    if (starts_as_utf16(std::string_view(data, size))) ++context.lines.utf16_scans;  // for the warning
     constexpr std::string_view mark = "\xef\xbb\xbf";
     return std::string_view(data, size).starts_with(mark) ? mark.size() : 0;
 }

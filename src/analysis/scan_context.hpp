@@ -101,7 +101,8 @@ void count_escape_lines(scan_context& context, const char* data, std::size_t siz
 void count_escape_lines_per_line(scan_context& context, const char* data, std::size_t size);
 
 /// The bytes of a UTF-8 byte-order mark at the start of the data in a context's first block (0
-/// after it), which the scan passes over as an editor's mark, not text.
+/// after it), which the scan passes over as an editor's mark, not text; a start that is UTF-16's
+/// is counted in utf16_scans.
 std::size_t byte_order_mark_at_start(scan_context& context, const char* data, std::size_t size);
 
 /// Notes, until the scan meets a line feed, whether a block as read (up to a byte 26) holds line

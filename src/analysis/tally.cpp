@@ -108,7 +108,7 @@ void add_tallies(monster_list& into, line_tally& into_lines, const monster_list&
 void add_tallies(line_tally& into, const line_tally& from) {
     // Every counter is added below: one added to line_tally and not here fails this first.
     static_assert(sizeof(line_tally) ==
-                  (1 + 2 * line_kinds + 3 + 1 + 3 + max_rules + 1 + 2 + max_monsters) * sizeof(tally) +
+                  (1 + 2 * line_kinds + 3 + 1 + 3 + max_rules + 1 + 3 + max_monsters) * sizeof(tally) +
                       sizeof(line_tally::inside_word_example));
     for (std::size_t rule = 0; rule < into.rule_lines.size(); ++rule) into.rule_lines[rule] += from.rule_lines[rule];
     into.past_row_events += from.past_row_events;
@@ -126,6 +126,7 @@ void add_tallies(line_tally& into, const line_tally& from) {
     }
     into.line_feed_scans += from.line_feed_scans;
     into.carriage_return_scans += from.carriage_return_scans;
+    into.utf16_scans += from.utf16_scans;
     for (std::size_t name = 0; name < into.inside_word_lines.size(); ++name) {
         if (from.inside_word_lines[name] == 0) continue;
         const auto& example = from.inside_word_example[name];

@@ -120,6 +120,8 @@ struct line_tally {
     // that end in a carriage return alone.
     tally line_feed_scans = 0;
     tally carriage_return_scans = 0;
+    // Scans whose data began as UTF-16 does (a UTF-16 mark, or zero bytes at every other place).
+    tally utf16_scans = 0;
     // With a weapon file: the lines counted for each listed name where it stands in none of its
     // places as a word, and the word around its first such place in the first of them.
     std::array<tally, max_monsters> inside_word_lines{};

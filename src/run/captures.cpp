@@ -126,6 +126,9 @@ int scan_capture(run_state& state, const command_line& line, const char* name, t
             const char* opened = request.opened_name != nullptr ? request.opened_name : name;
             before.line_feed_scans = state.lines.line_feed_scans - before.line_feed_scans;
             before.carriage_return_scans = state.lines.carriage_return_scans - before.carriage_return_scans;
+            if (state.lines.utf16_scans != before.utf16_scans) {
+                keep_capture_note(state, capture_note::utf16, request.from_standard_input ? target.file_name : opened);
+            }
             if (carriage_returns_alone(before)) {
                 keep_capture_note(state, capture_note::carriage_returns_alone,
                                   request.from_standard_input ? target.file_name : opened);
@@ -225,6 +228,9 @@ capture_open open_side_by_side(void* context, int index, platform::file_handle& 
     auto& run = *static_cast<side_by_side_run*>(context);
     const char* name = run.line.capture_files[index];
     if (is_standard_input(name)) {
+        // With rows named by the scan, standard input, which cannot be read again should its names
+        // run past a list's rows, is read in order into the run's own rows instead.
+        if (run.state.list.named_by_scan) return capture_open::large;
         if (!platform::standard_input_readable()) return capture_open::failed;
         file = platform::standard_input();
         keep_opened_name(run.state, name);
@@ -258,6 +264,10 @@ bool take_side_by_side(void* context, int index, platform::file_handle file, sca
     }
     before_capture(run.state, run.line);
     add_capture(run.state, run.line, index, list, lines, run.state.list, run.state.lines);
+    if (lines.utf16_scans > 0) {
+        const char* name = run.line.capture_files[index];
+        keep_capture_note(run.state, capture_note::utf16, is_standard_input(name) ? "(standard input)" : name);
+    }
     if (carriage_returns_alone(lines)) {
         const char* name = run.line.capture_files[index];
         keep_capture_note(run.state, capture_note::carriage_returns_alone,

@@ -114,12 +114,6 @@ bool high_bytes_without_utf8(run_state& state, platform::file_handle capture_fil
 
 void look_at_encoding(run_state& state, platform::file_handle capture_file, std::string_view name) {
     if (platform::file_size(capture_file) == 0) return;  // a pipe, say: it cannot be read again
-    char* const block = state.capture.block.data();
-    const platform::read_result got = platform::read_at(capture_file, 0, block, utf16_sample_size);
-    if (got > 0 && starts_as_utf16(std::string_view(block, static_cast<std::size_t>(got)))) {
-        keep_capture_note(state, capture_note::utf16, name);
-        return;
-    }
     if (any_name_beyond_ascii(state.list) && high_bytes_without_utf8(state, capture_file)) {
         keep_capture_note(state, capture_note::code_page, name);
     }

@@ -82,8 +82,8 @@ inline bool exact_figures(const run_state& state) { return state.actions.pattern
 /// Keeps a note of the capture `name` for the warnings.
 void keep_capture_note(run_state& state, capture_note kind, std::string_view name);
 
-/// Looks at how a regular capture is encoded, for the warnings: UTF-16, or (when a listed name
-/// goes beyond ASCII) bytes of 128 or more without one UTF-8 sequence before the data's end.
+/// Looks at how a regular capture is encoded, for the warnings: (when a listed name goes beyond
+/// ASCII) bytes of 128 or more without one UTF-8 sequence before the data's end.
 void look_at_encoding(run_state& state, platform::file_handle capture_file, std::string_view name);
 
 /// Closes a file on every way out of a step, unless it is not the step's to close (standard input).

@@ -333,6 +333,15 @@ TEST(Trust, CapturesInOtherEncodingsAreWarnedOf) {
         {"bytes of 128 or more only after a byte 26", rules + "monster: Ren\xc3\xa9\n",
          "You hit orc for 5\n\x1aYou hit Ren\xe9 for 6\n", ""},
     };
+    {  // standard input, which the scan's first bytes judge
+        temp_folder folder;
+        folder.write("w.pat", rules);
+        const run_result piped = run_command(folder, {"w.pat", "-"}, utf16);
+        EXPECT_NE(piped.error_output.find(
+                      "braxmore: warning: '(standard input)' is UTF-16: save it as UTF-8 (nothing in it can match)\n"),
+                  std::string::npos)
+            << piped.error_output;
+    }
     for (const encoding_case& c : cases) {
         temp_folder folder;
         folder.write("w.pat", c.pattern_file);
@@ -367,6 +376,8 @@ TEST(Trust, RowsPastAThousandNamesAreTheSameForEveryThreadCount) {
     for (const char* jobs : {"--jobs=1", "--jobs=2", "--jobs=7"}) {
         const run_result result = run_command(folder, {jobs, "--format=csv", "w.pat", "one.log", "two.log"});
         EXPECT_TRUE(result.output == in_order.output) << jobs;
+        const run_result piped = run_command(folder, {jobs, "--format=csv", "w.pat", "one.log", "-"}, second);
+        EXPECT_TRUE(piped.output == in_order.output) << jobs << " with the second capture on standard input";
         const run_result by_file =
             run_command(folder, {jobs, "--by-file", "--format=csv", "w.pat", "one.log", "two.log"});
         const std::string whole = by_file.output.substr(by_file.output.find("\r\n,"));

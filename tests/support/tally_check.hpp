@@ -59,7 +59,7 @@ inline bool same_tallies(const monster_list& a, const line_tally& a_lines, const
     // How many scans met a line feed or a carriage return depends on how the capture was cut into
     // scans (chunks); only whether any did says something of the capture, and is tested apart.
     const auto line_facts = [](line_tally lines) {
-        lines.line_feed_scans = lines.carriage_return_scans = 0;
+        lines.line_feed_scans = lines.carriage_return_scans = lines.utf16_scans = 0;
         // A later kind's text is looked for only until the kind is met: whether it was seen is
         // what counts, and only for a kind that never decided a line.
         for (std::size_t kind = 0; kind < lines.kind_lines.size(); ++kind) {
