@@ -218,6 +218,17 @@ bool turn_event(scan_context& context, std::string_view text, bool cut) {
     return false;
 }
 
+// Whether the finder's text of `slot` stands in a found line, looked for once a line.
+bool slot_text_in(const scan_context& context, std::string_view text, int slot, unsigned& looked_at, unsigned& found) {
+    const unsigned bit = 1U << slot;
+    if ((looked_at & bit) == 0) {
+        looked_at |= bit;
+        const padded_text& wanted = context.texts.text[static_cast<std::size_t>(slot)];
+        if (text.find(std::string_view(wanted.bytes, wanted.length)) != std::string_view::npos) found |= bit;
+    }
+    return (found & bit) != 0;
+}
+
 // Counts one line: a then rule's turn of the event before it, or the first other rule that
 // matches it.
 // A rule whose longest literal part stands in a slot before `first_slot` is not tried: the
@@ -227,12 +238,16 @@ void count_pattern_line(scan_context& context, std::string_view text, bool cut, 
     if (context.pattern.pending && turn_event(context, text, cut)) return;
     const pattern_set& set = *context.patterns;
     rule_match match;
+    unsigned slots_looked_at = 0;  // of a found line: the finder's texts looked for in it, and found
+    unsigned slots_found = 0;
     for (int index = 0; index < set.rule_count; ++index) {
         const pattern_rule& rule = rule_at(set, index);
-        if (rule.then || context.pattern.anchor_slot[static_cast<std::size_t>(index)] < first_slot ||
-            !match_rule(set, rule, text, match)) {
-            continue;
+        const int slot = context.pattern.anchor_slot[static_cast<std::size_t>(index)];
+        if (rule.then || slot < first_slot) continue;
+        if (found != nullptr && slot > first_slot && !slot_text_in(context, text, slot, slots_looked_at, slots_found)) {
+            continue;  // the line holds not even the text the rule's literal holds
         }
+        if (!match_rule(set, rule, text, match)) continue;
         count_rule_line(context, index);
         const int row = context.list.named_by_scan ? row_for_name(context, match.monster)
                         : !rule.has_monster && found != nullptr && found->classified
@@ -377,8 +392,6 @@ void count_carried_line(scan_context& context, bool at_line_feed) {
     progress.carried_all = 0;
 }
 
-// The longest literal parts of the rules that are not then rules, each once, as the texts the
-// vector finder looks for; false when they do not fit its texts (more than five, or longer).
 // The text the vector search looks for on behalf of rule `index`: its longest literal part, or
 // the shortest other rule's that stands inside it, since every line that holds the one holds the
 // other: so rules that begin alike ("You swing at the {monster}, but miss!", "You swing at
@@ -395,28 +408,86 @@ std::string_view finder_text_of(const pattern_set& set, int index) {
     return text;
 }
 
+// Bytes two texts begin with alike.
+std::size_t common_start(std::string_view a, std::string_view b) {
+    std::size_t length = 0;
+    while (length < a.size() && length < b.size() && a[length] == b[length]) ++length;
+    return length;
+}
+
+// Shortest beginning that texts put together for the vector search may have: a shorter one would
+// stop the search at nearly every line.
+constexpr std::size_t shortest_shared_start = 3;
+
+// Puts together, while `texts` are more than `room`, the two that begin alike the longest, as that
+// beginning: a line that holds either holds it. False when no two begin alike enough.
+bool fit_texts(std::array<std::string_view, max_rules>& texts, int& count, int room) {
+    while (count > room) {
+        int first = -1;
+        int second = -1;
+        std::size_t longest = 0;
+        for (int a = 0; a < count; ++a) {
+            for (int b = a + 1; b < count; ++b) {
+                const std::size_t shared =
+                    common_start(texts[static_cast<std::size_t>(a)], texts[static_cast<std::size_t>(b)]);
+                if (shared > longest) {
+                    longest = shared;
+                    first = a;
+                    second = b;
+                }
+            }
+        }
+        if (longest < shortest_shared_start) return false;
+        texts[static_cast<std::size_t>(first)] = texts[static_cast<std::size_t>(first)].substr(0, longest);
+        texts[static_cast<std::size_t>(second)] = texts[static_cast<std::size_t>(--count)];
+        for (int other = count - 1; other >= 0; --other) {  // a text now there twice is kept once
+            if (other != first && texts[static_cast<std::size_t>(other)] == texts[static_cast<std::size_t>(first)]) {
+                texts[static_cast<std::size_t>(other)] = texts[static_cast<std::size_t>(--count)];
+            }
+        }
+    }
+    return true;
+}
+
+// The texts the vector finder looks for: each rule's finder_text_of, each once, put together by
+// their beginnings where more than the finder holds; each rule's slot is that of the longest text
+// standing inside its own. False when they do not fit the finder.
 bool prepare_vector_search(scan_context& context) {
     const pattern_set& set = *context.patterns;
     finder_texts& texts = context.texts;
     texts = finder_texts{};
+    std::array<std::string_view, max_rules> wanted;
+    int count = 0;
     for (int index = 0; index < set.rule_count; ++index) {
-        const pattern_rule& rule = rule_at(set, index);
-        if (rule.then) continue;
-        const std::string_view anchor = finder_text_of(set, index);
+        if (rule_at(set, index).then) continue;
+        const std::string_view text = finder_text_of(set, index);
         // A line's text as the finder bounds it ends before a carriage return that a line feed
         // follows: a text holding one is left to the line-by-line path.
-        if (anchor.find(carriage_return) != std::string_view::npos) return false;
-        int known = -1;
-        for (int slot = 0; slot < texts.count; ++slot) {
-            const padded_text& text = texts.text[static_cast<std::size_t>(slot)];
-            if (std::string_view(text.bytes, text.length) == anchor) known = slot;
+        if (text.find(carriage_return) != std::string_view::npos) return false;
+        if (std::find(wanted.begin(), wanted.begin() + count, text) == wanted.begin() + count) {
+            wanted[static_cast<std::size_t>(count++)] = text;
         }
-        context.pattern.anchor_slot[static_cast<std::size_t>(index)] = known >= 0 ? known : texts.count;
-        if (known >= 0) continue;
-        if (texts.count == static_cast<int>(std::size(texts.text)) || anchor.size() > text_size - 1) return false;
-        pad_text(texts.text[static_cast<std::size_t>(texts.count)], anchor);
-        texts.kind[static_cast<std::size_t>(texts.count)] = texts.count;
-        ++texts.count;
+    }
+    if (!fit_texts(wanted, count, static_cast<int>(std::size(texts.text)))) return false;
+    for (int slot = 0; slot < count; ++slot) {
+        const std::string_view text = wanted[static_cast<std::size_t>(slot)];
+        if (text.size() > text_size - 1) return false;
+        pad_text(texts.text[static_cast<std::size_t>(slot)], text);
+        texts.kind[static_cast<std::size_t>(slot)] = slot;
+    }
+    texts.count = count;
+    for (int index = 0; index < set.rule_count; ++index) {
+        if (rule_at(set, index).then) continue;
+        const std::string_view own = finder_text_of(set, index);
+        int best = -1;
+        for (int slot = 0; slot < count; ++slot) {
+            const std::string_view text = wanted[static_cast<std::size_t>(slot)];
+            if (own.find(text) != std::string_view::npos &&
+                (best < 0 || text.size() > wanted[static_cast<std::size_t>(best)].size())) {
+                best = slot;
+            }
+        }
+        context.pattern.anchor_slot[static_cast<std::size_t>(index)] = best;
     }
     pad_text(texts.marker, damage_marker);
     pad_text(texts.common, common_beginning(texts));
