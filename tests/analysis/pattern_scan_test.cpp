@@ -189,6 +189,18 @@ INSTANTIATE_TEST_SUITE_P(
                               "You hit the rat hard.\nYou hit bat.\nYou miss the rat by far.\nYou miss bat.\n"
                               "You crit the rat well.\nYou crit bat.\nYou stab the rat deep.\nYou stab bat.\n",
                               "rat: m=1 h=1 c=1 b=1; bat: m=1 h=1 c=1 b=1"},
+                    scan_case{"rules of more texts than the vector search holds, beginning alike, missed",
+                              {{hit, false, "Foo one {monster}."},
+                               {hit, false, "Foo two {monster}."},
+                               {miss, false, "Foo six {monster}."},
+                               {crit, false, "Bar one {monster}."},
+                               {crit, false, "Bar two {monster}."},
+                               {backstab, false, "Baz x {monster}."},
+                               {missed_backstab, false, "Qux y {monster}."}},
+                              {},
+                              "Foo one rat.\nFoo three rat.\nFoo two bat.\nFoo six rat.\nBar one bat.\n"
+                              "Bar three bat.\nBar two rat.\nBaz x rat.\nQux y bat.\nFoo one Bar two x.\n",
+                              "rat: m=1 h=1 c=1 b=1; bat: h=1 c=1 mb=1; Bar two x: h=1"},
                     scan_case{"a rule whose literal holds a carriage return, which ends a line's text",
                               {{hit, false, "{monster}\r{damage}"}},
                               {},
