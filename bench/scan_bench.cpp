@@ -184,7 +184,7 @@ void scan_once(const std::string& path, which mode, bool checksum = true, int jo
     if (platform::open_for_reading(path.c_str(), file) != platform::open_status::found) std::exit(1);
     if (mode == which::baseline) {
         attach_source(*source, file);
-        scancapture_baseline(*source, buffer, actions, list, lines);
+        scan_capture_baseline(*source, buffer, actions, list, lines);
     } else {
         scan_finder finder = mode == which::fast   ? scan_finder::automatic
                              : mode == which::sse2 ? scan_finder::narrow
@@ -193,7 +193,7 @@ void scan_once(const std::string& path, which mode, bool checksum = true, int jo
         scan_options options;
         options.finder = finder;
         options.jobs = mode == which::fast ? jobs : 1;
-        scancapture(file, *storage, actions, list, lines, options);
+        scan_capture_file(file, *storage, actions, list, lines, options);
     }
     if (!checksum) return;
     const event_tally totals = totals_of(list);

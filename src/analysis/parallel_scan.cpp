@@ -541,7 +541,7 @@ void scan_whole(side_by_side& scan, capture_storage& storage, chunk_result& resu
     result.lines = line_tally{};
     scan_options one_thread = scan.options;
     one_thread.jobs = 1;
-    result.read_failed = scancapture(result.file, storage, scan.actions, result.list, result.lines, one_thread) ==
+    result.read_failed = scan_capture_file(result.file, storage, scan.actions, result.list, result.lines, one_thread) ==
                          scan_status::read_failed;
     if (result.read_failed) std::strncpy(result.failure.data(), platform::failure_reason(), result.failure.size() - 1);
 }

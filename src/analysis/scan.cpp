@@ -486,8 +486,8 @@ scan_status scan_in_order(platform::file_handle capture_file, scan_context& cont
     return scan_status::complete;
 }
 
-scan_status scancapture(platform::file_handle capture_file, capture_storage& storage, const action_table& actions,
-                        monster_list& list, line_tally& lines, scan_options options, progress_sink progress) {
+scan_status scan_capture_file(platform::file_handle capture_file, capture_storage& storage, const action_table& actions,
+                              monster_list& list, line_tally& lines, scan_options options, progress_sink progress) {
     const std::uint64_t size = platform::file_size(capture_file);  // 0 for a pipe, a FIFO, a terminal
     const int workers = workers_for(options.jobs);
     // Only from the start of the file: a descriptor handed over part read (standard input) is

@@ -73,7 +73,8 @@ enum class scan_status { complete, read_failed };
 
 /// Scans the open capture file to its end, adding to the records and the line counts; `progress`
 /// is told the bytes read after every block.
-scan_status scancapture(platform::file_handle capture_file, capture_storage& storage, const action_table& actions,
-                        monster_list& list, line_tally& lines, scan_options options = {}, progress_sink progress = {});
+scan_status scan_capture_file(platform::file_handle capture_file, capture_storage& storage, const action_table& actions,
+                              monster_list& list, line_tally& lines, scan_options options = {},
+                              progress_sink progress = {});
 
 }  // namespace braxmore

@@ -141,6 +141,11 @@ inline tally uncounted_lines(const line_tally& lines) {
 /// Swings: misses, hits and crits.
 inline tally swings(const event_tally& events) { return events.misses + events.hits.count + events.crits.count; }
 
+/// Events: swings, backstabs and missed backstabs.
+inline tally events_counted(const event_tally& events) {
+    return swings(events) + events.backstabs.count + events.missed_backstabs;
+}
+
 /// Adds one event of a damaging kind that carried `damage`.
 inline void add_damage(damage_tally& into, extreme damage) {
     ++into.count;

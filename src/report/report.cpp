@@ -254,7 +254,7 @@ void print_table(const monster_list& list, const table_options& options) {
     if (totals.backstabs.count != 0) print_backstab_table(list, totals, options);
 }
 
-void printreport(const monster_list& list) {
+void clear_and_print_report(const monster_list& list) {
     console::clear_screen();
     print_table(list, table_options{});
 }

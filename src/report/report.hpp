@@ -31,6 +31,6 @@ struct table_options {
 void print_table(const monster_list& list, const table_options& options);
 
 /// Clears the screen and prints the report.
-void printreport(const monster_list& list);
+void clear_and_print_report(const monster_list& list);
 
 }  // namespace braxmore

@@ -19,6 +19,16 @@ namespace {
 
 bool is_standard_input(const char* name) { return std::strcmp(name, "-") == 0; }
 
+// The name a capture is shown by: "(standard input)" for "-".
+const char* shown_capture_name(const char* name) { return is_standard_input(name) ? "(standard input)" : name; }
+
+// Keeps the notes the warnings give on how a capture was read, `utf16_scans`, `line_feed_scans`
+// and `carriage_return_scans` of `lines` being its reading's alone.
+void keep_reading_notes(run_state& state, const line_tally& lines, const char* shown) {
+    if (lines.utf16_scans > 0) keep_capture_note(state, capture_note::utf16, shown);
+    if (carriage_returns_alone(lines)) keep_capture_note(state, capture_note::carriage_returns_alone, shown);
+}
+
 // "cannot <doing> capture file '<name>': <reason>" (the system's unless given), and the aborted
 // status.
 int failed_on_capture(std::string_view doing, const char* name, const char* reason = nullptr) {
@@ -105,14 +115,14 @@ int scan_capture(run_state& state, const command_line& line, const char* name, t
     request.name = name;
     request.options.strip_ansi = line.strip_ansi;
     request.options.jobs = line.jobs;
-    request.from_standard_input = std::strcmp(name, "-") == 0;
+    request.from_standard_input = is_standard_input(name);
     request.target = progress_target::standard_error;
     request.second_look = &second_look;
     // The name as opened has the length of the name as typed.
     if (!request.from_standard_input && std::strlen(name) < state.capture_path.size()) {
         request.opened_name = std::strcpy(state.capture_path.data(), name);
     }
-    explain_target target{request.from_standard_input ? "(standard input)" : name,
+    explain_target target{shown_capture_name(name),
                           &state.list,
                           line.format != report_format::table,
                           state.actions.patterns,
@@ -120,19 +130,14 @@ int scan_capture(run_state& state, const command_line& line, const char* name, t
                           state.actions.classic_rules != nullptr ? state.classic_rule_lines.data() : nullptr};
     const explain_sink explain{write_explained_line, &target};
     if (line.explain) request.explain = &explain;
-    line_tally before = state.lines;
+    line_tally this_reading = state.lines;  // the counts before it, then its reading's alone
     switch (capture_step(state, request)) {
         case capture_status::scanned: {
             const char* opened = request.opened_name != nullptr ? request.opened_name : name;
-            before.line_feed_scans = state.lines.line_feed_scans - before.line_feed_scans;
-            before.carriage_return_scans = state.lines.carriage_return_scans - before.carriage_return_scans;
-            if (state.lines.utf16_scans != before.utf16_scans) {
-                keep_capture_note(state, capture_note::utf16, request.from_standard_input ? target.file_name : opened);
-            }
-            if (carriage_returns_alone(before)) {
-                keep_capture_note(state, capture_note::carriage_returns_alone,
-                                  request.from_standard_input ? target.file_name : opened);
-            }
+            this_reading.utf16_scans = state.lines.utf16_scans - this_reading.utf16_scans;
+            this_reading.line_feed_scans = state.lines.line_feed_scans - this_reading.line_feed_scans;
+            this_reading.carriage_return_scans = state.lines.carriage_return_scans - this_reading.carriage_return_scans;
+            keep_reading_notes(state, this_reading, request.from_standard_input ? target.file_name : opened);
             keep_opened_name(state, opened);
             return status_complete;
         }
@@ -178,7 +183,8 @@ bool count_again(run_state& state, const command_line& line, int index, monster_
     scan_options options;
     options.strip_ansi = line.strip_ansi;
     options.jobs = 1;
-    return scancapture(capture.file, state.capture, state.actions, into, into_lines, options) == scan_status::complete;
+    return scan_capture_file(capture.file, state.capture, state.actions, into, into_lines, options) ==
+           scan_status::complete;
 }
 
 // Adds the records a capture was counted into (`own`) to `into`; a capture whose own rows ran
@@ -201,7 +207,7 @@ void add_capture(run_state& state, const command_line& line, int index, const mo
 void after_capture(run_state& state, const command_line& line, int index) {
     if (!line.by_file) return;
     const char* name = line.capture_files[index];
-    print_file_report(state, line, is_standard_input(name) ? "(standard input)" : name, index);
+    print_file_report(state, line, shown_capture_name(name), index);
     add_capture(state, line, index, state.list, state.lines, state.whole_list, state.whole_lines);
 }
 
@@ -264,15 +270,7 @@ bool take_side_by_side(void* context, int index, platform::file_handle file, sca
     }
     before_capture(run.state, run.line);
     add_capture(run.state, run.line, index, list, lines, run.state.list, run.state.lines);
-    if (lines.utf16_scans > 0) {
-        const char* name = run.line.capture_files[index];
-        keep_capture_note(run.state, capture_note::utf16, is_standard_input(name) ? "(standard input)" : name);
-    }
-    if (carriage_returns_alone(lines)) {
-        const char* name = run.line.capture_files[index];
-        keep_capture_note(run.state, capture_note::carriage_returns_alone,
-                          is_standard_input(name) ? "(standard input)" : name);
-    }
+    keep_reading_notes(run.state, lines, shown_capture_name(run.line.capture_files[index]));
     look_again(run.state, file, run.second_look, run.line.capture_files[index], run.line.strip_ansi);
     look_at_encoding(run.state, file, run.line.capture_files[index]);
     run.bytes_taken += platform::file_size(file);

@@ -85,6 +85,9 @@ bool open_setup_source(run_state& state, path_name& path, std::string_view what,
 
 int read_weapon(run_state& state, const command_line& line) {
     if (!with_extension(state.weapon_path, line.weapon_file, ".CFG")) return failed("weapon file name too long");
+    if (int status = refuse_pattern_file_as_weapon(state, state.weapon_path.data()); status != status_complete) {
+        return status;
+    }
     file_guard weapon;
     if (!open_setup_source(state, state.weapon_path, "weapon file", weapon)) return status_aborted;
     skip_byte_order_mark(state.setup_file);
@@ -236,10 +239,6 @@ void print_report(const run_state& state, const command_line& line) {
 int read_setup_files(run_state& state, const command_line& line) {
     start_totals(state.list, state.lines);
     if (line.pattern_file != nullptr) return read_patterns(state, line);
-    if (!with_extension(state.weapon_path, line.weapon_file, ".CFG")) return failed("weapon file name too long");
-    if (int status = refuse_pattern_file_as_weapon(state, state.weapon_path.data()); status != status_complete) {
-        return status;
-    }
     if (int status = read_weapon(state, line); status != status_complete) return status;
     if (int status = read_monsters(state, line); status != status_complete) return status;
     reset_records(state.list);

@@ -56,10 +56,7 @@ struct follow_state {
     std::size_t tail_length = 0;
 };
 
-std::uint64_t events_of(const run_state& state) {
-    const event_tally totals = totals_of(state.list);
-    return swings(totals) + totals.backstabs.count + totals.missed_backstabs;
-}
+std::uint64_t events_of(const run_state& state) { return events_counted(totals_of(state.list)); }
 
 // Collects what the report writes, for the screen.
 struct screen_text {

@@ -42,7 +42,8 @@ capture_status capture_step(run_state& state, const capture_request& request) {
         // position ends where a plain reading leaves it; files may be read at offsets on threads.
         scan_options options = request.options;
         if (request.from_standard_input) options.jobs = 1;
-        scanned = scancapture(capture.file, state.capture, state.actions, state.list, state.lines, options, reporter);
+        scanned =
+            scan_capture_file(capture.file, state.capture, state.actions, state.list, state.lines, options, reporter);
         end_progress(progress);
     }
     if (scanned == scan_status::read_failed) return capture_status::read_failed;
@@ -145,9 +146,8 @@ void look_again(run_state& state, platform::file_handle capture_file, text_searc
     // The listed names that no event was counted for so far.
     search.names_wanted = 0;
     for (int index = 0; !state.list.named_by_scan && index < state.list.monster_count; ++index) {
-        const event_tally& events = state.list.monsters[static_cast<std::size_t>(index)].events;
         const std::uint64_t bit = std::uint64_t{1} << index;
-        if (swings(events) + events.backstabs.count + events.missed_backstabs != 0) continue;
+        if (events_counted(state.list.monsters[static_cast<std::size_t>(index)].events) != 0) continue;
         if ((search.names_as_typed | search.names_other_case) & bit) continue;
         search.names_wanted |= bit;
     }
@@ -192,7 +192,7 @@ int run_dialogue(run_state& state) {
     output::say("Processing complete... strike any key\n");
     // Standard output failed: nobody is there to strike the key or read the report.
     if (!console::wait_key(state.console_input)) return status_aborted;
-    printreport(state.list);
+    clear_and_print_report(state.list);
     return status_complete;
 }
 

@@ -60,9 +60,8 @@ void say_name_case_warnings(const monster_list& list, const text_search& second_
     if (list.named_by_scan) return;
     for (int index = 0; index < list.monster_count; ++index) {
         const monster_tally& record = list.monsters[static_cast<std::size_t>(index)];
-        const event_tally& events = record.events;
         const std::uint64_t bit = std::uint64_t{1} << index;
-        if (swings(events) + events.backstabs.count + events.missed_backstabs != 0) continue;
+        if (events_counted(record.events) != 0) continue;
         if ((second_look.names_as_typed & bit) != 0 || (second_look.names_other_case & bit) == 0) continue;
         say_warning([&](message_builder& text) {
             text.add("the monster ")
@@ -253,13 +252,12 @@ void say_capture_notes(const run_state& state) {
                 case capture_note::utf16: text.add(" is UTF-16: save it as UTF-8 (nothing in it can match)"); break;
                 case capture_note::code_page:
                     text.add(
-                        " has bytes of 128 or more but no UTF-8: it may be in a Windows code page, and names beyond "
-                        "ASCII "
-                        "will not match");
+                        " has bytes of 128 or more but no UTF-8: it may be in a Windows code page, and names "
+                        "beyond ASCII will not match");
                     break;
             }
-            name += capture.size() + 1;
         });
+        name += capture.size() + 1;
     }
 }
 

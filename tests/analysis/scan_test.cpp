@@ -72,7 +72,7 @@ tallies scan_baseline(const std::string& capture, const action_table& actions, c
     byte_source source;
     attach_memory(source, capture.data(), capture.size());
     line_buffer buffer{};
-    EXPECT_EQ(scancapture_baseline(source, buffer, actions, result.list, result.lines), scan_status::complete);
+    EXPECT_EQ(scan_capture_baseline(source, buffer, actions, result.list, result.lines), scan_status::complete);
     result.lines.escape_lines = escape_lines_in(capture);
     return result;
 }
@@ -576,7 +576,8 @@ tallies scan_file(const std::string& path, int jobs, scan_status expected) {
     EXPECT_EQ(platform::open_for_reading(path.c_str(), file), platform::open_status::found);
     scan_options options;
     options.jobs = jobs;
-    EXPECT_EQ(scancapture(file, *storage, sword, result.list, result.lines, options), expected) << jobs << " jobs";
+    EXPECT_EQ(scan_capture_file(file, *storage, sword, result.list, result.lines, options), expected)
+        << jobs << " jobs";
     platform::close_file(file);
     return result;
 }

@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto source = std::make_unique<byte_source>();
     attach_memory(*source, capture.data(), capture.size());
     line_buffer buffer{};
-    if (scancapture_baseline(*source, buffer, expected.actions, expected.list, expected_totals) !=
+    if (scan_capture_baseline(*source, buffer, expected.actions, expected.list, expected_totals) !=
         scan_status::complete) {
         std::abort();
     }

@@ -49,7 +49,7 @@ bool append_to_string(const char* data, std::size_t size, void* context) {
 std::vector<std::string> report_lines(tallies& t) {
     std::string text;
     output::redirect(append_to_string, &text);
-    printreport(t.list);
+    clear_and_print_report(t.list);
     output::flush();
     output::redirect(nullptr, nullptr);
     EXPECT_FALSE(text.empty());

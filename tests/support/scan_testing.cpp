@@ -81,8 +81,8 @@ tally escape_lines_in(std::string_view capture) {
     return lines;
 }
 
-scan_status scancapture_baseline(byte_source& capture, line_buffer& buffer, const action_table& actions,
-                                 monster_list& list, line_tally& lines) {
+scan_status scan_capture_baseline(byte_source& capture, line_buffer& buffer, const action_table& actions,
+                                  monster_list& list, line_tally& lines) {
     for (;;) {
         line_read read = read_line(capture, buffer, line_buffer_size);
         if (read.status == read_status::none) return scan_status::complete;

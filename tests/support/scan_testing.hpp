@@ -46,7 +46,7 @@ tally escape_lines_in(std::string_view capture);
 
 /// The plain scan, one line read at a time: the reference the fast scan must equal, but for the
 /// escape lines, which it leaves to escape_lines_in.
-scan_status scancapture_baseline(byte_source& capture, line_buffer& buffer, const action_table& actions,
-                                 monster_list& list, line_tally& lines);
+scan_status scan_capture_baseline(byte_source& capture, line_buffer& buffer, const action_table& actions,
+                                  monster_list& list, line_tally& lines);
 
 }  // namespace braxmore
