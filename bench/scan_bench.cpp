@@ -30,8 +30,8 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis/finder.hpp"
-#include "analysis/scan.hpp"
+#include "analysis/scan/scan.hpp"
+#include "analysis/vector/finder.hpp"
 #include "support/scan_testing.hpp"
 #include "sys/linereader.hpp"
 #include "sys/platform.hpp"

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cstdint>
 
-#include "analysis/patterns.hpp"
+#include "analysis/rules/patterns.hpp"
 #include "report/figures.hpp"
 #include "report/report.hpp"
 #include "report/shown_name.hpp"

@@ -9,8 +9,8 @@
 
 #include <string_view>
 
-#include "analysis/actions.hpp"
-#include "analysis/tally.hpp"
+#include "analysis/rules/actions.hpp"
+#include "analysis/tally/tally.hpp"
 
 namespace braxmore {
 

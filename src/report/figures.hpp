@@ -4,7 +4,7 @@
 // bounds, shown only in the exports, are worked out in double precision.
 #pragma once
 
-#include "analysis/tally.hpp"
+#include "analysis/tally/tally.hpp"
 
 namespace braxmore {
 

@@ -1,7 +1,7 @@
 // The report: the fixed-width table of the tallies.
 #pragma once
 
-#include "analysis/tally.hpp"
+#include "analysis/tally/tally.hpp"
 #include "report/figures.hpp"
 
 namespace braxmore {

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "analysis/tally.hpp"
+#include "analysis/tally/tally.hpp"
 
 namespace braxmore {
 

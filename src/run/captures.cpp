@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "analysis/parallel_scan.hpp"
+#include "analysis/scan/parallel_scan.hpp"
 #include "report/export.hpp"
 #include "report/report.hpp"
 #include "run/command_run.hpp"

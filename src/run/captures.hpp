@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "analysis/lettercase.hpp"
+#include "analysis/scan/lettercase.hpp"
 #include "run/cmdline.hpp"
 #include "run/runflow.hpp"
 

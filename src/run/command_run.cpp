@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "analysis/finder.hpp"
+#include "analysis/vector/finder.hpp"
 #include "report/export.hpp"
 #include "report/report.hpp"
 #include "run/captures.hpp"

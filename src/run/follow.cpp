@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "analysis/growing.hpp"
+#include "analysis/scan/growing.hpp"
 #include "report/export.hpp"
 #include "report/report.hpp"
 #include "run/command_run.hpp"

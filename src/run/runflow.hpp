@@ -5,12 +5,12 @@
 #include <cstddef>
 #include <string_view>
 
-#include "analysis/actions.hpp"
-#include "analysis/explain.hpp"
-#include "analysis/lettercase.hpp"
-#include "analysis/patterns.hpp"
-#include "analysis/scan.hpp"
-#include "analysis/tally.hpp"
+#include "analysis/rules/actions.hpp"
+#include "analysis/rules/patterns.hpp"
+#include "analysis/scan/explain.hpp"
+#include "analysis/scan/lettercase.hpp"
+#include "analysis/scan/scan.hpp"
+#include "analysis/tally/tally.hpp"
 #include "run/progress.hpp"
 #include "setup/setupfile.hpp"
 #include "sys/linereader.hpp"

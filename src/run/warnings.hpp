@@ -4,9 +4,9 @@
 
 #include <string_view>
 
-#include "analysis/actions.hpp"
-#include "analysis/lettercase.hpp"
-#include "analysis/tally.hpp"
+#include "analysis/rules/actions.hpp"
+#include "analysis/scan/lettercase.hpp"
+#include "analysis/tally/tally.hpp"
 #include "run/runflow.hpp"
 
 namespace braxmore {

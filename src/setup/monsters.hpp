@@ -1,7 +1,7 @@
 // The monster phase: the monster file and the monster list.
 #pragma once
 
-#include "analysis/tally.hpp"
+#include "analysis/tally/tally.hpp"
 #include "setup/setupfile.hpp"
 #include "sys/linereader.hpp"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "analysis/actions.hpp"
+#include "analysis/rules/actions.hpp"
 #include "sys/textbytes.hpp"
 
 namespace braxmore {

@@ -14,9 +14,9 @@
 #include <span>
 #include <string_view>
 
-#include "analysis/actions.hpp"
-#include "analysis/patterns.hpp"
-#include "analysis/tally.hpp"
+#include "analysis/rules/actions.hpp"
+#include "analysis/rules/patterns.hpp"
+#include "analysis/tally/tally.hpp"
 #include "sys/linereader.hpp"
 
 namespace braxmore {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "analysis/tally.hpp"
+#include "analysis/tally/tally.hpp"
 #include "sys/console.hpp"
 #include "sys/linereader.hpp"
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "analysis/actions.hpp"
+#include "analysis/rules/actions.hpp"
 #include "setup/setupfile.hpp"
 #include "sys/linereader.hpp"
 

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "analysis/ansi.hpp"
-#include "analysis/finder.hpp"
+#include "analysis/lines/ansi.hpp"
+#include "analysis/vector/finder.hpp"
 
 namespace {
 using namespace braxmore;

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "analysis/damage.hpp"
+#include "analysis/rules/damage.hpp"
 
 namespace {
 int reference_damage(const char* string) {

@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "analysis/actions.hpp"
-#include "analysis/patterns.hpp"
-#include "analysis/scan.hpp"
+#include "analysis/rules/actions.hpp"
+#include "analysis/rules/patterns.hpp"
+#include "analysis/scan/scan.hpp"
 #include "support/scan_testing.hpp"
 
 namespace {

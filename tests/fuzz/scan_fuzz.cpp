@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "analysis/scan.hpp"
+#include "analysis/scan/scan.hpp"
 #include "support/scan_testing.hpp"
 #include "support/tally_check.hpp"
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "analysis/actions.hpp"
+#include "analysis/rules/actions.hpp"
 
 namespace braxmore {
 namespace {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "analysis/ansi.hpp"
-#include "analysis/classify.hpp"
-#include "analysis/scan_context.hpp"
+#include "analysis/lines/ansi.hpp"
+#include "analysis/rules/classify.hpp"
+#include "analysis/scan/scan_context.hpp"
 
 namespace braxmore {
 namespace {

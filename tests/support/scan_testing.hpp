@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "analysis/actions.hpp"
-#include "analysis/parallel_scan.hpp"
-#include "analysis/scan.hpp"
-#include "analysis/tally.hpp"
+#include "analysis/rules/actions.hpp"
+#include "analysis/scan/parallel_scan.hpp"
+#include "analysis/scan/scan.hpp"
+#include "analysis/tally/tally.hpp"
 #include "sys/linereader.hpp"
 #include "sys/progress_sink.hpp"
 

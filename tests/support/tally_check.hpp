@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "analysis/tally.hpp"
+#include "analysis/tally/tally.hpp"
 
 namespace braxmore::testing_support {
 

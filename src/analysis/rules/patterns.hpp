@@ -1,0 +1,117 @@
+// Pattern rules: what a pattern file says a weapon's messages look like, and how a capture line
+// is matched against one.
+//
+// A template is literal text with placeholders: {monster} (one or more characters), {damage} (a
+// whole number, digit groups separated by commas allowed) and {*} (any text, also none); {{ and }}
+// stand for a brace, "{ }" (or a tab between braces) for that blank, so that a template can begin
+// with one. Matching
+// finds the leftmost place in the line where the template matches; {monster} and {*} take the
+// shortest text with which the rest matches, {damage} the longest number that stands there.
+//
+// How: the template is cut into blocks, the runs of parts between two wildcards ({monster},
+// {*}). A block matches at a given place or not, and where it ends depends only on that place
+// (a number runs to the end of its digits), never earlier for a later place. So each block is
+// looked for at the first place after the one before it where it matches: a later place could
+// only leave less of the line for the rest. The wildcards between take what lies between, the
+// last of a run of them everything its neighbours do not need.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "analysis/tally/tally.hpp"
+
+namespace braxmore {
+
+/// Bytes of a capture line a pattern is matched on; the rest of a longer line is passed over.
+inline constexpr std::size_t longest_matched_line = 65536;
+
+/// Bytes one line of a pattern file can hold, its line end not counted.
+inline constexpr std::size_t rule_text_size = 64 * 1024;
+
+/// Bytes of templates and their literal parts the rules of one pattern file can hold: each
+/// template is kept as written and as its parts, so that one of the longest lines always fits.
+inline constexpr std::size_t rule_store_size = 2 * rule_text_size;
+
+/// Parts (literal pieces and placeholders) the rules of one pattern file can hold.
+inline constexpr int max_template_parts = 2048;
+
+/// What a part of a template stands for.
+enum class part_kind : std::uint8_t { literal, monster, damage, any };
+
+/// One part of a template; a literal's bytes are in the rule set's text.
+struct template_part {
+    part_kind kind = part_kind::literal;
+    std::uint32_t offset = 0;
+    std::uint32_t length = 0;
+};
+
+/// One rule: a template and the kind of event a line it matches counts as.
+struct pattern_rule {
+    int kind = 0;              // an action_kind
+    bool then = false;         // tried only on the line right after one that counted an event
+    bool has_monster = false;  // the template holds {monster}
+    bool has_damage = false;   // the template holds {damage}
+    int file_line = 0;         // where the pattern file says it
+    int first_part = 0;
+    int part_count = 0;
+    std::uint32_t template_offset = 0;  // the template as written
+    std::uint32_t template_length = 0;
+    std::uint32_t anchor_offset = 0;  // its longest literal part: every line it matches holds it
+    std::uint32_t anchor_length = 0;
+};
+
+/// The rules of a pattern file, in file order, and the lines of its monster list.
+struct pattern_set {
+    std::array<pattern_rule, max_rules> rules{};
+    int rule_count = 0;
+    bool has_then = false;  // some rule is a then rule
+    bool classic = false;   // "rules: classic": the weapon file's reading and counting
+    int classic_line = 0;   // where the file says so
+    // Read only as far as written: left unmade, they cost no memory in a run without rules.
+    std::array<template_part, max_template_parts> parts;
+    int part_count = 0;
+    std::array<char, rule_store_size> text;
+    std::size_t text_used = 0;
+    std::array<int, max_monsters> monster_lines{};  // the file line of each name of the list
+};
+
+/// Why a template could not be taken.
+enum class template_status {
+    taken,
+    unknown_placeholder,  // a {...} that is none of the three
+    unclosed_brace,       // a { without its }
+    lone_closing_brace,   // a } that is not }}
+    two_monsters,         // {monster} twice
+    two_damages,          // {damage} twice
+    damage_not_taken,     // {damage} in a miss or missed backstab rule
+    no_literal,           // not one literal character
+    too_many_rules,
+    too_much_text,
+};
+
+/// Adds a rule of `kind` with `template_text` to `set`; `placeholder` receives an unknown {...}.
+template_status add_rule(pattern_set& set, int kind, bool then, int file_line, std::string_view template_text,
+                         std::string_view& placeholder);
+
+/// The template of `rule` as written.
+std::string_view template_of(const pattern_set& set, const pattern_rule& rule);
+
+/// The longest literal part of `rule`.
+std::string_view anchor_of(const pattern_set& set, const pattern_rule& rule);
+
+/// What a rule found in a line.
+struct rule_match {
+    std::string_view monster;  // the text at {monster}; the whole line for a rule without one
+    extreme damage = 0;        // the number at {damage}, up to largest_damage; 0 without one
+};
+
+/// Whether `rule` matches `line`; where it does, `match` says what it found there.
+bool match_rule(const pattern_set& set, const pattern_rule& rule, std::string_view line, rule_match& match);
+
+/// Whether any then rule of `set` matches `line`.
+bool any_then_rule_matches(const pattern_set& set, std::string_view line);
+
+}  // namespace braxmore

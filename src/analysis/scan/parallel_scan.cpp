@@ -1,0 +1,658 @@
+#include "analysis/scan/parallel_scan.hpp"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <span>
+#include <thread>
+
+#include "analysis/lines/ansi.hpp"
+#include "analysis/scan/pattern_scan.hpp"
+#include "analysis/scan/scan_context.hpp"
+#include "sys/faults.hpp"
+#include "sys/textbytes.hpp"
+
+namespace braxmore {
+namespace {
+
+// Reads a whole block at `offset`, or less at the end of the data; -1 on an error.
+platform::read_result read_block(const positional_source& source, std::uint64_t offset, char* destination,
+                                 std::size_t size) {
+    std::size_t filled = 0;
+    while (filled < size) {
+        platform::read_result got = source.read(source.context, offset + filled, destination + filled, size - filled);
+        if (got < 0) return -1;
+        if (got == 0) break;
+        filled += static_cast<std::size_t>(got);
+    }
+    return static_cast<platform::read_result>(filled);
+}
+
+// What one chunk gave.
+struct chunk_result {
+    monster_list list{monster_list::rows_made_as_used{}};
+    line_tally lines;
+    bool data_ended = false;    // a byte 26 ended the data in it
+    bool met_file_end = false;  // the file ended in it: a reading in order stops there
+    bool read_failed = false;   // a read failed, or the worker could not go on
+    bool ready = false;
+    // With pattern rules, the bytes the chunk's lines span: [begin, end), to the file's end when
+    // it is the last.
+    std::uint64_t begin = 0;
+    std::uint64_t end = UINT64_MAX;
+    std::condition_variable free_again;  // the worker of the chunk a ring later waits on it
+    // For a whole capture scanned side by side: its file, and why a read failed.
+    platform::file_handle file;
+    bool queued = false;  // opened, waiting for a worker
+    int capture = -1;
+    std::array<char, 160> failure{};
+};
+
+// Chunk results a worker brings to the ring.
+constexpr std::size_t results_per_worker = 2;
+
+// The fixed blocks of one worker: made the first time a scan needs them, and kept, so memory
+// stays fixed however many captures are scanned.
+struct worker_blocks {
+    capture_storage storage;
+    std::array<chunk_result, results_per_worker> results;
+};
+
+// The result slot of chunk or capture `index` in the ring the workers' blocks make: two a worker.
+chunk_result& ring_slot(std::span<worker_blocks* const> blocks, std::uint64_t index) {
+    const std::uint64_t slot = index % (blocks.size() * results_per_worker);
+    return blocks[slot / results_per_worker]->results[slot % results_per_worker];
+}
+
+// Where an earlier chunk has read past its border without meeting a line feed: the chunks whose
+// whole range lies before `reached` hold no line start and are empty without a read.
+struct overrun {
+    std::uint64_t chunk = 0;
+    std::uint64_t reached = 0;  // 0: no chunk has overrun
+};
+
+// Everything the threads of one parallel scan share.
+struct parallel_scan {
+    const positional_source& source;
+    const action_table& actions;
+    const monster_list& names;  // the names with fresh records: each chunk starts from them
+    scan_options options;
+    chunking cut;
+    std::uint64_t chunk_count;
+    std::span<worker_blocks* const> blocks;  // the ring: chunk k in result k % ring
+    std::atomic<std::uint64_t> next_chunk{0};
+    std::atomic<std::uint64_t> bytes_scanned{0};  // read by the progress display
+    std::atomic<bool> stop{false};
+    std::atomic<bool> worker_failed{false};
+    std::mutex lock;
+    std::condition_variable chunk_done;  // the merge waits on it
+    std::uint64_t merged = 0;            // chunks merged so far, under `lock`
+    overrun longest_line;                // under `lock`
+
+    std::uint64_t ring() const { return blocks.size() * results_per_worker; }
+    chunk_result& result_of(std::uint64_t index) { return ring_slot(blocks, index); }
+    std::uint64_t border_of(std::uint64_t index) const { return (index + 1) * cut.chunk_size; }
+};
+
+// Tells the others that chunk `index` has read to `reached`, past its border, without a line feed.
+void publish_overrun(parallel_scan& scan, std::uint64_t index, std::uint64_t reached) {
+    std::lock_guard<std::mutex> held(scan.lock);
+    if (reached > scan.longest_line.reached) scan.longest_line = overrun{index, reached};
+}
+
+// Whether an earlier chunk's line is known to run over the whole of chunk `index`. Under `lock`.
+bool known_empty(const parallel_scan& scan, std::uint64_t index) {
+    const overrun& line = scan.longest_line;
+    return line.reached > 0 && line.chunk < index && scan.border_of(index) <= line.reached;
+}
+
+// Reads up to `wanted` bytes of a chunk at `at` into the worker's block; returns how many, or 0
+// when the chunk ends here: a failed read (marked in `result`) or the file's end (marked as met
+// unless the chunk is the last).
+std::size_t read_chunk_block(parallel_scan& scan, std::uint64_t at, capture_storage& storage, std::size_t wanted,
+                             bool last, chunk_result& result) {
+    const platform::read_result got = read_block(scan.source, at, storage.block.data(), wanted);
+    if (got < 0) {
+        result.read_failed = true;
+        return 0;
+    }
+    if (got == 0) result.met_file_end = !last;
+    return static_cast<std::size_t>(got);
+}
+
+// Scans `size` bytes of a chunk as read, counting them as scanned; true when a byte 26 ended
+// the data (marked in `result`).
+bool scan_chunk_bytes(parallel_scan& scan, scan_context& context, ansi_state& escapes, char* data, std::size_t size,
+                      chunk_result& result) {
+    scan.bytes_scanned.fetch_add(size, std::memory_order_relaxed);
+    result.data_ended = scan_read_block(context, escapes, scan.options.strip_ansi, data, size);
+    return result.data_ended;
+}
+
+// Scans chunk `index` into `result`. A chunk begins just after the first line feed at or after
+// its nominal start (the first chunk at 0), and ends just after the first line feed at or after
+// the next chunk's nominal start: so each line, and each piece a line read makes of it, lies
+// wholly in one chunk, read exactly as from the start of the file. The last chunk reads on to
+// the real end of the file, however far it has grown. Only the bytes a chunk scans as its own
+// count as scanned, so the progress reaches the size once, at the end.
+void scan_chunk(parallel_scan& scan, capture_storage& storage, std::uint64_t index, chunk_result& result) {
+    const std::uint64_t begin = index * scan.cut.chunk_size;
+    const bool last = index + 1 == scan.chunk_count;
+    const std::uint64_t border = scan.border_of(index);
+    const std::size_t block = scan.cut.block_size;
+    scan_context context = make_context(storage, scan.actions, result.list, result.lines, scan.options.finder);
+    context.at_data_start = index == 0;  // only the first chunk starts where the file does
+    ansi_state escapes = ansi_state::text;
+    bool started = index == 0;
+    for (std::uint64_t at = begin; !scan.stop.load(std::memory_order_relaxed); at += block) {
+        std::size_t size = read_chunk_block(scan, at, storage, block, last, result);
+        if (result.read_failed) return;
+        if (size == 0) break;
+        char* data = storage.block.data();
+        if (!started) {  // the bytes up to the first line feed belong to the chunk before
+            const char* feed = static_cast<const char*>(std::memchr(data, line_feed, size));
+            if (feed == nullptr) {
+                if (at + size >= border && !last) return;  // one line runs past the chunk: it is empty
+                continue;
+            }
+            const auto skipped = static_cast<std::size_t>(feed + 1 - data);
+            if (at + skipped > border && !last) return;
+            data += skipped;
+            size -= skipped;
+            started = true;
+        }
+        bool at_border = false;
+        const std::uint64_t data_at = at + static_cast<std::uint64_t>(data - storage.block.data());  // in the file
+        if (!last && data_at + size > border) {
+            // The chunk ends just after the first line feed at or after the border.
+            const std::size_t from = data_at >= border ? 0 : static_cast<std::size_t>(border - data_at);
+            const char* feed = static_cast<const char*>(std::memchr(data + from, line_feed, size - from));
+            if (feed != nullptr) {
+                size = static_cast<std::size_t>(feed + 1 - data);
+                at_border = true;
+            } else {
+                publish_overrun(scan, index, data_at + size);
+            }
+        }
+        if (scan_chunk_bytes(scan, context, escapes, data, size, result) || at_border) break;
+    }
+    finish_scan(context);  // a last line without a line end, or the line a byte 26 cut
+}
+
+// The line at `at` as a pattern scan sees it: its text (escape sequences removed when asked, up
+// to a byte 26, the matched part of a long one), and where the next line starts.
+struct line_at {
+    std::string_view text;
+    std::uint64_t next = 0;
+    bool last = false;  // no line feed ends it: the file or a byte 26 does
+};
+
+// Bytes read at a time near a chunk's border, where usually a line or two is wanted.
+std::size_t border_read_size(const parallel_scan& scan) {
+    return std::min<std::size_t>(scan.cut.block_size, 16 * 1024);
+}
+
+bool read_line_at(parallel_scan& scan, capture_storage& storage, std::uint64_t at, line_at& line) {
+    char* block = storage.block.data();
+    char* kept = storage.carried_line.data();
+    std::size_t kept_size = 0;
+    ansi_state escapes = ansi_state::text;
+    line = line_at{};
+    for (std::uint64_t offset = at;;) {
+        const platform::read_result got = read_block(scan.source, offset, block, border_read_size(scan));
+        if (got < 0) return false;
+        if (got == 0) {
+            line.next = offset;
+            line.last = true;
+            break;
+        }
+        const auto* feed = static_cast<const char*>(std::memchr(block, line_feed, static_cast<std::size_t>(got)));
+        const std::size_t raw =
+            feed != nullptr ? static_cast<std::size_t>(feed - block) : static_cast<std::size_t>(got);
+        std::size_t bytes = scan.options.strip_ansi ? strip_ansi(escapes, block, raw) : raw;
+        const auto* data_end = static_cast<const char*>(std::memchr(block, data_end_byte, bytes));
+        if (data_end != nullptr) bytes = static_cast<std::size_t>(data_end - block);
+        const std::size_t taken = std::min(bytes, storage.carried_line.size() - kept_size);
+        std::memcpy(kept + kept_size, block, taken);
+        kept_size += taken;
+        if (data_end != nullptr) {  // the data ends in this line: any place after it will do
+            line.next = offset + static_cast<std::uint64_t>(got);
+            line.last = true;
+            break;
+        }
+        if (feed != nullptr) {
+            line.next = offset + raw + 1;
+            break;
+        }
+        offset += static_cast<std::uint64_t>(got);
+    }
+    bool cut = false;
+    line.text = line.last ? std::string_view(kept, std::min(kept_size, longest_matched_line))
+                          : matched_text(kept, kept_size, cut);
+    return true;
+}
+
+// Where the lines of chunk `index` start with pattern rules: just after the first line feed at
+// or after its nominal start, and past the lines there that a then rule matches, since such a
+// line may turn the event of the line before it, in the chunk before. So no line of a chunk
+// depends on one of another. `empty` is set when no line feed comes before `limit`: then the
+// next chunk starts at the same place. False when a read failed.
+bool pattern_chunk_start(parallel_scan& scan, capture_storage& storage, std::uint64_t index, std::uint64_t limit,
+                         std::uint64_t& start, bool& empty) {
+    empty = false;
+    start = 0;
+    if (index == 0) return true;
+    char* block = storage.block.data();
+    const std::size_t read_size = border_read_size(scan);
+    for (std::uint64_t offset = index * scan.cut.chunk_size;; offset += read_size) {
+        if (offset >= limit) {
+            empty = true;
+            return true;
+        }
+        const platform::read_result got = read_block(scan.source, offset, block, read_size);
+        if (got < 0) return false;
+        if (got == 0) {
+            start = offset;
+            return true;
+        }
+        const std::size_t within =
+            static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(got), limit - offset));
+        if (const void* feed = std::memchr(block, line_feed, within)) {
+            start = offset + static_cast<std::uint64_t>(static_cast<const char*>(feed) - block) + 1;
+            break;
+        }
+        if (static_cast<std::size_t>(got) < read_size) {  // the end of the file, without a line feed
+            start = offset + static_cast<std::uint64_t>(got);
+            return true;
+        }
+    }
+    const pattern_set& rules = *scan.actions.patterns;
+    while (rules.has_then) {
+        line_at line;
+        if (!read_line_at(scan, storage, start, line)) return false;
+        if (!any_then_rule_matches(rules, line.text)) break;
+        start = line.next;
+        if (line.last) break;
+    }
+    return true;
+}
+
+// Scans chunk `index` with pattern rules into `result`: from its start to the next chunk's, each
+// found as above, or for the last chunk to the end of the file.
+void scan_pattern_chunk(parallel_scan& scan, capture_storage& storage, std::uint64_t index, chunk_result& result) {
+    const bool last = index + 1 == scan.chunk_count;
+    const std::uint64_t next_border = scan.border_of(index);
+    std::uint64_t begin = 0;
+    std::uint64_t end = UINT64_MAX;
+    bool empty = false;
+    bool next_empty = false;
+    if (!pattern_chunk_start(scan, storage, index, last ? UINT64_MAX : next_border, begin, empty) ||
+        (!empty && !last && !pattern_chunk_start(scan, storage, index + 1, UINT64_MAX, end, next_empty))) {
+        result.read_failed = true;
+        return;
+    }
+    result.begin = begin;
+    result.end = empty ? begin : end;
+    if (empty || begin >= end) return;
+    scan_context context = make_context(storage, scan.actions, result.list, result.lines, scan.options.finder);
+    context.at_data_start = index == 0;  // only the first chunk starts where the file does
+    ansi_state escapes = ansi_state::text;
+    for (std::uint64_t at = begin; at < end && !scan.stop.load(std::memory_order_relaxed);) {
+        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(scan.cut.block_size, end - at));
+        const std::size_t size = read_chunk_block(scan, at, storage, wanted, last, result);
+        if (result.read_failed) return;
+        if (size == 0 || scan_chunk_bytes(scan, context, escapes, storage.block.data(), size, result)) break;
+        at += size;
+    }
+    finish_scan(context);
+}
+
+void take_chunks(parallel_scan& scan, capture_storage& storage) {
+    for (;;) {
+        const std::uint64_t index = scan.next_chunk.fetch_add(1);
+        if (index >= scan.chunk_count) return;
+        chunk_result& result = scan.result_of(index);
+        bool empty = false;
+        {  // at most a ring of chunks ahead of the merge: memory stays fixed
+            std::unique_lock<std::mutex> held(scan.lock);
+            result.free_again.wait(held, [&] { return scan.stop.load() || index < scan.merged + scan.ring(); });
+            if (scan.stop.load()) return;
+            empty = known_empty(scan, index);
+        }
+        copy_records(result.list, scan.names);
+        result.lines = line_tally{};
+        result.data_ended = false;
+        result.met_file_end = false;
+        result.read_failed = false;
+        if (scan.actions.patterns != nullptr)
+            scan_pattern_chunk(scan, storage, index, result);
+        else if (!empty)
+            scan_chunk(scan, storage, index, result);
+        {
+            std::lock_guard<std::mutex> held(scan.lock);
+            result.ready = true;
+        }
+        scan.chunk_done.notify_one();
+    }
+}
+
+// A worker's whole life. Nothing may leave a thread by an exception: a worker that cannot go on
+// (the system refused it a lock, say) stops the scan, which then fails.
+void run_worker(parallel_scan& scan, capture_storage& storage) {
+    try {
+        take_chunks(scan, storage);
+    } catch (...) {
+        platform::note_out_of_resources();
+        scan.worker_failed.store(true);
+        scan.stop.store(true);
+        std::lock_guard<std::mutex> held(scan.lock);
+        scan.chunk_done.notify_one();
+    }
+}
+
+// Whether a chunk scanned with rows named by the scan met more new names than its list holds. The
+// events of such a name count in the totals only, but the name may be a row the run has from an
+// earlier chunk: the chunk is counted again in order, into the run's rows.
+bool rows_overflowed(const parallel_scan& scan, const monster_list& list, const chunk_result& result) {
+    // A run whose rows were all taken when the scan began can take no row from an earlier chunk.
+    return scan.actions.patterns != nullptr && list.named_by_scan && result.lines.past_row_events > 0 &&
+           scan.names.monster_count < max_rows;
+}
+
+// Counts the bytes of a chunk again, on the merging thread, into the run's records, as one
+// thread reading in order counts them; false when a read failed.
+bool count_chunk_again(parallel_scan& scan, capture_storage& storage, const chunk_result& result, monster_list& list,
+                       line_tally& lines) {
+    scan_context context = make_context(storage, scan.actions, list, lines, scan.options.finder);
+    context.at_data_start = result.begin == 0;
+    ansi_state escapes = ansi_state::text;
+    for (std::uint64_t at = result.begin; at < result.end;) {
+        const std::size_t wanted =
+            static_cast<std::size_t>(std::min<std::uint64_t>(scan.cut.block_size, result.end - at));
+        const platform::read_result got = read_block(scan.source, at, storage.block.data(), wanted);
+        if (got < 0) return false;
+        if (got == 0) break;
+        if (scan_read_block(context, escapes, scan.options.strip_ansi, storage.block.data(),
+                            static_cast<std::size_t>(got))) {
+            break;
+        }
+        at += static_cast<std::uint64_t>(got);
+    }
+    finish_scan(context);
+    return true;
+}
+
+// Merges the chunks in file order as they come: tallies up to the first byte 26 or the first end
+// of the file, and a read error only where neither came before it, exactly as one thread reading
+// from the start. `recount` is storage for a chunk counted again.
+scan_status merge_chunks(parallel_scan& scan, monster_list& list, line_tally& lines, progress_sink progress,
+                         capture_storage& recount) {
+    scan_status status = scan_status::complete;
+    for (std::uint64_t index = 0; index < scan.chunk_count; ++index) {
+        chunk_result& result = scan.result_of(index);
+        {
+            std::unique_lock<std::mutex> held(scan.lock);
+            while (!result.ready && !scan.worker_failed.load()) {
+                scan.chunk_done.wait_for(held, std::chrono::milliseconds(100));
+                if (progress.report != nullptr) progress.report(scan.bytes_scanned.load(), progress.context);
+            }
+        }
+        if (progress.report != nullptr) progress.report(scan.bytes_scanned.load(), progress.context);
+        if (!result.ready || result.read_failed) {
+            status = scan_status::read_failed;
+            break;
+        }
+        if (!rows_overflowed(scan, list, result)) {
+            add_tallies(list, lines, result.list, result.lines);
+        } else if (!count_chunk_again(scan, recount, result, list, lines)) {
+            status = scan_status::read_failed;
+            break;
+        }
+        if (result.data_ended || result.met_file_end) break;
+        {
+            std::lock_guard<std::mutex> held(scan.lock);
+            result.ready = false;
+            ++scan.merged;
+        }
+        result.free_again.notify_all();
+    }
+    {
+        std::lock_guard<std::mutex> held(scan.lock);
+        scan.stop.store(true);
+    }
+    for (std::uint64_t slot = 0; slot < scan.ring(); ++slot) scan.result_of(slot).free_again.notify_all();
+    return status;
+}
+
+// The kept blocks serve one parallel scan at a time.
+std::mutex kept_blocks_lock;
+
+// The names of `list` with fresh records, each result's start: the list itself may hold the
+// tallies of earlier captures. Under kept_blocks_lock.
+const monster_list& fresh_records(const monster_list& list) {
+    static monster_list fresh{monster_list::rows_made_as_used{}};
+    copy_records(fresh, list);
+    reset_records(fresh);
+    return fresh;
+}
+
+// No result slot is ready or queued: an earlier scan may have left some so.
+void clear_slots(std::span<worker_blocks* const> blocks) {
+    for (worker_blocks* worker : blocks) {
+        for (chunk_result& result : worker->results) {
+            result.ready = false;
+            result.queued = false;
+        }
+    }
+}
+
+// Starts a thread running `work(storage)` for each worker's blocks, as many as the system lets;
+// returns how many run. They start with every signal blocked: a Ctrl-C is handled on the
+// calling thread, where progress is shown.
+template <typename Work>
+std::size_t start_workers(std::array<std::thread, max_scan_workers>& threads, std::span<worker_blocks* const> blocks,
+                          Work work) {
+    platform::signals_held quiet;
+    std::size_t running = 0;
+    for (worker_blocks* worker : blocks) {
+        try {
+            threads[running] = std::thread(work, std::ref(worker->storage));
+            ++running;
+        } catch (const std::exception&) {  // out of threads or memory (a process limit): those there are
+            break;
+        }
+    }
+    return running;
+}
+
+// The blocks of up to `wanted` workers, made the first time they are needed and kept; fewer when
+// memory for more cannot be had. Under kept_blocks_lock.
+std::span<worker_blocks* const> blocks_for(int wanted) {
+    static std::array<worker_blocks*, max_scan_workers> kept{};
+    int had = 0;
+    for (; had < wanted; ++had) {
+        worker_blocks*& blocks = kept[static_cast<std::size_t>(had)];
+        if (faults::planned_failure(faults::fault_point::allocate)) break;
+        if (blocks == nullptr) blocks = new (std::nothrow) worker_blocks;
+        if (blocks == nullptr) break;
+    }
+    return std::span<worker_blocks* const>(kept.data(), static_cast<std::size_t>(had));
+}
+
+}  // namespace
+
+chunking chunking_for(std::uint64_t size, int workers) {
+    constexpr std::uint64_t smallest = 1 << 20;
+    constexpr std::uint64_t largest = 64 << 20;
+    std::uint64_t chunk = size / (static_cast<std::uint64_t>(workers) * 8);  // a few chunks a thread evens them out
+    chunk = std::clamp(chunk, smallest, largest);
+    chunk = (chunk + capture_block_size - 1) / capture_block_size * capture_block_size;
+    return chunking{static_cast<std::size_t>(chunk), capture_block_size};
+}
+
+scan_status scan_in_parallel(const positional_source& source, std::uint64_t size, int workers, chunking cut,
+                             const action_table& actions, monster_list& list, line_tally& lines, scan_options options,
+                             progress_sink progress, capture_storage& recount, bool& started) {
+    started = false;
+    const std::uint64_t chunk_count = std::max<std::uint64_t>(1, (size + cut.chunk_size - 1) / cut.chunk_size);
+    workers = static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(workers), chunk_count));
+    std::lock_guard<std::mutex> blocks_held(kept_blocks_lock);
+    std::span<worker_blocks* const> blocks = blocks_for(workers);
+    if (blocks.empty()) return scan_status::complete;  // not one: the caller scans on this thread instead
+    parallel_scan scan{source, actions, fresh_records(list), options, cut, chunk_count, blocks, {}, {}, {}, {}, {}, {},
+                       0,      {}};
+    clear_slots(blocks);
+    std::array<std::thread, max_scan_workers> threads;
+    const std::size_t running =
+        start_workers(threads, blocks, [&scan](capture_storage& storage) { run_worker(scan, storage); });
+    if (running == 0) return scan_status::complete;
+    started = true;
+    scan_status status = merge_chunks(scan, list, lines, progress, recount);
+    for (std::size_t worker = 0; worker < running; ++worker) threads[worker].join();
+    return status;
+}
+
+namespace {
+
+// Everything the threads of one side-by-side scan share.
+struct side_by_side {
+    const action_table& actions;
+    const monster_list& names;
+    scan_options options;
+    std::span<worker_blocks* const> blocks;
+    std::mutex lock;
+    std::condition_variable queued;  // workers wait on it for a capture
+    std::condition_variable done;    // the caller waits on it for the next one in order
+    bool stop = false;               // under `lock`
+
+    std::uint64_t ring() const { return blocks.size() * results_per_worker; }
+    chunk_result& slot_of(int capture) { return ring_slot(blocks, static_cast<std::uint64_t>(capture)); }
+};
+
+// Scans one whole capture, from where it stands to its end, with the one-thread scan.
+void scan_whole(side_by_side& scan, capture_storage& storage, chunk_result& result) {
+    copy_records(result.list, scan.names);
+    result.lines = line_tally{};
+    scan_options one_thread = scan.options;
+    one_thread.jobs = 1;
+    result.read_failed = scan_capture_file(result.file, storage, scan.actions, result.list, result.lines, one_thread) ==
+                         scan_status::read_failed;
+    if (result.read_failed) std::strncpy(result.failure.data(), platform::failure_reason(), result.failure.size() - 1);
+}
+
+// The queued capture that comes first, or null. Under `lock`.
+chunk_result* first_queued(side_by_side& scan) {
+    chunk_result* first = nullptr;
+    for (std::uint64_t slot = 0; slot < scan.ring(); ++slot) {
+        chunk_result& result = ring_slot(scan.blocks, slot);
+        if (result.queued && (first == nullptr || result.capture < first->capture)) first = &result;
+    }
+    return first;
+}
+
+void take_captures(side_by_side& scan, capture_storage& storage) {
+    for (;;) {
+        chunk_result* result = nullptr;
+        {
+            std::unique_lock<std::mutex> held(scan.lock);
+            scan.queued.wait(held, [&] { return scan.stop || (result = first_queued(scan)) != nullptr; });
+            if (result == nullptr) return;
+            result->queued = false;
+        }
+        scan_whole(scan, storage, *result);
+        {
+            std::lock_guard<std::mutex> held(scan.lock);
+            result->ready = true;
+        }
+        scan.done.notify_all();
+    }
+}
+
+void run_side_by_side_worker(side_by_side& scan, capture_storage& storage) {
+    try {
+        take_captures(scan, storage);
+    } catch (...) {  // a lock refused: the captures it would have taken are failed reads
+        platform::note_out_of_resources();
+        std::lock_guard<std::mutex> held(scan.lock);
+        while (chunk_result* result = first_queued(scan)) {
+            result->queued = false;
+            result->read_failed = true;
+            std::strncpy(result->failure.data(), platform::failure_reason(), result->failure.size() - 1);
+            result->ready = true;
+        }
+        scan.done.notify_all();
+    }
+}
+
+}  // namespace
+
+int scan_side_by_side(const capture_feed& feed, int workers, const action_table& actions, const monster_list& names,
+                      scan_options options) {
+    std::lock_guard<std::mutex> blocks_held(kept_blocks_lock);
+    std::span<worker_blocks* const> blocks = blocks_for(std::clamp(workers, 1, max_scan_workers));
+    if (blocks.empty()) return feed.first;
+    side_by_side scan{actions, fresh_records(names), options, blocks, {}, {}, {}, false};
+    clear_slots(blocks);
+    std::array<std::thread, max_scan_workers> threads;
+    const std::size_t running =
+        start_workers(threads, blocks, [&scan](capture_storage& storage) { run_side_by_side_worker(scan, storage); });
+    if (running == 0) return feed.first;
+    const auto ahead = static_cast<int>(std::min<std::uint64_t>(scan.ring(), 1 << 20));
+    int next_open = feed.first;
+    int next_take = feed.first;
+    int end = feed.count;
+    while (next_take < end) {
+        for (; next_open < end && next_open - next_take < ahead; ++next_open) {
+            platform::file_handle file;
+            if (feed.open(feed.context, next_open, file) != capture_open::opened) {
+                end = next_open;
+                break;
+            }
+            chunk_result& result = scan.slot_of(next_open);
+            {
+                std::lock_guard<std::mutex> held(scan.lock);
+                result.file = file;
+                result.capture = next_open;
+                result.ready = false;
+                result.queued = true;
+            }
+            scan.queued.notify_one();
+        }
+        if (next_take >= end) break;
+        chunk_result& result = scan.slot_of(next_take);
+        {
+            std::unique_lock<std::mutex> held(scan.lock);
+            while (!scan.done.wait_for(held, std::chrono::milliseconds(100), [&] { return result.ready; })) {
+                if (feed.waiting != nullptr) feed.waiting(feed.context);
+            }
+        }
+        const bool go_on = feed.take(feed.context, next_take, result.file,
+                                     result.read_failed ? scan_status::read_failed : scan_status::complete, result.list,
+                                     result.lines, result.failure.data());
+        ++next_take;
+        if (!go_on) end = next_take;
+    }
+    // Captures opened beyond where the feed ended: their scans end, then they are closed.
+    for (int capture = next_take; capture < next_open; ++capture) {
+        chunk_result& result = scan.slot_of(capture);
+        std::unique_lock<std::mutex> held(scan.lock);
+        scan.done.wait(held, [&] { return result.ready; });
+        held.unlock();
+        feed.drop(feed.context, capture, result.file);
+    }
+    {
+        std::lock_guard<std::mutex> held(scan.lock);
+        scan.stop = true;
+    }
+    scan.queued.notify_all();
+    for (std::size_t worker = 0; worker < running; ++worker) threads[worker].join();
+    return next_take < end ? next_take : end;
+}
+
+}  // namespace braxmore

@@ -1,0 +1,572 @@
+#include "analysis/scan/pattern_scan.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "analysis/rules/actions.hpp"
+#include "analysis/rules/damage.hpp"
+#include "analysis/rules/search.hpp"
+#include "sys/textbytes.hpp"
+
+namespace braxmore {
+namespace {
+
+constexpr std::size_t carried_capacity = longest_matched_line + 1;  // and a carriage return after
+
+const pattern_rule& rule_at(const pattern_set& set, int index) { return set.rules[static_cast<std::size_t>(index)]; }
+
+std::uint32_t name_hash(std::string_view name) {
+    std::uint32_t hash = 2166136261U;
+    for (const char byte : name) hash = (hash ^ static_cast<unsigned char>(byte)) * 16777619U;
+    return hash;
+}
+
+constexpr std::size_t slot_mask = std::tuple_size_v<decltype(capture_storage::row_slots)> - 1;
+static_assert((slot_mask & (slot_mask + 1)) == 0 && slot_mask + 1 >= 2 * max_rows);
+
+// The slot of `name` (with hash `hash`) in the row index: its row's, or the free one where it
+// would go.
+std::size_t slot_of(const scan_context& context, std::string_view name, std::uint32_t hash) {
+    const auto& slots = context.storage.row_slots;
+    for (std::size_t slot = hash & slot_mask;; slot = (slot + 1) & slot_mask) {
+        const std::int16_t row = slots[slot];
+        if (row < 0) return slot;
+        const auto& stored = context.list.monsters[static_cast<std::size_t>(row)].monster_name;
+        // `name` is at most text_size - 1 bytes: the stored one is the same when it ends there.
+        if (context.storage.row_hashes[slot] == hash && stored[name.size()] == 0 &&
+            std::memcmp(stored.data(), name.data(), name.size()) == 0) {
+            return slot;
+        }
+    }
+}
+
+// The row named `name` (cut to what a row holds: up to a zero byte, at most text_size - 1
+// bytes), added when there is none and a row is free; -1 when none is.
+int row_for_name(scan_context& context, std::string_view name) {
+    name = name.substr(0, std::min(name.find('\0'), text_size - 1));
+    const std::uint32_t hash = name_hash(name);
+    const std::size_t slot = slot_of(context, name, hash);
+    std::int16_t& row = context.storage.row_slots[slot];
+    if (row >= 0) return row;
+    monster_list& list = context.list;
+    if (list.monster_count == max_rows) return -1;
+    context.storage.row_hashes[slot] = hash;
+    row = list.monster_count;
+    add_row(list, name);
+    return row;
+}
+
+bool is_word_byte(char byte) {
+    return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
+}
+
+// Whether the `length` bytes at `place` of `text` stand as a word: no ASCII letter or digit
+// right before or after them, so that "orc" is found in "the orc's axe" and not in "sorcerer".
+bool stands_as_word(std::string_view text, std::size_t place, std::size_t length) {
+    const std::size_t after = place + length;
+    return (place == 0 || !is_word_byte(text[place - 1])) && (after >= text.size() || !is_word_byte(text[after]));
+}
+
+// The names below index `best` (all when it is 64 or more).
+std::uint64_t below(int best) { return best >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << best) - 1; }
+
+// The index of the first listed name that stands as a word in `text`, or -1. Each place is a candidate
+// only for the names that begin with its two bytes, and only for those before the best found.
+int listed_row(const scan_context& context, std::string_view text) {
+    const listed_names& names = context.pattern.names;
+    const monster_list& list = context.list;
+    int best = names.empty >= 0 ? names.empty : list.monster_count;
+    for (std::size_t place = 0; place < text.size() && best > 0; ++place) {
+        const auto byte = static_cast<unsigned char>(text[place]);
+        const std::uint64_t seconds =
+            place + 1 < text.size() ? names.second[static_cast<unsigned char>(text[place + 1])] : names.one_byte;
+        for (std::uint64_t candidates = names.first[byte] & seconds & below(best); candidates != 0;
+             candidates &= candidates - 1) {
+            const int index = std::countr_zero(candidates);
+            const std::string_view name = name_of(list.monsters[static_cast<std::size_t>(index)]);
+            if (text.substr(place).starts_with(name) && stands_as_word(text, place, name.size())) {
+                best = index;  // the lowest candidate: those after it are no better
+                break;
+            }
+        }
+    }
+    return best < list.monster_count ? best : -1;
+}
+
+// listed_row of a whole line the vector search classified: its first listed name found anywhere
+// is the answer when it stands as a word at its first place (no name before it in the list stands
+// anywhere); else the line is searched name by name.
+int listed_row_of_found_line(const scan_context& context, const found_line& line, std::string_view text) {
+    if (line.monster < 0 || line.monster == context.pattern.names.empty) return line.monster;
+    const std::string_view name = name_of(context.list.monsters[static_cast<std::size_t>(line.monster)]);
+    if (line.name_place != no_name_place && stands_as_word(text, line.name_place, name.size())) return line.monster;
+    return listed_row(context, text);
+}
+
+// Sorts the list's names by their first two bytes for listed_row.
+void index_listed_names(scan_context& context) {
+    listed_names& names = context.pattern.names;
+    names = listed_names{};
+    for (int index = 0; index < context.list.monster_count; ++index) {
+        const std::string_view name = name_of(context.list.monsters[static_cast<std::size_t>(index)]);
+        const std::uint64_t bit = std::uint64_t{1} << index;
+        if (name.empty()) {
+            if (names.empty < 0) names.empty = index;
+            continue;
+        }
+        names.first[static_cast<unsigned char>(name[0])] |= bit;
+        if (name.size() == 1) {
+            names.one_byte |= bit;
+            for (std::uint64_t& any_second : names.second) any_second |= bit;
+        } else {
+            names.second[static_cast<unsigned char>(name[1])] |= bit;
+        }
+    }
+}
+
+void add_damage_event(damage_tally& into, const pattern_event& event) {
+    if (event.has_damage) {
+        add_damage(into, event.damage);
+    } else {
+        ++into.count;
+    }
+}
+
+// Adds an event to its row, or past the rows to the totals only.
+void add_pattern_event(scan_context& context, const pattern_event& event) {
+    event_tally& record =
+        event.row >= 0 ? context.list.monsters[static_cast<std::size_t>(event.row)].events : context.list.past_rows;
+    if (event.row < 0) ++context.lines.past_row_events;
+    switch (event.kind) {
+        case miss: ++record.misses; break;
+        case hit: add_damage_event(record.hits, event); break;
+        case crit: add_damage_event(record.crits, event); break;
+        case backstab: add_damage_event(record.backstabs, event); break;
+        default: ++record.missed_backstabs; break;
+    }
+}
+
+// A line that matched rule `index` counts as one of its kind in the line counts.
+void count_rule_line(scan_context& context, int index) {
+    ++context.lines.text_lines;
+    ++context.lines.kind_lines[static_cast<std::size_t>(rule_at(*context.patterns, index).kind)];
+    ++context.lines.rule_lines[static_cast<std::size_t>(index)];
+}
+
+void explain_line(const scan_context& context, std::string_view text, bool cut, const line_verdict& verdict) {
+    const explain_sink* sink = context.pattern.explain;
+    if (sink == nullptr) return;
+    const explained_line line{context.pattern.line_number, text, verdict, cut, context.pattern.whole_length};
+    sink->line(line, sink->context);
+}
+
+std::string_view row_name(const scan_context& context, int row, std::string_view otherwise) {
+    return row >= 0 ? name_of(context.list.monsters[static_cast<std::size_t>(row)]) : otherwise;
+}
+
+// Hands a line that matched rule `index` to the explain sink: the event it counted, or why none.
+void explain_rule_line(const scan_context& context, std::string_view text, bool cut, int index,
+                       const pattern_event& event, bool counted, const rule_match& match) {
+    line_verdict verdict;
+    verdict.text_kind = event.kind;
+    verdict.rule = index;
+    verdict.monster_text = match.monster;
+    if (!counted) {
+        verdict.outcome = line_outcome::no_monster;
+    } else {
+        verdict.kind = event.kind;
+        verdict.monster = event.row;
+        verdict.damage = event.damage;
+        verdict.has_damage = event.has_damage;
+        verdict.monster_text = row_name(context, event.row, match.monster);
+    }
+    explain_line(context, text, cut, verdict);
+}
+
+// Tries the then rules on the line after an event: the first that matches turns the event and
+// uses the line up. The event is added either way.
+bool turn_event(scan_context& context, std::string_view text, bool cut) {
+    const pattern_set& set = *context.patterns;
+    pattern_event& event = context.pattern.event;
+    context.pattern.pending = false;
+    rule_match match;
+    for (int index = 0; index < set.rule_count; ++index) {
+        const pattern_rule& rule = rule_at(set, index);
+        if (!rule.then || !match_rule(set, rule, text, match)) continue;
+        count_rule_line(context, index);
+        event.kind = rule.kind;
+        if (rule.has_damage) {
+            event.damage = match.damage;
+            event.has_damage = true;
+        }
+        add_pattern_event(context, event);
+        if (context.pattern.explain != nullptr) {
+            line_verdict verdict;
+            verdict.text_kind = verdict.kind = event.kind;
+            verdict.monster = event.row;
+            verdict.damage = event.damage;
+            verdict.has_damage = event.has_damage;
+            verdict.rule = index;
+            verdict.monster_text = row_name(context, event.row, "");
+            verdict.turned_line = event.line_number;
+            explain_line(context, text, cut, verdict);
+        }
+        return true;
+    }
+    add_pattern_event(context, event);
+    return false;
+}
+
+// Whether the finder's text of `slot` stands in a found line, looked for once a line.
+bool slot_text_in(const scan_context& context, std::string_view text, int slot, unsigned& looked_at, unsigned& found) {
+    const unsigned bit = 1U << slot;
+    if ((looked_at & bit) == 0) {
+        looked_at |= bit;
+        const padded_text& wanted = context.texts.text[static_cast<std::size_t>(slot)];
+        if (text.find(std::string_view(wanted.bytes, wanted.length)) != std::string_view::npos) found |= bit;
+    }
+    return (found & bit) != 0;
+}
+
+// Counts one line: a then rule's turn of the event before it, or the first other rule that
+// matches it.
+// A rule whose longest literal part stands in a slot before `first_slot` is not tried: the
+// finder found none of those in the line.
+void count_pattern_line(scan_context& context, std::string_view text, bool cut, int first_slot = 0,
+                        const found_line* found = nullptr) {
+    if (context.pattern.pending && turn_event(context, text, cut)) return;
+    const pattern_set& set = *context.patterns;
+    rule_match match;
+    unsigned slots_looked_at = 0;  // of a found line: the finder's texts looked for in it, and found
+    unsigned slots_found = 0;
+    for (int index = 0; index < set.rule_count; ++index) {
+        const pattern_rule& rule = rule_at(set, index);
+        const int slot = context.pattern.anchor_slot[static_cast<std::size_t>(index)];
+        if (rule.then || slot < first_slot) continue;
+        if (found != nullptr && slot > first_slot && !slot_text_in(context, text, slot, slots_looked_at, slots_found)) {
+            continue;  // the line holds not even the text the rule's literal holds
+        }
+        if (!match_rule(set, rule, text, match)) continue;
+        count_rule_line(context, index);
+        const int row = context.list.named_by_scan ? row_for_name(context, match.monster)
+                        : !rule.has_monster && found != nullptr && found->classified
+                            ? listed_row_of_found_line(context, *found, text)
+                            : listed_row(context, match.monster);
+        const bool counted = row >= 0 || context.list.named_by_scan;
+        const bool carries = rule.has_damage && rule.kind != miss && rule.kind != missed_backstab;
+        const pattern_event event{row, rule.kind, carries ? match.damage : 0, carries, context.pattern.line_number};
+        if (!counted) {
+            ++context.lines.no_monster;
+        } else if (set.has_then) {
+            context.pattern.event = event;
+            context.pattern.pending = true;
+        } else {
+            add_pattern_event(context, event);
+        }
+        if (context.pattern.explain != nullptr) explain_rule_line(context, text, cut, index, event, counted, match);
+        return;
+    }
+}
+
+// Counts the line in [begin, end), `end` at its line feed.
+void count_line_at(scan_context& context, const char* begin, const char* end, int first_slot = 0,
+                   const found_line* found = nullptr) {
+    bool cut = false;
+    const std::string_view text = matched_text(begin, static_cast<std::size_t>(end - begin), cut);
+    context.pattern.whole_length =
+        static_cast<std::uint64_t>(end - begin) - (begin != end && end[-1] == carriage_return ? 1 : 0);
+    count_pattern_line(context, text, cut, first_slot, found);
+    ++context.pattern.line_number;
+}
+
+const char* line_feed_in(const char* begin, const char* end) {
+    return static_cast<const char*>(std::memchr(begin, line_feed, static_cast<std::size_t>(end - begin)));
+}
+
+// Every line of [begin, end) in turn; `end` is just after a line feed.
+void count_each_line(scan_context& context, const char* begin, const char* end) {
+    while (begin < end) {
+        const char* feed = line_feed_in(begin, end);
+        count_line_at(context, begin, feed);
+        begin = feed + 1;
+    }
+}
+
+// Only a line that holds the longest literal part of a rule can match it: each rule's is looked
+// for in the block, and only the lines where one stands are tried, in order. The place each was
+// last found at is kept until the lines before it are done. The line right after an event is
+// always tried, for the then rules.
+void count_searched_lines(scan_context& context, const char* begin, const char* end) {
+    const pattern_set& set = *context.patterns;
+    std::array<const char*, max_rules> found{};
+    for (const char* at = begin; at < end;) {
+        if (context.pattern.pending) {
+            const char* feed = line_feed_in(at, end);
+            count_line_at(context, at, feed);
+            at = feed + 1;
+            continue;
+        }
+        const char* first = end;
+        for (int index = 0; index < set.rule_count; ++index) {
+            const pattern_rule& rule = rule_at(set, index);
+            if (rule.then) continue;
+            const char*& place = found[static_cast<std::size_t>(index)];
+            if (place == nullptr || place < at) {
+                const std::size_t offset =
+                    find_text_anchored(std::string_view(at, static_cast<std::size_t>(end - at)), anchor_of(set, rule),
+                                       context.pattern.anchor_pick[static_cast<std::size_t>(index)]);
+                place = offset == std::string_view::npos ? end : at + offset;
+            }
+            first = std::min(first, place);
+        }
+        if (first == end) return;
+        const char* line_begin = first;
+        while (line_begin > at && line_begin[-1] != line_feed) --line_begin;
+        const char* feed = line_feed_in(first, end);
+        count_line_at(context, line_begin, feed);
+        at = feed + 1;
+    }
+}
+
+// The same with the vector finder looking for the rules' longest literal parts. A line it did not
+// stop in can hold none, so it can only be the line after an event, for a then rule: that one
+// is tried before the next line found.
+void count_found_pattern_lines(scan_context& context, const char* begin, const char* end) {
+    found_line* const found_lines = context.storage.found_lines.data();
+    const char* done = begin;  // the lines before it are counted
+    for (const char* search = begin;;) {
+        if (context.pattern.pending && done < end) {
+            const char* feed = line_feed_in(done, end);
+            count_line_at(context, done, feed);
+            done = feed + 1;
+            search = std::max(search, done);
+            continue;
+        }
+        if (search >= end) return;
+        int found = 0;
+        bool escapes = false;  // counted for the whole block before the pattern scan
+        search = context.finder(context.texts, context.storage.names, search, end, longest_matched_line, found_lines,
+                                found, escapes);
+        for (int index = 0; index < found; ++index) {
+            const found_line& line = found_lines[index];
+            if (line.begin < done) continue;  // counted already, as the line after an event
+            if (context.pattern.pending && done < line.begin) count_line_at(context, done, line_feed_in(done, end));
+            count_line_at(context, line.begin, line.end, line.classified ? line.kind : 0, &line);
+            done = line.end + 1;
+        }
+    }
+}
+
+// Keeps the bytes of a line that runs across blocks, as many as can be matched.
+void carry(scan_context& context, const char* data, std::size_t size) {
+    pattern_progress& progress = context.pattern;
+    const std::size_t kept = std::min(size, carried_capacity - progress.carried_kept);
+    std::memcpy(context.storage.carried_line.data() + progress.carried_kept, data, kept);
+    progress.carried_kept += kept;
+    progress.carried_all += size;
+    if (size > 0) progress.carried_last = data[size - 1];
+    progress.carrying = true;
+}
+
+// Counts the carried line, at its line feed or, as a last line, with every character.
+void count_carried_line(scan_context& context, bool at_line_feed) {
+    pattern_progress& progress = context.pattern;
+    const char* text = context.storage.carried_line.data();
+    bool cut = false;
+    std::string_view line;
+    if (progress.carried_all > carried_capacity) {  // longer than can be matched whatever it ends with
+        line = std::string_view(text, longest_matched_line);
+        cut = true;
+    } else if (at_line_feed) {
+        line = matched_text(text, progress.carried_kept, cut);
+    } else {
+        cut = progress.carried_kept > longest_matched_line;
+        line = std::string_view(text, std::min(progress.carried_kept, longest_matched_line));
+    }
+    progress.whole_length = progress.carried_all - (at_line_feed && progress.carried_last == carriage_return ? 1 : 0);
+    count_pattern_line(context, line, cut);
+    ++progress.line_number;
+    progress.carrying = false;
+    progress.carried_kept = 0;
+    progress.carried_all = 0;
+}
+
+// The text the vector search looks for on behalf of rule `index`: its longest literal part, or
+// the shortest other rule's that stands inside it, since every line that holds the one holds the
+// other: so rules that begin alike ("You swing at the {monster}, but miss!", "You swing at
+// {monster}!") share one text, and more files fit the search's few texts.
+std::string_view finder_text_of(const pattern_set& set, int index) {
+    std::string_view text = anchor_of(set, rule_at(set, index));
+    const std::string_view own = text;
+    for (int other = 0; other < set.rule_count; ++other) {
+        const pattern_rule& rule = rule_at(set, other);
+        if (rule.then) continue;
+        const std::string_view candidate = anchor_of(set, rule);
+        if (candidate.size() < text.size() && own.find(candidate) != std::string_view::npos) text = candidate;
+    }
+    return text;
+}
+
+// Bytes two texts begin with alike.
+std::size_t common_start(std::string_view a, std::string_view b) {
+    std::size_t length = 0;
+    while (length < a.size() && length < b.size() && a[length] == b[length]) ++length;
+    return length;
+}
+
+// Shortest beginning that texts put together for the vector search may have: a shorter one would
+// stop the search at nearly every line.
+constexpr std::size_t shortest_shared_start = 3;
+
+// Puts together, while `texts` are more than `room`, the two that begin alike the longest, as that
+// beginning: a line that holds either holds it. False when no two begin alike enough.
+bool fit_texts(std::array<std::string_view, max_rules>& texts, int& count, int room) {
+    while (count > room) {
+        int first = -1;
+        int second = -1;
+        std::size_t longest = 0;
+        for (int a = 0; a < count; ++a) {
+            for (int b = a + 1; b < count; ++b) {
+                const std::size_t shared =
+                    common_start(texts[static_cast<std::size_t>(a)], texts[static_cast<std::size_t>(b)]);
+                if (shared > longest) {
+                    longest = shared;
+                    first = a;
+                    second = b;
+                }
+            }
+        }
+        if (longest < shortest_shared_start) return false;
+        texts[static_cast<std::size_t>(first)] = texts[static_cast<std::size_t>(first)].substr(0, longest);
+        texts[static_cast<std::size_t>(second)] = texts[static_cast<std::size_t>(--count)];
+        for (int other = count - 1; other >= 0; --other) {  // a text now there twice is kept once
+            if (other != first && texts[static_cast<std::size_t>(other)] == texts[static_cast<std::size_t>(first)]) {
+                texts[static_cast<std::size_t>(other)] = texts[static_cast<std::size_t>(--count)];
+            }
+        }
+    }
+    return true;
+}
+
+// The texts the vector finder looks for: each rule's finder_text_of, each once, put together by
+// their beginnings where more than the finder holds; each rule's slot is that of the longest text
+// standing inside its own. False when they do not fit the finder.
+bool prepare_vector_search(scan_context& context) {
+    const pattern_set& set = *context.patterns;
+    finder_texts& texts = context.texts;
+    texts = finder_texts{};
+    std::array<std::string_view, max_rules> wanted;
+    int count = 0;
+    for (int index = 0; index < set.rule_count; ++index) {
+        if (rule_at(set, index).then) continue;
+        const std::string_view text = finder_text_of(set, index);
+        // A line's text as the finder bounds it ends before a carriage return that a line feed
+        // follows: a text holding one is left to the line-by-line path.
+        if (text.find(carriage_return) != std::string_view::npos) return false;
+        if (std::find(wanted.begin(), wanted.begin() + count, text) == wanted.begin() + count) {
+            wanted[static_cast<std::size_t>(count++)] = text;
+        }
+    }
+    if (!fit_texts(wanted, count, static_cast<int>(std::size(texts.text)))) return false;
+    for (int slot = 0; slot < count; ++slot) {
+        const std::string_view text = wanted[static_cast<std::size_t>(slot)];
+        if (text.size() > text_size - 1) return false;
+        pad_text(texts.text[static_cast<std::size_t>(slot)], text);
+        texts.kind[static_cast<std::size_t>(slot)] = slot;
+    }
+    texts.count = count;
+    for (int index = 0; index < set.rule_count; ++index) {
+        if (rule_at(set, index).then) continue;
+        const std::string_view own = finder_text_of(set, index);
+        int best = -1;
+        for (int slot = 0; slot < count; ++slot) {
+            const std::string_view text = wanted[static_cast<std::size_t>(slot)];
+            if (own.find(text) != std::string_view::npos &&
+                (best < 0 || text.size() > wanted[static_cast<std::size_t>(best)].size())) {
+                best = slot;
+            }
+        }
+        context.pattern.anchor_slot[static_cast<std::size_t>(index)] = best;
+    }
+    pad_text(texts.marker, damage_marker);
+    pad_text(texts.common, common_beginning(texts));
+    // A list's names go to the vector name search too: for a rule without {monster}, whose
+    // monster text is the whole line, its answer stands for the name search of the line.
+    static const monster_list no_names{monster_list::rows_made_as_used{}};
+    prepare_names(context.storage.names, context.list.named_by_scan ? no_names : context.list, texts);
+    return texts.count > 0;
+}
+
+}  // namespace
+
+std::string_view matched_text(const char* begin, std::size_t length, bool& cut) {
+    if (length > 0 && begin[length - 1] == carriage_return) --length;
+    cut = length > longest_matched_line;
+    return std::string_view(begin, cut ? longest_matched_line : length);
+}
+
+void start_pattern_scan(scan_context& context, line_finder finder) {
+    const pattern_set& set = *context.patterns;
+    for (int index = 0; index < set.rule_count; ++index) {
+        context.pattern.anchor_pick[static_cast<std::size_t>(index)] =
+            static_cast<std::uint32_t>(rarest_index(anchor_of(set, rule_at(set, index))));
+    }
+    context.pattern.anchor_slot.fill(0);
+    context.finder = finder != nullptr && prepare_vector_search(context) ? finder : nullptr;
+    if (context.finder == nullptr) context.pattern.anchor_slot.fill(0);
+    auto& slots = context.storage.row_slots;
+    slots.fill(-1);
+    if (!context.list.named_by_scan) {
+        index_listed_names(context);
+        return;
+    }
+    for (int row = 0; row < context.list.monster_count; ++row) {
+        const std::string_view name = name_of(context.list.monsters[static_cast<std::size_t>(row)]);
+        const std::uint32_t hash = name_hash(name);
+        const std::size_t slot = slot_of(context, name, hash);
+        slots[slot] = static_cast<std::int16_t>(row);
+        context.storage.row_hashes[slot] = hash;
+    }
+}
+
+void scan_pattern_block(scan_context& context, const char* data, std::size_t size) {
+    const char* at = data;
+    const char* end = data + size;
+    if (context.pattern.carrying) {
+        const char* feed = line_feed_in(at, end);
+        carry(context, at, static_cast<std::size_t>((feed != nullptr ? feed : end) - at));
+        if (feed == nullptr) return;
+        count_carried_line(context, true);
+        at = feed + 1;
+    }
+    if (const char* feed = last_line_end(at, end)) {
+        const char* last = feed + 1;
+        if (context.pattern.explain != nullptr)
+            count_each_line(context, at, last);
+        else if (context.finder != nullptr)
+            count_found_pattern_lines(context, at, last);
+        else
+            count_searched_lines(context, at, last);
+        at = last;
+    }
+    if (at < end) carry(context, at, static_cast<std::size_t>(end - at));
+}
+
+void drop_pattern_lines(scan_context& context) {
+    context.pattern.pending = false;
+    context.pattern.carrying = false;
+    context.pattern.carried_kept = 0;
+    context.pattern.carried_all = 0;
+    context.pattern.line_number = 1;
+}
+
+void finish_pattern_scan(scan_context& context) {
+    if (context.pattern.carrying) count_carried_line(context, false);
+    if (context.pattern.pending) {
+        context.pattern.pending = false;
+        add_pattern_event(context, context.pattern.event);
+    }
+}
+
+}  // namespace braxmore

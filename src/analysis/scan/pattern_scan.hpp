@@ -1,0 +1,32 @@
+// The capture scan with a pattern file's rules: whole lines, each tried against the rules in file
+// order; an event waits for the next line when a then rule could turn it.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "analysis/rules/patterns.hpp"
+#include "analysis/scan/scan_context.hpp"
+
+namespace braxmore {
+
+/// Readies a context whose `patterns` are set: the rows the list has, and the search for the
+/// rules' longest literal parts, with `finder` when it can take them (null: without a vector
+/// finder).
+void start_pattern_scan(scan_context& context, line_finder finder);
+
+/// Counts the lines of a block, the text-file rule applied; a line may run on into the next one.
+void scan_pattern_block(scan_context& context, const char* data, std::size_t size);
+
+/// Counts the line in progress, if any (with every character), and the event held back.
+void finish_pattern_scan(scan_context& context);
+
+/// Drops the line in progress and the event held back, as when the capture starts over.
+void drop_pattern_lines(scan_context& context);
+
+/// The text of a line rules are matched on, given its bytes before the line feed: without a
+/// carriage return right before it, and its first longest_matched_line bytes when longer
+/// (`cut` then true).
+std::string_view matched_text(const char* begin, std::size_t length, bool& cut);
+
+}  // namespace braxmore

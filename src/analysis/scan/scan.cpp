@@ -1,0 +1,506 @@
+#include "analysis/scan/scan.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "analysis/lines/ansi.hpp"
+#include "analysis/rules/classify.hpp"
+#include "analysis/rules/damage.hpp"
+#include "analysis/scan/parallel_scan.hpp"
+#include "analysis/scan/pattern_scan.hpp"
+#include "analysis/scan/scan_context.hpp"
+#include "analysis/vector/finder.hpp"
+#include "sys/textbytes.hpp"
+
+namespace braxmore {
+namespace {
+
+// Bytes before the line feed of the longest line a line read takes whole.
+constexpr std::size_t longest_whole_line = line_buffer_size - 2;
+
+// The kernels a scan is to use: the chosen ones, or those a test asked for by width (with no
+// finder when this processor does not run them).
+vector_kernels kernels_for(scan_finder choice) {
+    if (choice == scan_finder::automatic) return chosen_kernels();
+    const std::array<vector_kernels, 3> built = runnable_kernels();
+    return choice == scan_finder::narrow ? built[0] : choice == scan_finder::wide ? built[1] : built[2];
+}
+
+void count_piece(scan_context& context) {
+    piece_builder& piece = context.storage.piece;
+    count_line(std::string_view(context.storage.piece_text.data(), piece.text_length), context.actions, context.list,
+               context.lines);
+    piece = piece_builder{};
+}
+
+// Feeds bytes to the line read in progress until it completes a piece; returns where it stopped.
+const char* feed_one_piece(scan_context& context, const char* begin, const char* end) {
+    std::size_t consumed = 0;
+    feed_status status = feed_piece(context.storage.piece, begin, static_cast<std::size_t>(end - begin),
+                                    context.storage.piece_text.data(), line_buffer_size, consumed);
+    if (status == feed_status::complete) count_piece(context);
+    return begin + consumed;
+}
+
+// Splits bytes into pieces exactly as line reads do, counting each complete one.
+void feed_all(scan_context& context, const char* begin, const char* end) {
+    while (begin < end) begin = feed_one_piece(context, begin, end);
+}
+
+// Whether a line holds no carriage return and no zero byte before its line end but for a
+// carriage return right before it.
+bool clean_line(const char* line_begin, const char* line_end) {
+    std::size_t length = static_cast<std::size_t>(line_end - line_begin);
+    if (length > 0 && line_end[-1] == carriage_return) --length;
+    return std::memchr(line_begin, carriage_return, length) == nullptr && std::memchr(line_begin, 0, length) == nullptr;
+}
+
+// Characters a line read takes at most, its line feed counted.
+constexpr std::size_t piece_characters = line_buffer_size - 1;
+
+// Bytes of pieces gathered for one search, their line feeds included.
+constexpr std::size_t long_line_room = std::tuple_size_v<decltype(capture_storage::long_line_pieces)> - finder_overread;
+
+// Counts the pieces gathered so far: the vector finder finds and classifies those that hold a
+// text, as it does whole lines (a piece is at most piece_characters long).
+void count_gathered_pieces(scan_context& context) {
+    std::size_t& gathered = context.pieces_gathered;
+    char* const pieces = context.storage.long_line_pieces.data();
+    std::memset(pieces + gathered, 0, finder_overread);  // what the finder reads past them
+    const char* at = pieces;
+    const char* const end = at + gathered;
+    // Not found_lines: the line these pieces are of may be one of those, still being counted.
+    found_line* const found_lines = context.storage.found_pieces.data();
+    while (at < end) {
+        int found = 0;
+        bool escapes = false;  // the pieces' escape bytes were counted in their block
+        at = context.finder(context.texts, context.storage.names, at, end, piece_characters, found_lines, found,
+                            escapes);
+        count_found_lines(found_lines, found, context.actions, context.list, context.lines);
+        for (int index = 0; index < found; ++index) {  // none, as the pieces of a clean line hold no odd byte
+            const found_line& line = found_lines[index];
+            if (!line.classified) {
+                count_line(std::string_view(line.begin, line.length), context.actions, context.list, context.lines);
+            }
+        }
+    }
+    gathered = 0;
+}
+
+// Counts the pieces of long lines held for classifying in place: they point into the block, so
+// this is done before the block is read again.
+void count_pieces_in_place(scan_context& context) {
+    found_line* const pieces = context.storage.pieces_in_place.data();
+    context.classifier(context.texts, context.storage.names, pieces, context.pieces_in_place);
+    count_found_lines(pieces, context.pieces_in_place, context.actions, context.list, context.lines);
+    context.pieces_in_place = 0;
+}
+
+// Counts a clean line too long for one read in the pieces line reads make of it, without going
+// through them byte by byte: each piece takes piece_characters characters, the line feed
+// counting as one, so the last piece holds the rest (empty when the rest is just the line feed).
+// A piece in which no action text starts counts nothing: no text starts before `first_text`,
+// nor between it and `later_stop`, so only the piece `first_text` stands in and those from the
+// one `later_stop` stands in on are counted. With a vector finder the piece in which the first
+// text (of `first_slot`) stands whole is classified where it stands (count_pieces_in_place);
+// the others are gathered, each with a line feed after it, with those of other long lines, and
+// searched together (count_gathered_pieces); both when their room is full and after each batch
+// of found lines. Without one, a piece that does not hold what every action text holds counts
+// nothing, and is passed over; so are such pieces far after a later text with one.
+void count_long_clean_line(scan_context& context, std::string_view text, std::size_t first_text, int first_slot,
+                           std::size_t later_stop) {
+    const std::string_view needed = context.every_text_holds;
+    const std::size_t first_piece = first_text / piece_characters;
+    const std::size_t later_piece = later_stop == no_later_stop ? no_later_stop : later_stop / piece_characters;
+    const std::size_t searched_from = later_piece == no_later_stop ? no_later_stop : later_piece + 2;
+    const char* const line_begin = text.data();
+    const auto count_piece_text = [&](std::size_t index, std::string_view piece) {
+        const auto piece_start = static_cast<std::size_t>(piece.data() - line_begin);
+        if (context.classifier != nullptr && first_slot >= 0 && piece_start <= first_text &&
+            first_text - piece_start + context.texts.text[first_slot].length <= piece.size()) {
+            // The piece the first text stands whole in: classified where it stands.
+            if (context.pieces_in_place == found_batch) count_pieces_in_place(context);
+            found_line& line = context.storage.pieces_in_place[static_cast<std::size_t>(context.pieces_in_place++)];
+            line = found_line{};
+            line.begin = piece.data();
+            line.length = piece.size();
+            line.first_text = first_text - piece_start;
+            line.first_slot = first_slot;
+            line.later_stop = later_stop == no_later_stop ? no_later_stop : later_stop - piece_start;
+            line.classified = line.clean = true;
+            return;
+        }
+        // A piece that does not hold what every action text holds holds no text whole, and
+        // counts nothing. With a vector finder, the pieces from two after the one a later text
+        // may start in are searched for it before they are gathered: on a line with texts far
+        // apart most are passed over; the nearer ones usually hold a text, and the search there
+        // would only cost.
+        const bool searched = context.finder == nullptr || index >= searched_from;
+        if (searched && !needed.empty() && piece.find(needed) == std::string_view::npos) return;
+        if (context.finder != nullptr) {
+            std::size_t& gathered = context.pieces_gathered;
+            if (gathered + piece.size() + 1 > long_line_room) count_gathered_pieces(context);
+            char* into = context.storage.long_line_pieces.data() + gathered;
+            std::memcpy(into, piece.data(), piece.size());
+            into[piece.size()] = line_feed;
+            gathered += piece.size() + 1;
+        } else {
+            count_line(piece, context.actions, context.list, context.lines);
+        }
+    };
+    // Every piece but the last is piece_characters long; the last holds the rest, with the line feed.
+    const std::size_t pieces = text.size() / piece_characters + 1;
+    const auto piece_text = [&](std::size_t piece) {
+        return text.substr(piece * piece_characters, piece + 1 < pieces ? piece_characters : std::string_view::npos);
+    };
+    // The pieces before the first text's, and between it and the later text's, are not looked at.
+    count_piece_text(first_piece, piece_text(first_piece));
+    for (std::size_t piece = std::max(later_piece, first_piece + 1); piece < pieces; ++piece)
+        count_piece_text(piece, piece_text(piece));
+}
+
+// Counts one whole line (`line_end` at its line feed), in which no action text starts before
+// `first_text` (the text of `first_slot`) or between it and `later_stop`. A clean line is
+// counted in place, in one piece or in the pieces of a long one; any other goes through the
+// exact splitting of line reads.
+void process_line(scan_context& context, const char* line_begin, const char* line_end, bool clean,
+                  std::size_t first_text = 0, int first_slot = -1, std::size_t later_stop = 0) {
+    std::size_t raw_length = static_cast<std::size_t>(line_end - line_begin);
+    if (!clean) {
+        feed_all(context, line_begin, line_end + 1);
+        return;
+    }
+    std::size_t text_length = raw_length > 0 && line_end[-1] == carriage_return ? raw_length - 1 : raw_length;
+    const std::string_view text(line_begin, text_length);
+    if (raw_length > longest_whole_line) {
+        count_long_clean_line(context, text, first_text, first_slot, later_stop);
+        return;
+    }
+    count_line(text, context.actions, context.list, context.lines);
+}
+
+void scan_lines_each(scan_context& context, const char* begin, const char* end) {
+    while (begin < end) {
+        const char* line_end =
+            static_cast<const char*>(std::memchr(begin, line_feed, static_cast<std::size_t>(end - begin)));
+        process_line(context, begin, line_end, clean_line(begin, line_end));
+        begin = line_end + 1;
+    }
+}
+
+// Only lines that hold an action text, or a carriage return inside the line (which could join
+// a text), can count; the finder skips every other line without looking at it line by line,
+// and classifies the lines it stops in that can be counted in place. Returns where a byte 26
+// ended the data, or null.
+const char* scan_lines_found(scan_context& context, const char* begin, const char* end) {
+    context.searched_from = begin;
+    for (const char* at = begin; at < end;) {
+        int found = 0;
+        at = context.finder(context.texts, context.storage.names, at, end, longest_whole_line,
+                            context.storage.found_lines.data(), found, context.escapes_met);
+        context.searched_to = at;
+        count_found_lines(context.storage.found_lines.data(), found, context.actions, context.list, context.lines);
+        // The others (long, or with a carriage return or zero byte inside) are counted as line
+        // reads split them; counting is in any order.
+        for (int index = 0; index < found; ++index) {
+            const found_line& line = context.storage.found_lines[static_cast<std::size_t>(index)];
+            if (!line.classified)
+                process_line(context, line.begin, line.end, line.clean, line.first_text, line.first_slot,
+                             line.later_stop);
+        }
+        if (context.pieces_in_place > 0) count_pieces_in_place(context);
+        if (context.pieces_gathered > 0) count_gathered_pieces(context);
+        if (at < end && *at == data_end_byte) return at;
+    }
+    return nullptr;
+}
+
+// Counts the complete lines in [begin, end), which ends with a line feed; returns where a
+// byte 26 ended the data, or null. The line-by-line path meets none: its blocks are cut first.
+const char* scan_lines(scan_context& context, const char* begin, const char* end) {
+    if (context.finder != nullptr) return scan_lines_found(context, begin, end);
+    scan_lines_each(context, begin, end);
+    return nullptr;
+}
+
+// Where the first byte 26 in [begin, end) stands, or null.
+const char* data_end_in(const char* begin, const char* end) {
+    if (begin >= end) return nullptr;
+    return static_cast<const char*>(std::memchr(begin, data_end_byte, static_cast<std::size_t>(end - begin)));
+}
+
+// Scans one block of capture; a line may run on into the next block. True when a byte 26
+// ended the data: the bytes before it count as a last piece, nothing from it on. The finder
+// stops at a byte 26 itself; only the bytes around its range are searched for one here.
+bool scan_block(scan_context& context, const char* data, std::size_t size) {
+    const char* at = data;
+    const char* end = data + size;
+    if (context.storage.piece.taken > 0) {
+        // The piece in progress takes bytes up to the first line feed at most.
+        const char* feed = static_cast<const char*>(std::memchr(at, line_feed, size));
+        if (const char* data_end = data_end_in(at, feed != nullptr ? feed + 1 : end)) {
+            feed_all(context, at, data_end);
+            return true;
+        }
+        at = feed_one_piece(context, at, end);
+        if (context.storage.piece.taken > 0) return false;  // the whole block went into one unfinished piece
+    }
+    // After a completed piece the next read starts afresh, exactly as at a line start.
+    if (const char* last = last_line_end(at, end)) {
+        if (const char* data_end = scan_lines(context, at, last + 1)) {
+            const char* line_end = last_line_end(at, data_end);
+            feed_all(context, line_end != nullptr ? line_end + 1 : at, data_end);
+            return true;
+        }
+        at = last + 1;
+    }
+    if (const char* data_end = data_end_in(at, end)) {
+        feed_all(context, at, data_end);
+        return true;
+    }
+    feed_all(context, at, end);
+    return false;
+}
+
+// Cuts a block at a byte 26, the end of the data; true when it held one.
+bool cut_at_data_end(const char* data, std::size_t& size) {
+    const void* data_end = std::memchr(data, data_end_byte, size);
+    if (data_end == nullptr) return false;
+    size = static_cast<std::size_t>(static_cast<const char*>(data_end) - data);
+    return true;
+}
+
+platform::read_result read_file_at(const void* context, std::uint64_t offset, char* destination, std::size_t size) {
+    return platform::read_at(*static_cast<const platform::file_handle*>(context), offset, destination, size);
+}
+
+int workers_for(int jobs) {
+    int wanted = jobs > 0 ? jobs : platform::available_cores();
+    return std::clamp(wanted, 1, max_scan_workers);
+}
+
+}  // namespace
+
+const char* last_line_end(const char* begin, const char* end) {
+    // Most lines are short: a look back over the last bytes finds it.
+    const char* near = end - std::min<std::ptrdiff_t>(end - begin, 256);
+    for (const char* at = end; at > near; --at) {
+        if (at[-1] == line_feed) return at - 1;
+    }
+    // In a long line: searches forwards, a stretch at a time going back, rather than byte by byte.
+    for (const char* stretch_end = near; stretch_end > begin;) {
+        const char* from = stretch_end - std::min<std::ptrdiff_t>(stretch_end - begin, 4096);
+        const char* last = nullptr;
+        for (const char* at = from;; ++at) {
+            at = static_cast<const char*>(std::memchr(at, line_feed, static_cast<std::size_t>(stretch_end - at)));
+            if (at == nullptr) break;
+            last = at;
+        }
+        if (last != nullptr) return last;
+        stretch_end = from;
+    }
+    return nullptr;
+}
+
+std::string_view common_beginning(const finder_texts& texts) {
+    if (texts.count < 2) return {};
+    std::string_view common(texts.text[0].bytes, texts.text[0].length);
+    for (int slot = 1; slot < texts.count; ++slot) {
+        const padded_text& text = texts.text[static_cast<std::size_t>(slot)];
+        std::size_t same = 0;
+        while (same < common.size() && same < text.length && common[same] == text.bytes[same]) ++same;
+        common = common.substr(0, same);
+    }
+    return common.size() >= 2 ? common : std::string_view{};
+}
+
+scan_context make_context(capture_storage& storage, const action_table& actions, monster_list& list, line_tally& lines,
+                          scan_finder choice) {
+    scan_context context{
+        .storage = storage, .actions = actions, .list = list, .lines = lines, .patterns = actions.patterns};
+    storage.piece = piece_builder{};
+    if (actions.patterns != nullptr) {  // the rules' own texts are looked for, and no name
+        start_pattern_scan(context, choice == scan_finder::per_line ? nullptr : kernels_for(choice).finder);
+        return context;
+    }
+    bool any_empty = false;
+    for (int kind = 0; kind < action_kinds; ++kind) {
+        if (!actions.present[static_cast<std::size_t>(kind)]) continue;
+        std::string_view text = action_text(actions, kind);
+        if (text.empty()) {
+            any_empty = true;
+            continue;
+        }
+        auto slot = static_cast<std::size_t>(context.texts.count++);
+        pad_text(context.texts.text[slot], text);
+        context.texts.kind[slot] = kind;
+    }
+    pad_text(context.texts.marker, damage_marker);
+    pad_text(context.texts.common, common_beginning(context.texts));
+    if (!any_empty && context.texts.count == 1) {
+        context.every_text_holds = std::string_view(context.texts.text[0].bytes, context.texts.text[0].length);
+    } else if (!any_empty) {
+        context.every_text_holds = std::string_view(context.texts.common.bytes, context.texts.common.length);
+    }
+    prepare_names(storage.names, list, context.texts);
+    // An empty text occurs in every line, so then no line may be skipped.
+    if (choice != scan_finder::per_line && !any_empty) {
+        const vector_kernels kernels = kernels_for(choice);
+        context.finder = kernels.finder;
+        context.classifier = kernels.classifier;
+    }
+    return context;
+}
+
+void count_escape_lines(scan_context& context, const char* data, std::size_t size) {
+    if (const escape_line_counter vector_count = chosen_kernels().escape_lines) {
+        // Up to a byte 26, which ends the data; one look at each 64 bytes.
+        if (const void* data_end = std::memchr(data, data_end_byte, size)) {
+            size = static_cast<std::size_t>(static_cast<const char*>(data_end) - data);
+        }
+        context.lines.escape_lines += vector_count(data, size, context.escape_line_counted);
+        return;
+    }
+    count_escape_lines_per_line(context, data, size);
+}
+
+void count_escape_lines_per_line(scan_context& context, const char* data, std::size_t size) {
+    const char* at = data;
+    const char* end = data + size;
+    const char* escape = static_cast<const char*>(std::memchr(at, escape_byte, size));
+    if (escape == nullptr) {  // the usual case: one search, and the line in progress may end here
+        if (context.escape_line_counted) context.escape_line_counted = std::memchr(at, line_feed, size) == nullptr;
+        return;
+    }
+    if (const void* data_end = std::memchr(data, data_end_byte, size)) end = static_cast<const char*>(data_end);
+    while (escape != nullptr && escape < end) {
+        // Only the line a block starts in can have been counted already, in the block before.
+        if (context.escape_line_counted &&
+            std::memchr(at, line_feed, static_cast<std::size_t>(escape - at)) != nullptr) {
+            context.escape_line_counted = false;
+        }
+        if (!context.escape_line_counted) ++context.lines.escape_lines;
+        const char* feed =
+            static_cast<const char*>(std::memchr(escape, line_feed, static_cast<std::size_t>(end - escape)));
+        if (feed == nullptr) {
+            context.escape_line_counted = true;
+            return;
+        }
+        context.escape_line_counted = false;
+        at = feed + 1;
+        escape = static_cast<const char*>(std::memchr(at, escape_byte, static_cast<std::size_t>(end - at)));
+    }
+}
+
+// Counts the lines of a block that hold an escape byte, after the line finder looked at the
+// stretch between searched_from and searched_to: when it met none there, only the rest of the
+// block is searched, and where that holds none either, the block holds none.
+void count_escape_lines_after_finder(scan_context& context, const char* data, std::size_t size) {
+    const char* const from = context.searched_from;
+    const char* const to = context.searched_to;
+    const char* const end = data + size;
+    const auto holds_escape = [](const char* begin, const char* stop) {
+        return begin < stop && std::memchr(begin, escape_byte, static_cast<std::size_t>(stop - begin)) != nullptr;
+    };
+    if (from == nullptr || from >= to || context.escapes_met || holds_escape(data, from) || holds_escape(to, end)) {
+        count_escape_lines(context, data, size);
+        return;
+    }
+    context.escape_line_counted = false;  // the stretch looked at ends with a line feed
+}
+
+void note_line_ends(scan_context& context, const char* data, std::size_t size) {
+    if (context.line_feed_met) return;
+    if (const void* data_end = std::memchr(data, data_end_byte, size)) {
+        size = static_cast<std::size_t>(static_cast<const char*>(data_end) - data);
+    }
+    if (std::memchr(data, line_feed, size) != nullptr) {
+        context.line_feed_met = true;
+        ++context.lines.line_feed_scans;
+    } else if (!context.carriage_return_met && std::memchr(data, carriage_return, size) != nullptr) {
+        context.carriage_return_met = true;
+        ++context.lines.carriage_return_scans;
+    }
+}
+
+std::size_t byte_order_mark_at_start(scan_context& context, const char* data, std::size_t size) {
+    if (!context.at_data_start) return 0;
+    context.at_data_start = false;
+    if (starts_as_utf16(std::string_view(data, size))) ++context.lines.utf16_scans;  // for the warning
+    constexpr std::string_view mark = "\xef\xbb\xbf";
+    return std::string_view(data, size).starts_with(mark) ? mark.size() : 0;
+}
+
+bool scan_read_block(scan_context& context, ansi_state& escapes, bool strip, char* data, std::size_t size) {
+    if (const std::size_t mark = byte_order_mark_at_start(context, data, size); mark > 0) {
+        data += mark;
+        size -= mark;
+    }
+    if (strip) size = strip_ansi(escapes, data, size);
+    note_line_ends(context, data, size);
+    if (context.patterns == nullptr && context.finder != nullptr) {
+        // The finder looks for escape bytes as it goes, so that most blocks need no search of their own.
+        context.searched_from = context.searched_to = nullptr;
+        context.escapes_met = false;
+        const bool data_ended = scan_block(context, data, size);
+        if (!strip) count_escape_lines_after_finder(context, data, size);
+        return data_ended;
+    }
+    if (!strip) count_escape_lines(context, data, size);
+    if (context.patterns != nullptr) {
+        const bool data_ended = cut_at_data_end(data, size);
+        scan_pattern_block(context, data, size);
+        return data_ended;
+    }
+    // The line-by-line path looks at every line anyway: its block is cut at a byte 26 first.
+    bool data_ended = cut_at_data_end(data, size);
+    scan_block(context, data, size);
+    return data_ended;
+}
+
+void finish_scan(scan_context& context) {
+    if (context.patterns != nullptr) {
+        finish_pattern_scan(context);
+        return;
+    }
+    if (context.storage.piece.taken == 0) return;
+    finish_piece(context.storage.piece, context.storage.piece_text.data());
+    count_piece(context);  // a last line without a line end counts with every character
+}
+
+scan_status scan_in_order(platform::file_handle capture_file, scan_context& context, bool strip_ansi,
+                          progress_sink progress) {
+    char* const block = context.storage.block.data();
+    ansi_state escapes = ansi_state::text;
+    std::uint64_t bytes_read = 0;
+    for (;;) {
+        platform::read_result got = platform::read_bytes(capture_file, block, capture_block_size);
+        if (got < 0) return scan_status::read_failed;
+        if (got == 0) break;
+        auto size = static_cast<std::size_t>(got);
+        bytes_read += size;
+        if (progress.report != nullptr) progress.report(bytes_read, progress.context);
+        if (scan_read_block(context, escapes, strip_ansi, block, size)) break;
+    }
+    finish_scan(context);
+    return scan_status::complete;
+}
+
+scan_status scan_capture_file(platform::file_handle capture_file, capture_storage& storage, const action_table& actions,
+                              monster_list& list, line_tally& lines, scan_options options, progress_sink progress) {
+    const std::uint64_t size = platform::file_size(capture_file);  // 0 for a pipe, a FIFO, a terminal
+    const int workers = workers_for(options.jobs);
+    // Only from the start of the file: a descriptor handed over part read (standard input) is
+    // scanned from where it stands, by the one thread.
+    if (workers > 1 && size >= parallel_minimum && platform::file_position(capture_file) == 0) {
+        const positional_source source{read_file_at, &capture_file};
+        bool started = false;
+        scan_status status = scan_in_parallel(source, size, workers, chunking_for(size, workers), actions, list, lines,
+                                              options, progress, storage, started);
+        if (started) return status;
+    }
+    scan_context context = make_context(storage, actions, list, lines, options.finder);
+    return scan_in_order(capture_file, context, options.strip_ansi, progress);
+}
+
+}  // namespace braxmore

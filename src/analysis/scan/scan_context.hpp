@@ -1,0 +1,120 @@
+// What every path of the capture scan shares: the set-up of one scan and the scanning of one
+// block as read. Used by the single-threaded scan, each worker of the parallel scan, and the
+// test entry points.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "analysis/lines/ansi.hpp"
+#include "analysis/rules/actions.hpp"
+#include "analysis/scan/explain.hpp"
+#include "analysis/scan/scan.hpp"
+#include "analysis/tally/tally.hpp"
+#include "analysis/vector/finder.hpp"
+
+namespace braxmore {
+
+/// An event of a pattern scan, held back until the next line shows whether a then rule turns it.
+struct pattern_event {
+    int row = -1;  // -1: past the rows, in the totals only
+    int kind = 0;
+    extreme damage = 0;
+    bool has_damage = false;  // its rule read a number: it counts in the sum and extremes
+    std::uint64_t line_number = 0;
+};
+
+/// The names of a pattern file's list by their first two bytes: bit i of first[b] (second[b])
+/// is set when name i begins with byte b (has b second, or is one byte long).
+struct listed_names {
+    std::array<std::uint64_t, 256> first{};
+    std::array<std::uint64_t, 256> second{};
+    std::uint64_t one_byte = 0;  // the names of one byte
+    int empty = -1;              // the first empty name, which occurs in every text; -1: none
+};
+static_assert(max_monsters <= 64);
+
+/// Where a pattern scan stands between lines and blocks.
+struct pattern_progress {
+    bool pending = false;  // `event` waits for the next line
+    pattern_event event;
+    bool carrying = false;                  // a line runs on into the next block: its start is in carried_line
+    std::size_t carried_kept = 0;           // bytes of it kept
+    std::uint64_t carried_all = 0;          // bytes of it met
+    char carried_last = 0;                  // the last byte of it met
+    std::uint64_t whole_length = 0;         // of the line being counted, its line end not counted
+    const explain_sink* explain = nullptr;  // when set, every line is looked at and each that matched goes here
+    std::uint64_t line_number = 1;          // of the line in progress, counted only when explaining
+    std::array<std::uint32_t, max_rules> anchor_pick{};  // the byte of each rule's anchor to search for
+    std::array<int, max_rules> anchor_slot{};            // the vector finder's text that is each rule's anchor
+    listed_names names;                                  // a list's names, for the name search
+};
+
+/// Everything one scan works with.
+struct scan_context {
+    capture_storage& storage;
+    const action_table& actions;
+    monster_list& list;
+    line_tally& lines;
+    finder_texts texts{};                  // the present action texts, all non-empty when a finder is set
+    line_finder finder = nullptr;          // null: every line is looked at
+    line_classifier classifier = nullptr;  // the finder's, for pieces of long lines in place
+    bool escape_line_counted = false;      // the line in progress holds an escape byte already counted
+    bool at_data_start = true;             // the next block is the data's first: a byte-order mark is passed over
+    bool line_feed_met = false;            // the data held a line feed: line ends need no more looks
+    bool carriage_return_met = false;      // ... or a carriage return before any line feed
+    // The stretch of the block in hand that the line finder looked at, and whether it may have
+    // met an escape byte there: the escape count searches only the rest when it met none.
+    const char* searched_from = nullptr;
+    const char* searched_to = nullptr;
+    bool escapes_met = false;
+    // Bytes every line that can count holds (the beginning all action texts share, of two bytes
+    // or more, or the one text); empty when there is none, or a text is empty.
+    std::string_view every_text_holds{};
+    const pattern_set* patterns = nullptr;  // set: lines are matched against these rules instead
+    pattern_progress pattern{};
+    std::size_t pieces_gathered = 0;  // bytes of long lines' pieces in storage.long_line_pieces, not yet counted
+    int pieces_in_place = 0;          // pieces in storage.pieces_in_place, not yet counted
+};
+
+/// The last line feed in [begin, end), or null: where a block's whole lines end.
+const char* last_line_end(const char* begin, const char* end);
+
+/// The beginning `texts` all share, if two bytes or more (a text can start only where it stands);
+/// else empty.
+std::string_view common_beginning(const finder_texts& texts);
+
+/// A scan from the start of a line, with the finder `choice` asks for where it may be used.
+scan_context make_context(capture_storage& storage, const action_table& actions, monster_list& list, line_tally& lines,
+                          scan_finder choice);
+
+/// Applies the text-file rule to one block as read (escape sequences first when `strip`, then the
+/// byte 26) and counts what is left; a line may run on into the next block. True when a byte 26
+/// ended the data.
+bool scan_read_block(scan_context& context, ansi_state& escapes, bool strip, char* data, std::size_t size);
+
+/// Counts the lines of a block as read that hold an escape byte, up to a byte 26; a line that runs
+/// on into the next block counts once. With the chosen vector kernels where there are some.
+void count_escape_lines(scan_context& context, const char* data, std::size_t size);
+
+/// count_escape_lines with a search for each escape byte and line feed, where no vector kernel is.
+void count_escape_lines_per_line(scan_context& context, const char* data, std::size_t size);
+
+/// The bytes of a UTF-8 byte-order mark at the start of the data in a context's first block (0
+/// after it), which the scan passes over as an editor's mark, not text; a start that is UTF-16's
+/// is counted in utf16_scans.
+std::size_t byte_order_mark_at_start(scan_context& context, const char* data, std::size_t size);
+
+/// Notes, until the scan meets a line feed, whether a block as read (up to a byte 26) holds line
+/// feeds or carriage returns, in the context's line_feed_scans and carriage_return_scans.
+void note_line_ends(scan_context& context, const char* data, std::size_t size);
+
+/// Counts the line in progress, if any: a last line without a line end counts with every character.
+void finish_scan(scan_context& context);
+
+/// Reads the open file from where it stands to its end, or to a byte 26, a block at a time, and
+/// counts it in `context`; `progress` is told the bytes read after every block.
+scan_status scan_in_order(platform::file_handle capture_file, scan_context& context, bool strip_ansi,
+                          progress_sink progress = {});
+
+}  // namespace braxmore

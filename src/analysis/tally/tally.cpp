@@ -1,0 +1,179 @@
+#include "analysis/tally/tally.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace braxmore {
+namespace {
+
+void add_kind(damage_tally& into, const damage_tally& from) {
+    into.count += from.count;
+    into.with_damage += from.with_damage;
+    into.sum += from.sum;
+    if (from.least < into.least) into.least = from.least;
+    if (from.greatest > into.greatest) into.greatest = from.greatest;
+}
+
+}  // namespace
+
+void add_tallies(event_tally& into, const event_tally& from) {
+    into.misses += from.misses;
+    add_kind(into.hits, from.hits);
+    add_kind(into.crits, from.crits);
+    add_kind(into.backstabs, from.backstabs);
+    into.missed_backstabs += from.missed_backstabs;
+}
+
+namespace {
+
+// The rows of a list by a hash of their names, for a merge of named rows: each name found in a
+// few steps, however many rows there are.
+struct row_index {
+    static constexpr std::size_t slot_count = 2048;  // a power of two, at least twice max_rows
+    static_assert(slot_count >= 2 * max_rows && (slot_count & (slot_count - 1)) == 0);
+    std::array<std::int16_t, slot_count> rows;
+
+    static std::size_t hash_of(std::string_view name) {
+        std::uint32_t hash = 2166136261U;
+        for (const char byte : name) hash = (hash ^ static_cast<unsigned char>(byte)) * 16777619U;
+        return hash & (slot_count - 1);
+    }
+
+    // The slot of `name`: its row's, or the free one where it would go.
+    std::size_t slot_of(const monster_list& list, std::string_view name) const {
+        for (std::size_t slot = hash_of(name);; slot = (slot + 1) & (slot_count - 1)) {
+            const std::int16_t row = rows[slot];
+            if (row < 0 || name_of(list.monsters[static_cast<std::size_t>(row)]) == name) return slot;
+        }
+    }
+
+    explicit row_index(const monster_list& list) {
+        rows.fill(-1);
+        for (int row = 0; row < list.monster_count; ++row) {
+            rows[slot_of(list, name_of(list.monsters[static_cast<std::size_t>(row)]))] = static_cast<std::int16_t>(row);
+        }
+    }
+};
+
+// The row of `into` named `name`, added when it has none and a row is free; null when none is.
+monster_tally* row_named(monster_list& into, row_index& index, std::string_view name) {
+    const std::size_t slot = index.slot_of(into, name);
+    if (index.rows[slot] >= 0) return &into.monsters[static_cast<std::size_t>(index.rows[slot])];
+    if (into.monster_count == max_rows) return nullptr;
+    index.rows[slot] = into.monster_count;
+    return &add_row(into, name);
+}
+
+// Rows the scan named are matched by name: `from` met its names in its own order, which after
+// the rows of `into` is the order of first appearance in both. A worker's list starts with the
+// rows the run had, so those are matched where they stand; the index is made for the rest.
+void add_named_rows(monster_list& into, const monster_list& from, line_tally& into_lines) {
+    int same_place = 0;
+    while (same_place < from.monster_count && same_place < into.monster_count &&
+           name_of(from.monsters[static_cast<std::size_t>(same_place)]) ==
+               name_of(into.monsters[static_cast<std::size_t>(same_place)])) {
+        add_tallies(into.monsters[static_cast<std::size_t>(same_place)].events,
+                    from.monsters[static_cast<std::size_t>(same_place)].events);
+        ++same_place;
+    }
+    if (same_place == from.monster_count) return;
+    row_index index(into);
+    for (int at = same_place; at < from.monster_count; ++at) {
+        const monster_tally& row = from.monsters[static_cast<std::size_t>(at)];
+        if (monster_tally* same = row_named(into, index, name_of(row))) {
+            add_tallies(same->events, row.events);
+            continue;
+        }
+        add_tallies(into.past_rows, row.events);
+        into_lines.past_row_events += swings(row.events) + row.events.backstabs.count + row.events.missed_backstabs;
+    }
+}
+
+}  // namespace
+
+void add_tallies(monster_list& into, line_tally& into_lines, const monster_list& from, const line_tally& from_lines) {
+    if (into.named_by_scan) {
+        add_named_rows(into, from, into_lines);
+    } else {
+        for (int index = 0; index < into.monster_count; ++index) {
+            const auto at = static_cast<std::size_t>(index);
+            add_tallies(into.monsters[at].events, from.monsters[at].events);
+        }
+    }
+    add_tallies(into.past_rows, from.past_rows);
+    add_tallies(into_lines, from_lines);
+}
+
+void add_tallies(line_tally& into, const line_tally& from) {
+    // Every counter is added below: one added to line_tally and not here fails this first.
+    static_assert(sizeof(line_tally) ==
+                  (1 + 2 * line_kinds + 3 + 1 + 3 + max_rules + 1 + 3 + max_monsters) * sizeof(tally) +
+                      sizeof(line_tally::inside_word_example));
+    for (std::size_t rule = 0; rule < into.rule_lines.size(); ++rule) into.rule_lines[rule] += from.rule_lines[rule];
+    into.past_row_events += from.past_row_events;
+    into.text_lines += from.text_lines;
+    for (std::size_t kind = 0; kind < into.kind_lines.size(); ++kind) {
+        into.kind_lines[kind] += from.kind_lines[kind];
+        into.later_text_lines[kind] += from.later_text_lines[kind];
+    }
+    into.no_monster += from.no_monster;
+    into.no_damage_number += from.no_damage_number;
+    into.no_damage_marker += from.no_damage_marker;
+    into.escape_lines += from.escape_lines;
+    for (std::size_t kind = 0; kind < into.long_damage_lines.size(); ++kind) {
+        into.long_damage_lines[kind] += from.long_damage_lines[kind];
+    }
+    into.line_feed_scans += from.line_feed_scans;
+    into.carriage_return_scans += from.carriage_return_scans;
+    into.utf16_scans += from.utf16_scans;
+    for (std::size_t name = 0; name < into.inside_word_lines.size(); ++name) {
+        if (from.inside_word_lines[name] == 0) continue;
+        const auto& example = from.inside_word_example[name];
+        if (into.inside_word_lines[name] == 0 || std::strcmp(example.data(), into.inside_word_example[name].data()) < 0)
+            into.inside_word_example[name] = example;  // the least word, as the scan keeps it
+        into.inside_word_lines[name] += from.inside_word_lines[name];
+    }
+}
+
+event_tally totals_of(const monster_list& list) {
+    event_tally totals = list.past_rows;
+    for (int index = 0; index < list.monster_count; ++index) {
+        add_tallies(totals, list.monsters[static_cast<std::size_t>(index)].events);
+    }
+    return totals;
+}
+
+void start_totals(monster_list& list, line_tally& lines) {
+    list.monster_count = 0;
+    lines = line_tally{};
+}
+
+void reset_records(monster_list& list) {
+    list.past_rows = event_tally{};
+    if (list.named_by_scan) list.monster_count = 0;
+    for (int index = 0; index < list.monster_count; ++index) {
+        list.monsters[static_cast<std::size_t>(index)].events = event_tally{};
+    }
+}
+
+monster_tally& add_row(monster_list& list, std::string_view name) {
+    monster_tally& row = list.monsters[static_cast<std::size_t>(list.monster_count++)];
+    row.monster_name = {};
+    name.copy(row.monster_name.data(), std::min(name.size(), text_size - 1));
+    row.events = event_tally{};
+    return row;
+}
+
+void copy_records(monster_list& into, const monster_list& from) {
+    std::copy_n(from.monsters.begin(), from.monster_count, into.monsters.begin());
+    into.monster_count = from.monster_count;
+    into.named_by_scan = from.named_by_scan;
+    into.past_rows = from.past_rows;
+}
+
+std::string_view name_of(const monster_tally& record) {
+    return std::string_view(record.monster_name.data(), strnlen(record.monster_name.data(), text_size));
+}
+
+}  // namespace braxmore
