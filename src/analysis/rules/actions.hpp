@@ -1,4 +1,4 @@
-// Action kinds and the table of the weapon's five action texts.
+// The table of the weapon's five action texts, one for each action kind (analysis/tally).
 #pragma once
 
 #include <array>
@@ -7,12 +7,6 @@
 #include "analysis/tally/tally.hpp"
 
 namespace braxmore {
-
-/// The five things a weapon can do, in the order a line is tested for them.
-enum action_kind : int { miss = 0, hit = 1, crit = 2, backstab = 3, missed_backstab = 4 };
-
-/// Number of action kinds.
-inline constexpr int action_kinds = 5;
 
 struct pattern_set;
 

@@ -11,7 +11,7 @@
 namespace braxmore {
 namespace {
 
-static_assert(line_kinds == action_kinds);
+static_assert(action_kinds == action_kinds);
 
 // The counting rule, in two steps that every scan path takes.
 //
@@ -49,25 +49,20 @@ template <int Kind>
 //    count; a backstab its damage, whatever it is; a hit or a crit its damage when it counts,
 //    and otherwise nothing, which the line counts keep by why.
 template <int Kind>
-[[gnu::always_inline]] inline void add_event(event_tally& record, line_tally& lines, extreme damage,
-                                             std::size_t marker) {
-    if constexpr (Kind == miss) {
-        ++record.misses;
-    } else if constexpr (Kind == missed_backstab) {
-        ++record.missed_backstabs;
-    } else if constexpr (Kind == backstab) {
-        add_damage(record.backstabs, damage);
-    } else {
-        static_assert(Kind == hit || Kind == crit);
+[[gnu::always_inline]] inline void count_weapon_event(event_tally& record, line_tally& lines, extreme damage,
+                                                      std::size_t marker) {
+    if constexpr (Kind == hit || Kind == crit) {
         const line_outcome outcome = damage_outcome(damage, marker);
-        if (outcome == line_outcome::counted) {
-            add_damage(Kind == hit ? record.hits : record.crits, damage);
-        } else if (outcome == line_outcome::no_damage_marker) {
+        if (outcome == line_outcome::no_damage_marker) {
             ++lines.no_damage_marker;
-        } else {
+            return;
+        }
+        if (outcome == line_outcome::no_damage_number) {
             ++lines.no_damage_number;
+            return;
         }
     }
+    add_event<Kind>(record, damage, true);
 }
 
 // 5. A hit, crit or backstab whose number has more digits than the three read is noted, for
@@ -131,13 +126,13 @@ bool stands_as_word(std::string_view line, std::size_t at, std::size_t length) {
     if (lines.inside_word_lines[index]++ == 0 || std::strcmp(word.data(), example.data()) < 0) example = word;
 }
 
-void add_event_of_kind(int kind, event_tally& record, line_tally& lines, extreme damage, std::size_t marker) {
+void count_weapon_event_of_kind(int kind, event_tally& record, line_tally& lines, extreme damage, std::size_t marker) {
     switch (kind) {
-        case miss: add_event<miss>(record, lines, damage, marker); break;
-        case hit: add_event<hit>(record, lines, damage, marker); break;
-        case crit: add_event<crit>(record, lines, damage, marker); break;
-        case backstab: add_event<backstab>(record, lines, damage, marker); break;
-        default: add_event<missed_backstab>(record, lines, damage, marker); break;
+        case miss: count_weapon_event<miss>(record, lines, damage, marker); break;
+        case hit: count_weapon_event<hit>(record, lines, damage, marker); break;
+        case crit: count_weapon_event<crit>(record, lines, damage, marker); break;
+        case backstab: count_weapon_event<backstab>(record, lines, damage, marker); break;
+        default: count_weapon_event<missed_backstab>(record, lines, damage, marker); break;
     }
 }
 
@@ -200,8 +195,8 @@ void count_found_lines(const found_line* found, int count, const action_table& a
         const auto lines_of_kind = static_cast<int>((in_kind >> (8 * Kind)) & 0xffU);
         for (int at = 0; at < lines_of_kind; ++at) {
             const found_line& line = found[indices[static_cast<std::size_t>(at)]];
-            add_event<Kind>(list.monsters[static_cast<std::size_t>(line.monster)].events, lines,
-                            damage_of<Kind>(text_of(line), line.marker), line.marker);
+            count_weapon_event<Kind>(list.monsters[static_cast<std::size_t>(line.monster)].events, lines,
+                                     damage_of<Kind>(text_of(line), line.marker), line.marker);
             note_long_damage<Kind>(lines, text_of(line), line.marker);
         }
     };
@@ -231,8 +226,8 @@ line_verdict count_line(std::string_view line, const action_table& actions, mons
     verdict.kind = counted_kind(line, verdict.text_kind, marker);
     if (verdict.kind != miss && verdict.kind != missed_backstab) verdict.damage = damage_before(line, marker);
     if (verdict.kind == hit || verdict.kind == crit) verdict.outcome = damage_outcome(verdict.damage, marker);
-    add_event_of_kind(verdict.kind, list.monsters[static_cast<std::size_t>(verdict.monster)].events, lines,
-                      verdict.damage, marker);
+    count_weapon_event_of_kind(verdict.kind, list.monsters[static_cast<std::size_t>(verdict.monster)].events, lines,
+                               verdict.damage, marker);
     if (verdict.kind == hit || verdict.kind == crit || verdict.kind == backstab) {
         lines.long_damage_lines[static_cast<std::size_t>(verdict.kind - hit)] +=
             damage_has_more_digits(line, marker) ? 1 : 0;

@@ -7,6 +7,7 @@
 #include "analysis/rules/actions.hpp"
 #include "analysis/rules/damage.hpp"
 #include "analysis/rules/search.hpp"
+#include "analysis/tally/rows.hpp"
 #include "sys/textbytes.hpp"
 
 namespace braxmore {
@@ -15,47 +16,6 @@ namespace {
 constexpr std::size_t carried_capacity = longest_matched_line + 1;  // and a carriage return after
 
 const pattern_rule& rule_at(const pattern_set& set, int index) { return set.rules[static_cast<std::size_t>(index)]; }
-
-std::uint32_t name_hash(std::string_view name) {
-    std::uint32_t hash = 2166136261U;
-    for (const char byte : name) hash = (hash ^ static_cast<unsigned char>(byte)) * 16777619U;
-    return hash;
-}
-
-constexpr std::size_t slot_mask = std::tuple_size_v<decltype(capture_storage::row_slots)> - 1;
-static_assert((slot_mask & (slot_mask + 1)) == 0 && slot_mask + 1 >= 2 * max_rows);
-
-// The slot of `name` (with hash `hash`) in the row index: its row's, or the free one where it
-// would go.
-std::size_t slot_of(const scan_context& context, std::string_view name, std::uint32_t hash) {
-    const auto& slots = context.storage.row_slots;
-    for (std::size_t slot = hash & slot_mask;; slot = (slot + 1) & slot_mask) {
-        const std::int16_t row = slots[slot];
-        if (row < 0) return slot;
-        const auto& stored = context.list.monsters[static_cast<std::size_t>(row)].monster_name;
-        // `name` is at most text_size - 1 bytes: the stored one is the same when it ends there.
-        if (context.storage.row_hashes[slot] == hash && stored[name.size()] == 0 &&
-            std::memcmp(stored.data(), name.data(), name.size()) == 0) {
-            return slot;
-        }
-    }
-}
-
-// The row named `name` (cut to what a row holds: up to a zero byte, at most text_size - 1
-// bytes), added when there is none and a row is free; -1 when none is.
-int row_for_name(scan_context& context, std::string_view name) {
-    name = name.substr(0, std::min(name.find('\0'), text_size - 1));
-    const std::uint32_t hash = name_hash(name);
-    const std::size_t slot = slot_of(context, name, hash);
-    std::int16_t& row = context.storage.row_slots[slot];
-    if (row >= 0) return row;
-    monster_list& list = context.list;
-    if (list.monster_count == max_rows) return -1;
-    context.storage.row_hashes[slot] = hash;
-    row = list.monster_count;
-    add_row(list, name);
-    return row;
-}
 
 bool is_word_byte(char byte) {
     return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
@@ -125,26 +85,12 @@ void index_listed_names(scan_context& context) {
     }
 }
 
-void add_damage_event(damage_tally& into, const pattern_event& event) {
-    if (event.has_damage) {
-        add_damage(into, event.damage);
-    } else {
-        ++into.count;
-    }
-}
-
 // Adds an event to its row, or past the rows to the totals only.
 void add_pattern_event(scan_context& context, const pattern_event& event) {
     event_tally& record =
         event.row >= 0 ? context.list.monsters[static_cast<std::size_t>(event.row)].events : context.list.past_rows;
     if (event.row < 0) ++context.lines.past_row_events;
-    switch (event.kind) {
-        case miss: ++record.misses; break;
-        case hit: add_damage_event(record.hits, event); break;
-        case crit: add_damage_event(record.crits, event); break;
-        case backstab: add_damage_event(record.backstabs, event); break;
-        default: ++record.missed_backstabs; break;
-    }
+    add_event(record, event.kind, event.damage, event.has_damage);
 }
 
 // A line that matched rule `index` counts as one of its kind in the line counts.
@@ -249,7 +195,7 @@ void count_pattern_line(scan_context& context, std::string_view text, bool cut, 
         }
         if (!match_rule(set, rule, text, match)) continue;
         count_rule_line(context, index);
-        const int row = context.list.named_by_scan ? row_for_name(context, match.monster)
+        const int row = context.list.named_by_scan ? row_named(context.storage.row_lookup, context.list, match.monster)
                         : !rule.has_monster && found != nullptr && found->classified
                             ? listed_row_of_found_line(context, *found, text)
                             : listed_row(context, match.monster);
@@ -515,19 +461,11 @@ void start_pattern_scan(scan_context& context, line_finder finder) {
     context.pattern.anchor_slot.fill(0);
     context.finder = finder != nullptr && prepare_vector_search(context) ? finder : nullptr;
     if (context.finder == nullptr) context.pattern.anchor_slot.fill(0);
-    auto& slots = context.storage.row_slots;
-    slots.fill(-1);
     if (!context.list.named_by_scan) {
         index_listed_names(context);
         return;
     }
-    for (int row = 0; row < context.list.monster_count; ++row) {
-        const std::string_view name = name_of(context.list.monsters[static_cast<std::size_t>(row)]);
-        const std::uint32_t hash = name_hash(name);
-        const std::size_t slot = slot_of(context, name, hash);
-        slots[slot] = static_cast<std::int16_t>(row);
-        context.storage.row_hashes[slot] = hash;
-    }
+    index_rows(context.storage.row_lookup, context.list);
 }
 
 void scan_pattern_block(scan_context& context, const char* data, std::size_t size) {

@@ -8,6 +8,7 @@
 
 #include "analysis/rules/actions.hpp"
 #include "analysis/rules/patterns.hpp"
+#include "analysis/tally/rows.hpp"
 #include "analysis/tally/tally.hpp"
 #include "analysis/vector/finder.hpp"
 #include "sys/linereader.hpp"
@@ -39,11 +40,10 @@ struct capture_storage {
     // in each, not yet counted.
     std::array<found_line, found_batch> pieces_in_place;
     // For pattern rules: the start of a line that runs on into the next block, and the rows of
-    // the names the scan has met, by a hash of the name (-1: a free slot).
-    // Neither is read before it is written: left unmade, they cost no memory in a scan without rules.
+    // the names the scan has met. Neither is read before it is written: left unmade, they cost
+    // no memory in a scan without rules.
     std::array<char, longest_matched_line + 1> carried_line;
-    std::array<std::int16_t, 2048> row_slots;
-    std::array<std::uint32_t, 2048> row_hashes;  // the hash of each slot's name
+    row_index row_lookup;
 };
 
 /// How the scan finds the lines worth classifying.

@@ -1,5 +1,7 @@
 #include "analysis/tally/tally.hpp"
 
+#include "analysis/tally/rows.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -27,44 +29,6 @@ void add_tallies(event_tally& into, const event_tally& from) {
 
 namespace {
 
-// The rows of a list by a hash of their names, for a merge of named rows: each name found in a
-// few steps, however many rows there are.
-struct row_index {
-    static constexpr std::size_t slot_count = 2048;  // a power of two, at least twice max_rows
-    static_assert(slot_count >= 2 * max_rows && (slot_count & (slot_count - 1)) == 0);
-    std::array<std::int16_t, slot_count> rows;
-
-    static std::size_t hash_of(std::string_view name) {
-        std::uint32_t hash = 2166136261U;
-        for (const char byte : name) hash = (hash ^ static_cast<unsigned char>(byte)) * 16777619U;
-        return hash & (slot_count - 1);
-    }
-
-    // The slot of `name`: its row's, or the free one where it would go.
-    std::size_t slot_of(const monster_list& list, std::string_view name) const {
-        for (std::size_t slot = hash_of(name);; slot = (slot + 1) & (slot_count - 1)) {
-            const std::int16_t row = rows[slot];
-            if (row < 0 || name_of(list.monsters[static_cast<std::size_t>(row)]) == name) return slot;
-        }
-    }
-
-    explicit row_index(const monster_list& list) {
-        rows.fill(-1);
-        for (int row = 0; row < list.monster_count; ++row) {
-            rows[slot_of(list, name_of(list.monsters[static_cast<std::size_t>(row)]))] = static_cast<std::int16_t>(row);
-        }
-    }
-};
-
-// The row of `into` named `name`, added when it has none and a row is free; null when none is.
-monster_tally* row_named(monster_list& into, row_index& index, std::string_view name) {
-    const std::size_t slot = index.slot_of(into, name);
-    if (index.rows[slot] >= 0) return &into.monsters[static_cast<std::size_t>(index.rows[slot])];
-    if (into.monster_count == max_rows) return nullptr;
-    index.rows[slot] = into.monster_count;
-    return &add_row(into, name);
-}
-
 // Rows the scan named are matched by name: `from` met its names in its own order, which after
 // the rows of `into` is the order of first appearance in both. A worker's list starts with the
 // rows the run had, so those are matched where they stand; the index is made for the rest.
@@ -78,11 +42,12 @@ void add_named_rows(monster_list& into, const monster_list& from, line_tally& in
         ++same_place;
     }
     if (same_place == from.monster_count) return;
-    row_index index(into);
+    row_index index;
+    index_rows(index, into);
     for (int at = same_place; at < from.monster_count; ++at) {
         const monster_tally& row = from.monsters[static_cast<std::size_t>(at)];
-        if (monster_tally* same = row_named(into, index, name_of(row))) {
-            add_tallies(same->events, row.events);
+        if (const int same = row_named(index, into, name_of(row)); same >= 0) {
+            add_tallies(into.monsters[static_cast<std::size_t>(same)].events, row.events);
             continue;
         }
         add_tallies(into.past_rows, row.events);
@@ -108,7 +73,7 @@ void add_tallies(monster_list& into, line_tally& into_lines, const monster_list&
 void add_tallies(line_tally& into, const line_tally& from) {
     // Every counter is added below: one added to line_tally and not here fails this first.
     static_assert(sizeof(line_tally) ==
-                  (1 + 2 * line_kinds + 3 + 1 + 3 + max_rules + 1 + 3 + max_monsters) * sizeof(tally) +
+                  (1 + 2 * action_kinds + 3 + 1 + 3 + max_rules + 1 + 3 + max_monsters) * sizeof(tally) +
                       sizeof(line_tally::inside_word_example));
     for (std::size_t rule = 0; rule < into.rule_lines.size(); ++rule) into.rule_lines[rule] += from.rule_lines[rule];
     into.past_row_events += from.past_row_events;

@@ -87,8 +87,12 @@ struct monster_list {
 /// Most rules a pattern file can hold.
 inline constexpr int max_rules = 64;
 
-/// Kinds of action text a weapon has: miss, hit, crit, backstab, missed backstab.
-inline constexpr int line_kinds = 5;
+/// The five things a weapon can do, in the order a line is tested for them: the kinds of event
+/// a tally counts.
+enum action_kind : int { miss = 0, hit = 1, crit = 2, backstab = 3, missed_backstab = 4 };
+
+/// Number of action kinds.
+inline constexpr int action_kinds = 5;
 
 /// The capture lines a scan looked at closely, whether or not they added to a record: what
 /// tells a user that a count may be wrong.
@@ -97,11 +101,11 @@ struct line_tally {
     tally text_lines = 0;
     // Of those, by the kind whose text was found first in the line: none of a kind usually
     // means its text was typed otherwise than the game prints it.
-    std::array<tally, line_kinds> kind_lines{};
+    std::array<tally, action_kinds> kind_lines{};
     // Lines that held the text of a kind though an earlier kind's text decided them, looked for
     // only while the kind has neither: what tells a text that never counted from one that never
     // stood in a line.
-    std::array<tally, line_kinds> later_text_lines{};
+    std::array<tally, action_kinds> later_text_lines{};
     // Lines that held a text but counted for nothing, by why.
     tally no_monster = 0;        // no listed name in the line
     tally no_damage_number = 0;  // a hit or crit whose " damage" had no number above 0 before it
@@ -153,6 +157,35 @@ inline void add_damage(damage_tally& into, extreme damage) {
     into.sum += static_cast<damage_sum>(damage);
     if (damage < into.least) into.least = damage;
     if (damage > into.greatest) into.greatest = damage;
+}
+
+/// Adds one event of `Kind` to `record`: the one writer of events, for every rule set. A hit,
+/// crit or backstab adds `damage` to the sum and extremes when `has_damage`, else counts alone.
+template <int Kind>
+inline void add_event(event_tally& record, extreme damage, bool has_damage) {
+    if constexpr (Kind == miss) {
+        ++record.misses;
+    } else if constexpr (Kind == missed_backstab) {
+        ++record.missed_backstabs;
+    } else {
+        damage_tally& into = Kind == hit ? record.hits : Kind == crit ? record.crits : record.backstabs;
+        if (has_damage) {
+            add_damage(into, damage);
+        } else {
+            ++into.count;
+        }
+    }
+}
+
+/// add_event for a kind known only at run time.
+inline void add_event(event_tally& record, int kind, extreme damage, bool has_damage) {
+    switch (kind) {
+        case miss: add_event<miss>(record, damage, has_damage); break;
+        case hit: add_event<hit>(record, damage, has_damage); break;
+        case crit: add_event<crit>(record, damage, has_damage); break;
+        case backstab: add_event<backstab>(record, damage, has_damage); break;
+        default: add_event<missed_backstab>(record, damage, has_damage); break;
+    }
 }
 
 /// Adds the events of `from` to `into`: counts and sums add up, extremes take the more extreme.
