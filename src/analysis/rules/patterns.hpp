@@ -21,12 +21,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "analysis/lines/line_model.hpp"
 #include "analysis/tally/tally.hpp"
 
 namespace braxmore {
-
-/// Bytes of a capture line a pattern is matched on; the rest of a longer line is passed over.
-inline constexpr std::size_t longest_matched_line = 65536;
 
 /// Bytes one line of a pattern file can hold, its line end not counted.
 inline constexpr std::size_t rule_text_size = 64 * 1024;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "analysis/lines/ansi.hpp"
+#include "analysis/lines/line_model.hpp"
 #include "analysis/scan/pattern_scan.hpp"
 #include "sys/textbytes.hpp"
 
@@ -103,8 +104,8 @@ bool search_texts(platform::file_handle file, capture_storage& storage, const ac
         char* const data = storage.block.data();
         const std::string_view bytes(data, static_cast<std::size_t>(got));
         if (data_end_at == UINT64_MAX) {
-            if (const std::size_t at = bytes.find(data_end_byte); at != std::string_view::npos)
-                data_end_at = offset + at;
+            if (const char* at = data_end_in(data, data + bytes.size()))
+                data_end_at = offset + static_cast<std::uint64_t>(at - data);
         }
         const std::size_t data_end =
             data_end_at <= offset
@@ -166,13 +167,9 @@ bool search_beaten_rules(platform::file_handle file, capture_storage& storage, c
         search.bytes_left -= static_cast<std::uint64_t>(got);
         std::size_t size = static_cast<std::size_t>(got);
         if (strip) size = strip_ansi(escapes, block, size);
-        if (const void* end = std::memchr(block, data_end_byte, size)) {
-            size = static_cast<std::size_t>(static_cast<const char*>(end) - block);
-            data_ended = true;
-        }
+        data_ended = cut_at_data_end(block, size);
         std::size_t start = 0;
-        for (const char* feed;
-             (feed = static_cast<const char*>(std::memchr(block + start, line_feed, size - start)));) {
+        for (const char* feed; (feed = line_feed_in(block + start, block + size));) {
             const auto end = static_cast<std::size_t>(feed - block);
             bool cut = false;
             if (carried_size > 0) {  // the line began in an earlier block
@@ -192,7 +189,7 @@ bool search_beaten_rules(platform::file_handle file, capture_storage& storage, c
     }
     if (carried_size > 0) {  // a last line without its line feed
         bool cut = false;
-        look_at_rule_line(set, matched_text(carried, carried_size, cut), number, search, name);
+        look_at_rule_line(set, matched_last_text(carried, carried_size, cut), number, search, name);
     }
     return true;
 }

@@ -156,7 +156,7 @@ void scan_chunk(parallel_scan& scan, capture_storage& storage, std::uint64_t ind
         if (size == 0) break;
         char* data = storage.block.data();
         if (!started) {  // the bytes up to the first line feed belong to the chunk before
-            const char* feed = static_cast<const char*>(std::memchr(data, line_feed, size));
+            const char* feed = line_feed_in(data, data + size);
             if (feed == nullptr) {
                 if (at + size >= border && !last) return;  // one line runs past the chunk: it is empty
                 continue;
@@ -172,7 +172,7 @@ void scan_chunk(parallel_scan& scan, capture_storage& storage, std::uint64_t ind
         if (!last && data_at + size > border) {
             // The chunk ends just after the first line feed at or after the border.
             const std::size_t from = data_at >= border ? 0 : static_cast<std::size_t>(border - data_at);
-            const char* feed = static_cast<const char*>(std::memchr(data + from, line_feed, size - from));
+            const char* feed = line_feed_in(data + from, data + size);
             if (feed != nullptr) {
                 size = static_cast<std::size_t>(feed + 1 - data);
                 at_border = true;
@@ -212,16 +212,15 @@ bool read_line_at(parallel_scan& scan, capture_storage& storage, std::uint64_t a
             line.last = true;
             break;
         }
-        const auto* feed = static_cast<const char*>(std::memchr(block, line_feed, static_cast<std::size_t>(got)));
+        const char* feed = line_feed_in(block, block + got);
         const std::size_t raw =
             feed != nullptr ? static_cast<std::size_t>(feed - block) : static_cast<std::size_t>(got);
         std::size_t bytes = scan.options.strip_ansi ? strip_ansi(escapes, block, raw) : raw;
-        const auto* data_end = static_cast<const char*>(std::memchr(block, data_end_byte, bytes));
-        if (data_end != nullptr) bytes = static_cast<std::size_t>(data_end - block);
+        const bool data_ended = cut_at_data_end(block, bytes);
         const std::size_t taken = std::min(bytes, storage.carried_line.size() - kept_size);
         std::memcpy(kept + kept_size, block, taken);
         kept_size += taken;
-        if (data_end != nullptr) {  // the data ends in this line: any place after it will do
+        if (data_ended) {  // the data ends in this line: any place after it will do
             line.next = offset + static_cast<std::uint64_t>(got);
             line.last = true;
             break;
@@ -233,8 +232,7 @@ bool read_line_at(parallel_scan& scan, capture_storage& storage, std::uint64_t a
         offset += static_cast<std::uint64_t>(got);
     }
     bool cut = false;
-    line.text = line.last ? std::string_view(kept, std::min(kept_size, longest_matched_line))
-                          : matched_text(kept, kept_size, cut);
+    line.text = line.last ? matched_last_text(kept, kept_size, cut) : matched_text(kept, kept_size, cut);
     return true;
 }
 
@@ -263,8 +261,8 @@ bool pattern_chunk_start(parallel_scan& scan, capture_storage& storage, std::uin
         }
         const std::size_t within =
             static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(got), limit - offset));
-        if (const void* feed = std::memchr(block, line_feed, within)) {
-            start = offset + static_cast<std::uint64_t>(static_cast<const char*>(feed) - block) + 1;
+        if (const char* feed = line_feed_in(block, block + within)) {
+            start = offset + static_cast<std::uint64_t>(feed - block) + 1;
             break;
         }
         if (static_cast<std::size_t>(got) < read_size) {  // the end of the file, without a line feed

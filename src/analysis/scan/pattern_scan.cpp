@@ -101,9 +101,9 @@ void count_rule_line(scan_context& context, int index) {
 }
 
 void explain_line(const scan_context& context, std::string_view text, bool cut, const line_verdict& verdict) {
-    const explain_sink* sink = context.pattern.explain;
+    const explain_sink* sink = context.explain;
     if (sink == nullptr) return;
-    const explained_line line{context.pattern.line_number, text, verdict, cut, context.pattern.whole_length};
+    const explained_line line{context.line_number, text, verdict, cut, context.pattern.whole_length};
     sink->line(line, sink->context);
 }
 
@@ -147,7 +147,7 @@ bool turn_event(scan_context& context, std::string_view text, bool cut) {
             event.has_damage = true;
         }
         add_pattern_event(context, event);
-        if (context.pattern.explain != nullptr) {
+        if (context.explain != nullptr) {
             line_verdict verdict;
             verdict.text_kind = verdict.kind = event.kind;
             verdict.monster = event.row;
@@ -201,7 +201,7 @@ void count_pattern_line(scan_context& context, std::string_view text, bool cut, 
                             : listed_row(context, match.monster);
         const bool counted = row >= 0 || context.list.named_by_scan;
         const bool carries = rule.has_damage && rule.kind != miss && rule.kind != missed_backstab;
-        const pattern_event event{row, rule.kind, carries ? match.damage : 0, carries, context.pattern.line_number};
+        const pattern_event event{row, rule.kind, carries ? match.damage : 0, carries, context.line_number};
         if (!counted) {
             ++context.lines.no_monster;
         } else if (set.has_then) {
@@ -210,7 +210,7 @@ void count_pattern_line(scan_context& context, std::string_view text, bool cut, 
         } else {
             add_pattern_event(context, event);
         }
-        if (context.pattern.explain != nullptr) explain_rule_line(context, text, cut, index, event, counted, match);
+        if (context.explain != nullptr) explain_rule_line(context, text, cut, index, event, counted, match);
         return;
     }
 }
@@ -221,13 +221,9 @@ void count_line_at(scan_context& context, const char* begin, const char* end, in
     bool cut = false;
     const std::string_view text = matched_text(begin, static_cast<std::size_t>(end - begin), cut);
     context.pattern.whole_length =
-        static_cast<std::uint64_t>(end - begin) - (begin != end && end[-1] == carriage_return ? 1 : 0);
+        whole_line_length(static_cast<std::uint64_t>(end - begin), begin != end ? end[-1] : 0);
     count_pattern_line(context, text, cut, first_slot, found);
-    ++context.pattern.line_number;
-}
-
-const char* line_feed_in(const char* begin, const char* end) {
-    return static_cast<const char*>(std::memchr(begin, line_feed, static_cast<std::size_t>(end - begin)));
+    ++context.line_number;
 }
 
 // Every line of [begin, end) in turn; `end` is just after a line feed.
@@ -327,12 +323,12 @@ void count_carried_line(scan_context& context, bool at_line_feed) {
     } else if (at_line_feed) {
         line = matched_text(text, progress.carried_kept, cut);
     } else {
-        cut = progress.carried_kept > longest_matched_line;
-        line = std::string_view(text, std::min(progress.carried_kept, longest_matched_line));
+        line = matched_last_text(text, progress.carried_kept, cut);
     }
-    progress.whole_length = progress.carried_all - (at_line_feed && progress.carried_last == carriage_return ? 1 : 0);
+    progress.whole_length =
+        at_line_feed ? whole_line_length(progress.carried_all, progress.carried_last) : progress.carried_all;
     count_pattern_line(context, line, cut);
-    ++progress.line_number;
+    ++context.line_number;
     progress.carrying = false;
     progress.carried_kept = 0;
     progress.carried_all = 0;
@@ -446,12 +442,6 @@ bool prepare_vector_search(scan_context& context) {
 
 }  // namespace
 
-std::string_view matched_text(const char* begin, std::size_t length, bool& cut) {
-    if (length > 0 && begin[length - 1] == carriage_return) --length;
-    cut = length > longest_matched_line;
-    return std::string_view(begin, cut ? longest_matched_line : length);
-}
-
 void start_pattern_scan(scan_context& context, line_finder finder) {
     const pattern_set& set = *context.patterns;
     for (int index = 0; index < set.rule_count; ++index) {
@@ -480,7 +470,7 @@ void scan_pattern_block(scan_context& context, const char* data, std::size_t siz
     }
     if (const char* feed = last_line_end(at, end)) {
         const char* last = feed + 1;
-        if (context.pattern.explain != nullptr)
+        if (context.explain != nullptr)
             count_each_line(context, at, last);
         else if (context.finder != nullptr)
             count_found_pattern_lines(context, at, last);
@@ -496,7 +486,7 @@ void drop_pattern_lines(scan_context& context) {
     context.pattern.carrying = false;
     context.pattern.carried_kept = 0;
     context.pattern.carried_all = 0;
-    context.pattern.line_number = 1;
+    context.line_number = 1;
 }
 
 void finish_pattern_scan(scan_context& context) {

@@ -24,9 +24,4 @@ void finish_pattern_scan(scan_context& context);
 /// Drops the line in progress and the event held back, as when the capture starts over.
 void drop_pattern_lines(scan_context& context);
 
-/// The text of a line rules are matched on, given its bytes before the line feed: without a
-/// carriage return right before it, and its first longest_matched_line bytes when longer
-/// (`cut` then true).
-std::string_view matched_text(const char* begin, std::size_t length, bool& cut);
-
 }  // namespace braxmore

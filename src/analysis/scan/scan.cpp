@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "analysis/lines/ansi.hpp"
+#include "analysis/lines/line_model.hpp"
 #include "analysis/rules/classify.hpp"
 #include "analysis/rules/damage.hpp"
 #include "analysis/scan/parallel_scan.hpp"
@@ -15,9 +16,6 @@
 namespace braxmore {
 namespace {
 
-// Bytes before the line feed of the longest line a line read takes whole.
-constexpr std::size_t longest_whole_line = line_buffer_size - 2;
-
 // The kernels a scan is to use: the chosen ones, or those a test asked for by width (with no
 // finder when this processor does not run them).
 vector_kernels kernels_for(scan_finder choice) {
@@ -26,10 +24,15 @@ vector_kernels kernels_for(scan_finder choice) {
     return choice == scan_finder::narrow ? built[0] : choice == scan_finder::wide ? built[1] : built[2];
 }
 
+// Counts the piece a line read completed; when explaining, hands it on if it held a text.
 void count_piece(scan_context& context) {
     piece_builder& piece = context.storage.piece;
-    count_line(std::string_view(context.storage.piece_text.data(), piece.text_length), context.actions, context.list,
-               context.lines);
+    const std::string_view text(context.storage.piece_text.data(), piece.text_length);
+    const line_verdict verdict = count_line(text, context.actions, context.list, context.lines);
+    if (context.explain != nullptr && verdict.text_kind >= 0) {
+        context.explain->line(explained_line{context.line_number, text, verdict}, context.explain->context);
+    }
+    if (piece.took_line_end) ++context.line_number;  // a long line's pieces share its number
     piece = piece_builder{};
 }
 
@@ -46,17 +49,6 @@ const char* feed_one_piece(scan_context& context, const char* begin, const char*
 void feed_all(scan_context& context, const char* begin, const char* end) {
     while (begin < end) begin = feed_one_piece(context, begin, end);
 }
-
-// Whether a line holds no carriage return and no zero byte before its line end but for a
-// carriage return right before it.
-bool clean_line(const char* line_begin, const char* line_end) {
-    std::size_t length = static_cast<std::size_t>(line_end - line_begin);
-    if (length > 0 && line_end[-1] == carriage_return) --length;
-    return std::memchr(line_begin, carriage_return, length) == nullptr && std::memchr(line_begin, 0, length) == nullptr;
-}
-
-// Characters a line read takes at most, its line feed counted.
-constexpr std::size_t piece_characters = line_buffer_size - 1;
 
 // Bytes of pieces gathered for one search, their line feeds included.
 constexpr std::size_t long_line_room = std::tuple_size_v<decltype(capture_storage::long_line_pieces)> - finder_overread;
@@ -148,15 +140,11 @@ void count_long_clean_line(scan_context& context, std::string_view text, std::si
             count_line(piece, context.actions, context.list, context.lines);
         }
     };
-    // Every piece but the last is piece_characters long; the last holds the rest, with the line feed.
-    const std::size_t pieces = text.size() / piece_characters + 1;
-    const auto piece_text = [&](std::size_t piece) {
-        return text.substr(piece * piece_characters, piece + 1 < pieces ? piece_characters : std::string_view::npos);
-    };
     // The pieces before the first text's, and between it and the later text's, are not looked at.
-    count_piece_text(first_piece, piece_text(first_piece));
+    count_piece_text(first_piece, piece_of(text, first_piece));
+    const std::size_t pieces = piece_count(text);
     for (std::size_t piece = std::max(later_piece, first_piece + 1); piece < pieces; ++piece)
-        count_piece_text(piece, piece_text(piece));
+        count_piece_text(piece, piece_of(text, piece));
 }
 
 // Counts one whole line (`line_end` at its line feed), in which no action text starts before
@@ -165,14 +153,12 @@ void count_long_clean_line(scan_context& context, std::string_view text, std::si
 // exact splitting of line reads.
 void process_line(scan_context& context, const char* line_begin, const char* line_end, bool clean,
                   std::size_t first_text = 0, int first_slot = -1, std::size_t later_stop = 0) {
-    std::size_t raw_length = static_cast<std::size_t>(line_end - line_begin);
     if (!clean) {
         feed_all(context, line_begin, line_end + 1);
         return;
     }
-    std::size_t text_length = raw_length > 0 && line_end[-1] == carriage_return ? raw_length - 1 : raw_length;
-    const std::string_view text(line_begin, text_length);
-    if (raw_length > longest_whole_line) {
+    const std::string_view text = clean_line_text(line_begin, line_end);
+    if (static_cast<std::size_t>(line_end - line_begin) > longest_whole_line) {
         count_long_clean_line(context, text, first_text, first_slot, later_stop);
         return;
     }
@@ -181,9 +167,8 @@ void process_line(scan_context& context, const char* line_begin, const char* lin
 
 void scan_lines_each(scan_context& context, const char* begin, const char* end) {
     while (begin < end) {
-        const char* line_end =
-            static_cast<const char*>(std::memchr(begin, line_feed, static_cast<std::size_t>(end - begin)));
-        process_line(context, begin, line_end, clean_line(begin, line_end));
+        const char* line_end = line_feed_in(begin, end);
+        process_line(context, begin, line_end, is_clean_line(begin, line_end));
         begin = line_end + 1;
     }
 }
@@ -223,12 +208,6 @@ const char* scan_lines(scan_context& context, const char* begin, const char* end
     return nullptr;
 }
 
-// Where the first byte 26 in [begin, end) stands, or null.
-const char* data_end_in(const char* begin, const char* end) {
-    if (begin >= end) return nullptr;
-    return static_cast<const char*>(std::memchr(begin, data_end_byte, static_cast<std::size_t>(end - begin)));
-}
-
 // Scans one block of capture; a line may run on into the next block. True when a byte 26
 // ended the data: the bytes before it count as a last piece, nothing from it on. The finder
 // stops at a byte 26 itself; only the bytes around its range are searched for one here.
@@ -237,7 +216,7 @@ bool scan_block(scan_context& context, const char* data, std::size_t size) {
     const char* end = data + size;
     if (context.storage.piece.taken > 0) {
         // The piece in progress takes bytes up to the first line feed at most.
-        const char* feed = static_cast<const char*>(std::memchr(at, line_feed, size));
+        const char* feed = line_feed_in(at, end);
         if (const char* data_end = data_end_in(at, feed != nullptr ? feed + 1 : end)) {
             feed_all(context, at, data_end);
             return true;
@@ -262,14 +241,6 @@ bool scan_block(scan_context& context, const char* data, std::size_t size) {
     return false;
 }
 
-// Cuts a block at a byte 26, the end of the data; true when it held one.
-bool cut_at_data_end(const char* data, std::size_t& size) {
-    const void* data_end = std::memchr(data, data_end_byte, size);
-    if (data_end == nullptr) return false;
-    size = static_cast<std::size_t>(static_cast<const char*>(data_end) - data);
-    return true;
-}
-
 platform::read_result read_file_at(const void* context, std::uint64_t offset, char* destination, std::size_t size) {
     return platform::read_at(*static_cast<const platform::file_handle*>(context), offset, destination, size);
 }
@@ -280,27 +251,6 @@ int workers_for(int jobs) {
 }
 
 }  // namespace
-
-const char* last_line_end(const char* begin, const char* end) {
-    // Most lines are short: a look back over the last bytes finds it.
-    const char* near = end - std::min<std::ptrdiff_t>(end - begin, 256);
-    for (const char* at = end; at > near; --at) {
-        if (at[-1] == line_feed) return at - 1;
-    }
-    // In a long line: searches forwards, a stretch at a time going back, rather than byte by byte.
-    for (const char* stretch_end = near; stretch_end > begin;) {
-        const char* from = stretch_end - std::min<std::ptrdiff_t>(stretch_end - begin, 4096);
-        const char* last = nullptr;
-        for (const char* at = from;; ++at) {
-            at = static_cast<const char*>(std::memchr(at, line_feed, static_cast<std::size_t>(stretch_end - at)));
-            if (at == nullptr) break;
-            last = at;
-        }
-        if (last != nullptr) return last;
-        stretch_end = from;
-    }
-    return nullptr;
-}
 
 std::string_view common_beginning(const finder_texts& texts) {
     if (texts.count < 2) return {};
@@ -354,10 +304,7 @@ scan_context make_context(capture_storage& storage, const action_table& actions,
 
 void count_escape_lines(scan_context& context, const char* data, std::size_t size) {
     if (const escape_line_counter vector_count = chosen_kernels().escape_lines) {
-        // Up to a byte 26, which ends the data; one look at each 64 bytes.
-        if (const void* data_end = std::memchr(data, data_end_byte, size)) {
-            size = static_cast<std::size_t>(static_cast<const char*>(data_end) - data);
-        }
+        cut_at_data_end(data, size);  // one look at each 64 bytes up to it
         context.lines.escape_lines += vector_count(data, size, context.escape_line_counted);
         return;
     }
@@ -372,7 +319,7 @@ void count_escape_lines_per_line(scan_context& context, const char* data, std::s
         if (context.escape_line_counted) context.escape_line_counted = std::memchr(at, line_feed, size) == nullptr;
         return;
     }
-    if (const void* data_end = std::memchr(data, data_end_byte, size)) end = static_cast<const char*>(data_end);
+    if (const char* data_end = data_end_in(data, end)) end = data_end;
     while (escape != nullptr && escape < end) {
         // Only the line a block starts in can have been counted already, in the block before.
         if (context.escape_line_counted &&
@@ -411,9 +358,7 @@ void count_escape_lines_after_finder(scan_context& context, const char* data, st
 
 void note_line_ends(scan_context& context, const char* data, std::size_t size) {
     if (context.line_feed_met) return;
-    if (const void* data_end = std::memchr(data, data_end_byte, size)) {
-        size = static_cast<std::size_t>(static_cast<const char*>(data_end) - data);
-    }
+    cut_at_data_end(data, size);
     if (std::memchr(data, line_feed, size) != nullptr) {
         context.line_feed_met = true;
         ++context.lines.line_feed_scans;
@@ -427,8 +372,7 @@ std::size_t byte_order_mark_at_start(scan_context& context, const char* data, st
     if (!context.at_data_start) return 0;
     context.at_data_start = false;
     if (starts_as_utf16(std::string_view(data, size))) ++context.lines.utf16_scans;  // for the warning
-    constexpr std::string_view mark = "\xef\xbb\xbf";
-    return std::string_view(data, size).starts_with(mark) ? mark.size() : 0;
+    return byte_order_mark_length(std::string_view(data, size));
 }
 
 bool scan_read_block(scan_context& context, ansi_state& escapes, bool strip, char* data, std::size_t size) {
@@ -454,7 +398,11 @@ bool scan_read_block(scan_context& context, ansi_state& escapes, bool strip, cha
     }
     // The line-by-line path looks at every line anyway: its block is cut at a byte 26 first.
     bool data_ended = cut_at_data_end(data, size);
-    scan_block(context, data, size);
+    if (context.explain != nullptr) {
+        feed_all(context, data, data + size);  // every piece, in file order
+    } else {
+        scan_block(context, data, size);
+    }
     return data_ended;
 }
 

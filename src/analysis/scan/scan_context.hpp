@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "analysis/lines/ansi.hpp"
+#include "analysis/lines/line_model.hpp"
 #include "analysis/rules/actions.hpp"
 #include "analysis/scan/explain.hpp"
 #include "analysis/scan/scan.hpp"
@@ -38,13 +39,11 @@ static_assert(max_monsters <= 64);
 struct pattern_progress {
     bool pending = false;  // `event` waits for the next line
     pattern_event event;
-    bool carrying = false;                  // a line runs on into the next block: its start is in carried_line
-    std::size_t carried_kept = 0;           // bytes of it kept
-    std::uint64_t carried_all = 0;          // bytes of it met
-    char carried_last = 0;                  // the last byte of it met
-    std::uint64_t whole_length = 0;         // of the line being counted, its line end not counted
-    const explain_sink* explain = nullptr;  // when set, every line is looked at and each that matched goes here
-    std::uint64_t line_number = 1;          // of the line in progress, counted only when explaining
+    bool carrying = false;           // a line runs on into the next block: its start is in carried_line
+    std::size_t carried_kept = 0;    // bytes of it kept
+    std::uint64_t carried_all = 0;   // bytes of it met
+    char carried_last = 0;           // the last byte of it met
+    std::uint64_t whole_length = 0;  // of the line being counted, its line end not counted
     std::array<std::uint32_t, max_rules> anchor_pick{};  // the byte of each rule's anchor to search for
     std::array<int, max_rules> anchor_slot{};            // the vector finder's text that is each rule's anchor
     listed_names names;                                  // a list's names, for the name search
@@ -72,13 +71,13 @@ struct scan_context {
     // or more, or the one text); empty when there is none, or a text is empty.
     std::string_view every_text_holds{};
     const pattern_set* patterns = nullptr;  // set: lines are matched against these rules instead
+    const explain_sink* explain =
+        nullptr;                    // set: every line is looked at in file order, and each that held a text goes here
+    std::uint64_t line_number = 1;  // of the line in progress
     pattern_progress pattern{};
     std::size_t pieces_gathered = 0;  // bytes of long lines' pieces in storage.long_line_pieces, not yet counted
     int pieces_in_place = 0;          // pieces in storage.pieces_in_place, not yet counted
 };
-
-/// The last line feed in [begin, end), or null: where a block's whole lines end.
-const char* last_line_end(const char* begin, const char* end);
 
 /// The beginning `texts` all share, if two bytes or more (a text can start only where it stands);
 /// else empty.

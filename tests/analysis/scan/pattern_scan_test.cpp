@@ -321,17 +321,5 @@ TEST(PatternScan, NamesPastAChunksOwnRowsKeepTheRunsRows) {
     }
 }
 
-TEST(PatternScan, MatchedTextDropsACarriageReturnAndCutsLongLines) {
-    bool cut = true;
-    EXPECT_EQ(matched_text("abc\r", 4, cut), "abc");
-    EXPECT_FALSE(cut);
-    const std::string line(longest_matched_line + 1, 'a');
-    EXPECT_EQ(matched_text(line.data(), line.size(), cut).size(), longest_matched_line);
-    EXPECT_TRUE(cut);
-    const std::string just_fits = std::string(longest_matched_line, 'a') + "\r";
-    EXPECT_EQ(matched_text(just_fits.data(), just_fits.size(), cut).size(), longest_matched_line);
-    EXPECT_FALSE(cut);
-}
-
 }  // namespace
 }  // namespace braxmore
