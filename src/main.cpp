@@ -2,10 +2,11 @@
 #include <exception>
 #include <new>
 
+#include "run/capture_step.hpp"
 #include "run/cmdline.hpp"
 #include "run/command_run.hpp"
+#include "run/dialogue.hpp"
 #include "run/follow.hpp"
-#include "run/runflow.hpp"
 #include "sys/platform.hpp"
 
 namespace {

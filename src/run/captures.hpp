@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "analysis/scan/lettercase.hpp"
+#include "run/capture_step.hpp"
 #include "run/cmdline.hpp"
-#include "run/runflow.hpp"
 
 namespace braxmore {
 

@@ -4,8 +4,8 @@
 
 #include "report/export.hpp"
 #include "report/report.hpp"
+#include "run/capture_step.hpp"
 #include "run/cmdline.hpp"
-#include "run/runflow.hpp"
 
 namespace braxmore {
 

@@ -1,8 +1,8 @@
 // --follow: one capture read as the game client appends to it, the report kept up to date.
 #pragma once
 
+#include "run/capture_step.hpp"
 #include "run/cmdline.hpp"
-#include "run/runflow.hpp"
 
 namespace braxmore {
 

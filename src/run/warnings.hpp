@@ -7,7 +7,7 @@
 #include "analysis/rules/actions.hpp"
 #include "analysis/scan/lettercase.hpp"
 #include "analysis/tally/tally.hpp"
-#include "run/runflow.hpp"
+#include "run/capture_step.hpp"
 
 namespace braxmore {
 

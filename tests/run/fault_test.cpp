@@ -16,9 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "run/capture_step.hpp"
 #include "run/cmdline.hpp"
 #include "run/command_run.hpp"
-#include "run/runflow.hpp"
+#include "run/dialogue.hpp"
 #include "sys/faults.hpp"
 #include "sys/output.hpp"
 #include "sys/platform.hpp"

@@ -1,4 +1,4 @@
-// The run from start to end: every phase in its order, and the exit status.
+// The state of one run, in fixed storage owned by main, and the exit statuses.
 #pragma once
 
 #include <array>
@@ -7,8 +7,6 @@
 
 #include "analysis/rules/actions.hpp"
 #include "analysis/rules/patterns.hpp"
-#include "analysis/scan/explain.hpp"
-#include "analysis/scan/lettercase.hpp"
 #include "analysis/scan/scan.hpp"
 #include "analysis/tally/tally.hpp"
 #include "run/progress.hpp"
@@ -82,10 +80,6 @@ inline bool exact_figures(const run_state& state) { return state.actions.pattern
 /// Keeps a note of the capture `name` for the warnings.
 void keep_capture_note(run_state& state, capture_note kind, std::string_view name);
 
-/// Looks at how a regular capture is encoded, for the warnings: (when a listed name goes beyond
-/// ASCII) bytes of 128 or more without one UTF-8 sequence before the data's end.
-void look_at_encoding(run_state& state, platform::file_handle capture_file, std::string_view name);
-
 /// Closes a file on every way out of a step, unless it is not the step's to close (standard input).
 struct file_guard {
     platform::file_handle file;
@@ -98,36 +92,6 @@ struct file_guard {
     file_guard(const file_guard&) = delete;
     file_guard& operator=(const file_guard&) = delete;
 };
-
-/// How the capture step ended.
-enum class capture_status { scanned, open_failed, read_failed };
-
-/// What the capture step is to do.
-struct capture_request {
-    const char* name = nullptr;        // the capture's name, as typed
-    char* opened_name = nullptr;       // when set, receives the name found on disk (as long as `name`)
-    bool from_standard_input = false;  // `name` stands for standard input
-    scan_options options;
-    progress_target target = progress_target::standard_output;
-    const explain_sink* explain = nullptr;  // when set, every line that held a text goes to it
-    // When set: the texts that no line counted as so far are looked for again at the start of a
-    // regular file, as typed and in any letter case.
-    text_search* second_look = nullptr;
-};
-
-/// The capture step of the dialogue and of the command line alike: opens the capture (or takes
-/// standard input), scans it into the run's records with progress shown on the request's
-/// target, and closes it. platform::failure_reason says why it failed; standard input closed is
-/// a failed read.
-capture_status capture_step(run_state& state, const capture_request& request);
-
-/// The second look at a regular capture's start for the texts no line counted as so far; `name`
-/// names the capture in what it finds.
-void look_again(run_state& state, platform::file_handle capture_file, text_search& search, std::string_view name,
-                bool strip_ansi);
-
-/// Runs the whole dialogue, scan and report; returns the exit status.
-int run_dialogue(run_state& state);
 
 /// Flushes standard output and turns a failed write into the aborted status.
 int finish_run(int status);
