@@ -489,13 +489,68 @@ struct found_stop {
     return nullptr;
 }
 
+/// What a stop of a group turned out to be.
+enum class stop_kind {
+    passed_over,  // only the pair of bytes of a text stood there
+    candidate,    // a text starts there (its slot), or an odd byte stands there (slot -1)
+    data_end,     // a byte 26: no line counts from here on
+};
+
+/// The candidate step: what stands at `stop`, a place the vector look marked.
+template <vector_ops V, int Count>
+[[gnu::always_inline]] inline stop_kind candidate_at(const stop_search<V, Count>& search, const finder_texts& texts,
+                                                     const char* stop, const char* end, int& slot) {
+    slot = -1;
+    if (odd_at(stop)) return *stop == data_end_byte ? stop_kind::data_end : stop_kind::candidate;
+    slot = text_slot_at<V, Count>(search, texts, stop, end);
+    return slot < 0 ? stop_kind::passed_over : stop_kind::candidate;
+}
+
+/// The line bound step: the bounds of the line that holds the candidate at `place` of `group`
+/// (`stop`, of text `slot`), and whether the line is clean. Any other stop before the line's
+/// feed may be an odd byte (then the line is looked at byte by byte) or a text of a lower kind.
+/// False when the line's feed lies past the group: `open` then holds what is known of it.
+[[gnu::always_inline]] inline bool bound_line(const group_bits& bits, const char* group, int place, const char* stop,
+                                              int slot, const char* line_start_before_group, line_bounds& bounds,
+                                              bool& clean, open_line& open) {
+    const int entry = (place >> 6) + 1;
+    if (near_line_bounds(bits, group + 64 * (entry - 1), entry, place & 63, bounds)) {
+        clean = !bounds.more_stops || no_odd_byte(stop + 1, bounds.feed);
+        bounds.later_stop = stop + 1;
+        return true;
+    }
+    open = {line_start_in_group(bits, group, entry, place & 63, line_start_before_group), stop, slot, nullptr, false};
+    bounds.begin = open.begin;
+    bounds.feed = open_line_end(bits, group, entry, place & 63, open);
+    if (bounds.feed == nullptr) return false;  // the rest of the group lies in this line
+    bounds.more_stops = true;
+    bounds.later_stop = open.later_stop;
+    clean = !open.odd_seen;
+    return true;
+}
+
+/// The vector look at one group of windows: the quick one, or the one for long lines when the
+/// group before seemed to lie in them.
+template <vector_ops V, int Count>
+[[gnu::always_inline]] inline void look_at_next_group(const stop_search<V, Count>& search, const char* group,
+                                                      const char* end, group_bits& bits, bool long_lines,
+                                                      typename V::mask& escapes) {
+    if (long_lines) {
+        look_at_long_group<V, Count>(search, group, end, bits, escapes);
+    } else {
+        look_at_group<V, Count>(search, group, end, bits, escapes);
+    }
+}
+
 /// Finds the lines of [at, end) that hold a stop, up to found_batch of them (`found` tells how
 /// many), with their bounds and stops. Returns where it stopped: past the last line found when
 /// the batch is full, at a byte 26 when one ends the data, else `end`. The escape bytes of the
 /// windows looked at are added to `escapes`.
 ///
-/// A line that runs past the group its stop is in stays open: the groups after it are looked
-/// at as always, and the first line feed in them ends it, so that no byte is looked at twice.
+/// Each group of windows is looked at once; each stop in it goes through the candidate step,
+/// the line bound step and the keep step (keep_line). A line that runs past the group its stop
+/// is in stays open: the groups after it are looked at as always, and the first line feed in
+/// them ends it, so that no byte is looked at twice.
 template <vector_ops V, int Count>
 inline const char* find_batch(const stop_search<V, Count>& search, const finder_texts& texts, const char* at,
                               const char* end, std::size_t longest, found_line* lines, found_stop* stops, int& found,
@@ -512,11 +567,7 @@ inline const char* find_batch(const stop_search<V, Count>& search, const finder_
     bool is_open = false;                      // whether `open` is a line found whose feed is still ahead
     open_line open{};
     for (const char* group = at; group < end; group += 64 * group_windows) {
-        if (long_lines) {
-            look_at_long_group<V, Count>(search, group, end, bits, escapes);
-        } else {
-            look_at_group<V, Count>(search, group, end, bits, escapes);
-        }
+        look_at_next_group<V, Count>(search, group, end, bits, long_lines, escapes);
         long_lines = group_in_long_lines(bits, long_lines);
         bits.feeds_after[0] = feeds_before_group;
         if (is_open) {
@@ -537,32 +588,14 @@ inline const char* find_batch(const stop_search<V, Count>& search, const finder_
             if (stop >= end) break;          // read past the range
             if (stop < next_line) continue;  // in a line already found
             int slot = -1;
-            if (odd_at(stop)) {
-                if (*stop == data_end_byte) return stop;  // the end of the data: no line counts from here on
-            } else {
-                slot = text_slot_at<V, Count>(search, texts, stop, end);
-                if (slot < 0) continue;  // only the pair of bytes stood there
-            }
-            // Any other stop before the line's feed may be an odd byte (then the line is looked
-            // at byte by byte) or a text of a lower kind.
-            const int entry = (place >> 6) + 1;
+            const stop_kind kind = candidate_at<V, Count>(search, texts, stop, end, slot);
+            if (kind == stop_kind::passed_over) continue;
+            if (kind == stop_kind::data_end) return stop;
             line_bounds bounds;
-            bool clean;
-            if (near_line_bounds(bits, group + 64 * (entry - 1), entry, place & 63, bounds)) {
-                clean = !bounds.more_stops || no_odd_byte(stop + 1, bounds.feed);
-                bounds.later_stop = stop + 1;
-            } else {
-                open = {line_start_in_group(bits, group, entry, place & 63, line_start_before_group), stop, slot,
-                        nullptr, false};
-                bounds.begin = open.begin;
-                bounds.feed = open_line_end(bits, group, entry, place & 63, open);
-                if (bounds.feed == nullptr) {  // the rest of the group lies in this line
-                    is_open = true;
-                    break;
-                }
-                bounds.more_stops = true;
-                bounds.later_stop = open.later_stop;
-                clean = !open.odd_seen;
+            bool clean = false;
+            if (!bound_line(bits, group, place, stop, slot, line_start_before_group, bounds, clean, open)) {
+                is_open = true;
+                break;
             }
             if (const char* data_end = keep_line(lines[found], stops[found], bounds.begin, stop, slot, bounds.feed,
                                                  clean, bounds.more_stops, bounds.later_stop, longest)) {
