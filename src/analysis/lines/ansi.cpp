@@ -58,7 +58,54 @@ std::size_t first_marked(std::uint64_t escapes) {
     }
 }
 
-// The removal by the rule, from data[at] (moved down to data[kept]) until `limit` at least.
+// The text fast path: plain text moves down from data[at] to data[kept], eight bytes at a time,
+// up to the next ESC or the end of the block. A whole word is stored only where it holds none:
+// its bytes were read before the store, and the store ends at or before the end of what was
+// read, so nothing unread is overwritten.
+[[gnu::always_inline]] inline void move_plain_text(char* data, std::size_t size, std::size_t& at, std::size_t& kept) {
+    while (at + 8 <= size) {
+        std::uint64_t word;
+        std::memcpy(&word, data + at, 8);
+        const std::uint64_t escapes = escape_bytes(word);
+        if (escapes != 0) {
+            // The bytes before the ESC move down; the whole word may be stored when it ends
+            // before the ESC's next byte, which is still to be read.
+            const std::size_t plain = first_marked(escapes);
+            if (at - kept >= 8) {
+                std::memcpy(data + kept, &word, 8);
+            } else {
+                for (std::size_t byte = 0; byte < plain; ++byte) data[kept + byte] = data[at + byte];
+            }
+            kept += plain;
+            at += plain;
+            return;
+        }
+        if (kept != at) std::memcpy(data + kept, &word, 8);
+        kept += 8;
+        at += 8;
+    }
+    while (at < size && data[at] != escape_byte) data[kept++] = data[at++];  // the last few bytes
+}
+
+// Whether the byte is where a control sequence's parameters stop: its final byte, or a line feed.
+[[gnu::always_inline]] inline bool ends_parameters(char byte) {
+    const auto value = static_cast<unsigned char>(byte);
+    return (value >= 0x40 && value <= 0x7E) || value == line_feed;
+}
+
+// At an ESC: passes over the commonest sequence, a colour (ESC [ parameters final), when it ends
+// in this block; false (nothing passed over) for any other, which the states take byte by byte.
+[[gnu::always_inline]] inline bool pass_over_colour(const char* data, std::size_t size, std::size_t& at) {
+    std::size_t end = at + 2;
+    if (end > size || data[at + 1] != '[') return false;
+    while (end < size && !ends_parameters(data[end])) ++end;
+    if (end == size || data[end] == line_feed) return false;
+    at = end + 1;
+    return true;
+}
+
+// The removal by the rule, from data[at] (moved down to data[kept]) until `limit` at least: the
+// text fast path while in text, the states of a sequence byte by byte otherwise.
 void strip_from(ansi_state& carried_state, char* data, std::size_t size, std::size_t& at_start, std::size_t& kept_start,
                 std::size_t limit) {
     // Locals: stores through `data` could alias the caller's state and places, which would
@@ -68,48 +115,8 @@ void strip_from(ansi_state& carried_state, char* data, std::size_t size, std::si
     std::size_t at = at_start;
     while (at < limit) {
         if (state == ansi_state::text) {
-            // Plain text moves down eight bytes at a time until a word holds an ESC. A whole word
-            // is stored only where it holds none: its bytes were read before the store, and the
-            // store ends at or before the end of what was read, so nothing unread is overwritten.
-            while (at + 8 <= size) {
-                std::uint64_t word;
-                std::memcpy(&word, data + at, 8);
-                const std::uint64_t escapes = escape_bytes(word);
-                if (escapes != 0) {
-                    // The bytes before the ESC move down; the whole word may be stored when it
-                    // ends before the ESC's next byte, which is still to be read.
-                    const std::size_t plain = first_marked(escapes);
-                    if (at - kept >= 8) {
-                        std::memcpy(data + kept, &word, 8);
-                    } else {
-                        for (std::size_t byte = 0; byte < plain; ++byte) data[kept + byte] = data[at + byte];
-                    }
-                    kept += plain;
-                    at += plain;
-                    break;
-                }
-                if (kept != at) std::memcpy(data + kept, &word, 8);
-                kept += 8;
-                at += 8;
-            }
-            if (at + 8 > size) {  // the last few bytes of the block, one at a time
-                while (at < size && data[at] != escape_byte) data[kept++] = data[at++];
-            }
-            if (at < size) {  // at an ESC
-                // The commonest sequence, a colour (ESC [ parameters final), is passed over here
-                // when it ends in this block; any other goes through the states byte by byte.
-                std::size_t end = at + 2;
-                if (end <= size && data[at + 1] == '[') {
-                    while (end < size) {
-                        const auto value = static_cast<unsigned char>(data[end]);
-                        if ((value >= 0x40 && value <= 0x7E) || value == line_feed) break;
-                        ++end;
-                    }
-                    if (end < size && data[end] != line_feed) {
-                        at = end + 1;
-                        continue;
-                    }
-                }
+            move_plain_text(data, size, at, kept);
+            if (at < size && !pass_over_colour(data, size, at)) {  // at an ESC
                 state = ansi_state::escape;
                 ++at;
             }
@@ -117,11 +124,7 @@ void strip_from(ansi_state& carried_state, char* data, std::size_t size, std::si
         }
         if (state == ansi_state::control_sequence) {
             // The commonest sequence (a colour): its parameters are passed over in one loop.
-            while (at < size) {
-                const auto value = static_cast<unsigned char>(data[at]);
-                if ((value >= 0x40 && value <= 0x7E) || value == line_feed) break;
-                ++at;
-            }
+            while (at < size && !ends_parameters(data[at])) ++at;
             if (at == size) break;
         }
         const char byte = data[at++];
