@@ -42,8 +42,7 @@ struct chunk_result {
     bool met_file_end = false;  // the file ended in it: a reading in order stops there
     bool read_failed = false;   // a read failed, or the worker could not go on
     bool ready = false;
-    // With pattern rules, the bytes the chunk's lines span: [begin, end), to the file's end when
-    // it is the last.
+    // The bytes the chunk's lines span: [begin, end), to the file's end when it is the last.
     std::uint64_t begin = 0;
     std::uint64_t end = UINT64_MAX;
     std::condition_variable free_again;  // the worker of the chunk a ring later waits on it
@@ -135,56 +134,6 @@ bool scan_chunk_bytes(parallel_scan& scan, scan_context& context, ansi_state& es
     return result.data_ended;
 }
 
-// Scans chunk `index` into `result`. A chunk begins just after the first line feed at or after
-// its nominal start (the first chunk at 0), and ends just after the first line feed at or after
-// the next chunk's nominal start: so each line, and each piece a line read makes of it, lies
-// wholly in one chunk, read exactly as from the start of the file. The last chunk reads on to
-// the real end of the file, however far it has grown. Only the bytes a chunk scans as its own
-// count as scanned, so the progress reaches the size once, at the end.
-void scan_chunk(parallel_scan& scan, capture_storage& storage, std::uint64_t index, chunk_result& result) {
-    const std::uint64_t begin = index * scan.cut.chunk_size;
-    const bool last = index + 1 == scan.chunk_count;
-    const std::uint64_t border = scan.border_of(index);
-    const std::size_t block = scan.cut.block_size;
-    scan_context context = make_context(storage, scan.actions, result.list, result.lines, scan.options.finder);
-    context.at_data_start = index == 0;  // only the first chunk starts where the file does
-    ansi_state escapes = ansi_state::text;
-    bool started = index == 0;
-    for (std::uint64_t at = begin; !scan.stop.load(std::memory_order_relaxed); at += block) {
-        std::size_t size = read_chunk_block(scan, at, storage, block, last, result);
-        if (result.read_failed) return;
-        if (size == 0) break;
-        char* data = storage.block.data();
-        if (!started) {  // the bytes up to the first line feed belong to the chunk before
-            const char* feed = line_feed_in(data, data + size);
-            if (feed == nullptr) {
-                if (at + size >= border && !last) return;  // one line runs past the chunk: it is empty
-                continue;
-            }
-            const auto skipped = static_cast<std::size_t>(feed + 1 - data);
-            if (at + skipped > border && !last) return;
-            data += skipped;
-            size -= skipped;
-            started = true;
-        }
-        bool at_border = false;
-        const std::uint64_t data_at = at + static_cast<std::uint64_t>(data - storage.block.data());  // in the file
-        if (!last && data_at + size > border) {
-            // The chunk ends just after the first line feed at or after the border.
-            const std::size_t from = data_at >= border ? 0 : static_cast<std::size_t>(border - data_at);
-            const char* feed = line_feed_in(data + from, data + size);
-            if (feed != nullptr) {
-                size = static_cast<std::size_t>(feed + 1 - data);
-                at_border = true;
-            } else {
-                publish_overrun(scan, index, data_at + size);
-            }
-        }
-        if (scan_chunk_bytes(scan, context, escapes, data, size, result) || at_border) break;
-    }
-    finish_scan(context);  // a last line without a line end, or the line a byte 26 cut
-}
-
 // The line at `at` as a pattern scan sees it: its text (escape sequences removed when asked, up
 // to a byte 26, the matched part of a long one), and where the next line starts.
 struct line_at {
@@ -236,13 +185,29 @@ bool read_line_at(parallel_scan& scan, capture_storage& storage, std::uint64_t a
     return true;
 }
 
-// Where the lines of chunk `index` start with pattern rules: just after the first line feed at
-// or after its nominal start, and past the lines there that a then rule matches, since such a
-// line may turn the event of the line before it, in the chunk before. So no line of a chunk
-// depends on one of another. `empty` is set when no line feed comes before `limit`: then the
-// next chunk starts at the same place. False when a read failed.
-bool pattern_chunk_start(parallel_scan& scan, capture_storage& storage, std::uint64_t index, std::uint64_t limit,
-                         std::uint64_t& start, bool& empty) {
+// The border hook: past the lines at `start` that a then rule matches, since such a line may
+// turn the event of the line before it, in the chunk before. False when a read failed.
+bool pass_over_then_lines(parallel_scan& scan, capture_storage& storage, std::uint64_t& start) {
+    const pattern_set* rules = scan.actions.patterns;
+    while (rules != nullptr && rules->has_then) {
+        line_at line;
+        if (!read_line_at(scan, storage, start, line)) return false;
+        if (!any_then_rule_matches(*rules, line.text)) break;
+        start = line.next;
+        if (line.last) break;
+    }
+    return true;
+}
+
+// Where the lines of chunk `index` start: just after the first line feed at or after its
+// nominal start (the first chunk at 0), then past what the border hook passes over. So each
+// line, each piece a line read makes of it, and each line a then rule reads with the one
+// before, lies wholly in one chunk, read exactly as from the start of the file. `empty` is set
+// when no line feed comes before `limit`: then the next chunk starts at the same place. A search
+// that runs past the chunk after `index` tells the others how far one line reaches. False when
+// a read failed.
+bool chunk_start(parallel_scan& scan, capture_storage& storage, std::uint64_t index, std::uint64_t limit,
+                 std::uint64_t& start, bool& empty) {
     empty = false;
     start = 0;
     if (index == 0) return true;
@@ -253,6 +218,7 @@ bool pattern_chunk_start(parallel_scan& scan, capture_storage& storage, std::uin
             empty = true;
             return true;
         }
+        if (offset >= scan.border_of(index)) publish_overrun(scan, index - 1, offset);
         const platform::read_result got = read_block(scan.source, offset, block, read_size);
         if (got < 0) return false;
         if (got == 0) {
@@ -270,45 +236,106 @@ bool pattern_chunk_start(parallel_scan& scan, capture_storage& storage, std::uin
             return true;
         }
     }
-    const pattern_set& rules = *scan.actions.patterns;
-    while (rules.has_then) {
-        line_at line;
-        if (!read_line_at(scan, storage, start, line)) return false;
-        if (!any_then_rule_matches(rules, line.text)) break;
-        start = line.next;
-        if (line.last) break;
+    return pass_over_then_lines(scan, storage, start);
+}
+
+// Whether the border hook has work: a then rule may turn the event of the line before it.
+bool has_then_rules(const parallel_scan& scan) {
+    return scan.actions.patterns != nullptr && scan.actions.patterns->has_then;
+}
+
+// Where a chunk's scan stands: the bytes its lines span so far, and whether it knows its ends.
+struct chunk_span {
+    std::uint64_t begin = 0;
+    std::uint64_t end = UINT64_MAX;
+    bool started = false;    // `begin` is known: the bytes before it belong to the chunk before
+    bool end_known = false;  // `end` is known; else the chunk ends after the first line feed at or after its border
+};
+
+// The bytes of a block read at `at` that are the chunk's own: past the first line feed when the
+// chunk has not started, and up to the first line feed at or after the border when its end is
+// not known (`at_border` then set). Returns false when the chunk holds nothing more.
+bool own_bytes(parallel_scan& scan, std::uint64_t index, std::uint64_t at, chunk_span& span, char*& data,
+               std::size_t& size, bool& at_border) {
+    const bool last = index + 1 == scan.chunk_count;
+    const std::uint64_t border = scan.border_of(index);
+    at_border = false;
+    if (!span.started) {
+        const char* feed = line_feed_in(data, data + size);
+        if (feed == nullptr) {
+            if (at + size >= border && !last) return false;  // one line runs past the chunk: it is empty
+            size = 0;
+            return true;
+        }
+        const auto skipped = static_cast<std::size_t>(feed + 1 - data);
+        if (at + skipped > border && !last) return false;
+        data += skipped;
+        size -= skipped;
+        span.begin = at + skipped;
+        span.started = true;
+    }
+    const std::uint64_t data_at = span.begin > at ? span.begin : at;  // where `data` stands in the file
+    if (!span.end_known && !last && data_at + size > border) {
+        const std::size_t from = data_at >= border ? 0 : static_cast<std::size_t>(border - data_at);
+        if (const char* feed = line_feed_in(data + from, data + size)) {
+            size = static_cast<std::size_t>(feed + 1 - data);
+            span.end = data_at + size;
+            at_border = true;
+        } else {
+            publish_overrun(scan, index, data_at + size);
+        }
     }
     return true;
 }
 
-// Scans chunk `index` with pattern rules into `result`: from its start to the next chunk's, each
-// found as above, or for the last chunk to the end of the file.
-void scan_pattern_chunk(parallel_scan& scan, capture_storage& storage, std::uint64_t index, chunk_result& result) {
+// Scans chunk `index` into `result`. A chunk begins just after the first line feed at or after
+// its nominal start (the first chunk at 0), and ends just after the first line feed at or after
+// the next chunk's nominal start: so each line, and each piece a line read makes of it, lies
+// wholly in one chunk, read exactly as from the start of the file. The border hook moves both
+// past the lines there that a then rule matches; with it, the ends are found before the scan
+// (chunk_start), else as the blocks come, so that a line longer than chunks is read once. The
+// last chunk reads on to the real end of the file, however far it has grown. Only the bytes a
+// chunk scans as its own count as scanned, so the progress reaches the size once, at the end.
+// `empty_by_overrun`: an earlier chunk's line runs over the whole of it.
+void scan_chunk(parallel_scan& scan, capture_storage& storage, std::uint64_t index, bool empty_by_overrun,
+                chunk_result& result) {
     const bool last = index + 1 == scan.chunk_count;
-    const std::uint64_t next_border = scan.border_of(index);
-    std::uint64_t begin = 0;
-    std::uint64_t end = UINT64_MAX;
-    bool empty = false;
-    bool next_empty = false;
-    if (!pattern_chunk_start(scan, storage, index, last ? UINT64_MAX : next_border, begin, empty) ||
-        (!empty && !last && !pattern_chunk_start(scan, storage, index + 1, UINT64_MAX, end, next_empty))) {
-        result.read_failed = true;
-        return;
+    chunk_span span{index * scan.cut.chunk_size, UINT64_MAX, index == 0, last};
+    result.begin = result.end = span.begin;
+    if (empty_by_overrun) return;
+    if (has_then_rules(scan)) {
+        bool empty = false;
+        bool next_empty = false;
+        if (!chunk_start(scan, storage, index, last ? UINT64_MAX : scan.border_of(index), span.begin, empty) ||
+            (!empty && !last && !chunk_start(scan, storage, index + 1, UINT64_MAX, span.end, next_empty))) {
+            result.read_failed = true;
+            return;
+        }
+        result.begin = result.end = span.begin;
+        if (empty || span.begin >= span.end) return;
+        span.started = span.end_known = true;
     }
-    result.begin = begin;
-    result.end = empty ? begin : end;
-    if (empty || begin >= end) return;
     scan_context context = make_context(storage, scan.actions, result.list, result.lines, scan.options.finder);
     context.at_data_start = index == 0;  // only the first chunk starts where the file does
     ansi_state escapes = ansi_state::text;
-    for (std::uint64_t at = begin; at < end && !scan.stop.load(std::memory_order_relaxed);) {
-        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(scan.cut.block_size, end - at));
-        const std::size_t size = read_chunk_block(scan, at, storage, wanted, last, result);
+    for (std::uint64_t at = span.begin; at < span.end && !scan.stop.load(std::memory_order_relaxed);) {
+        const std::size_t wanted =
+            span.end_known ? static_cast<std::size_t>(std::min<std::uint64_t>(scan.cut.block_size, span.end - at))
+                           : scan.cut.block_size;
+        const std::size_t got = read_chunk_block(scan, at, storage, wanted, last, result);
         if (result.read_failed) return;
-        if (size == 0 || scan_chunk_bytes(scan, context, escapes, storage.block.data(), size, result)) break;
-        at += size;
+        if (got == 0) break;
+        char* data = storage.block.data();
+        std::size_t size = got;
+        bool at_border = false;
+        if (!own_bytes(scan, index, at, span, data, size, at_border)) return;  // no line of its own
+        result.begin = span.begin;
+        result.end = span.end;
+        if (size > 0 && scan_chunk_bytes(scan, context, escapes, data, size, result)) break;
+        if (at_border) break;
+        at += got;
     }
-    finish_scan(context);
+    finish_scan(context);  // a last line without a line end, or the line a byte 26 cut
 }
 
 void take_chunks(parallel_scan& scan, capture_storage& storage) {
@@ -328,10 +355,7 @@ void take_chunks(parallel_scan& scan, capture_storage& storage) {
         result.data_ended = false;
         result.met_file_end = false;
         result.read_failed = false;
-        if (scan.actions.patterns != nullptr)
-            scan_pattern_chunk(scan, storage, index, result);
-        else if (!empty)
-            scan_chunk(scan, storage, index, result);
+        scan_chunk(scan, storage, index, empty, result);
         {
             std::lock_guard<std::mutex> held(scan.lock);
             result.ready = true;
@@ -359,8 +383,7 @@ void run_worker(parallel_scan& scan, capture_storage& storage) {
 // earlier chunk: the chunk is counted again in order, into the run's rows.
 bool rows_overflowed(const parallel_scan& scan, const monster_list& list, const chunk_result& result) {
     // A run whose rows were all taken when the scan began can take no row from an earlier chunk.
-    return scan.actions.patterns != nullptr && list.named_by_scan && result.lines.past_row_events > 0 &&
-           scan.names.monster_count < max_rows;
+    return list.named_by_scan && result.lines.past_row_events > 0 && scan.names.monster_count < max_rows;
 }
 
 // Counts the bytes of a chunk again, on the merging thread, into the run's records, as one
