@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "analysis/scan/parallel_scan.hpp"
+#include "analysis/scan/side_by_side.hpp"
 #include "report/export.hpp"
 #include "report/report.hpp"
 #include "run/command_run.hpp"

@@ -9,6 +9,7 @@
 #include "analysis/rules/actions.hpp"
 #include "analysis/scan/parallel_scan.hpp"
 #include "analysis/scan/scan.hpp"
+#include "analysis/scan/side_by_side.hpp"
 #include "analysis/tally/tally.hpp"
 #include "sys/linereader.hpp"
 #include "sys/progress_sink.hpp"

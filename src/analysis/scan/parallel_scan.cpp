@@ -5,69 +5,17 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
-#include <exception>
-#include <memory>
 #include <mutex>
-#include <new>
 #include <span>
 #include <thread>
 
 #include "analysis/lines/ansi.hpp"
 #include "analysis/scan/pattern_scan.hpp"
 #include "analysis/scan/scan_context.hpp"
-#include "sys/faults.hpp"
-#include "sys/textbytes.hpp"
+#include "analysis/scan/workers.hpp"
 
 namespace braxmore {
 namespace {
-
-// Reads a whole block at `offset`, or less at the end of the data; -1 on an error.
-platform::read_result read_block(const positional_source& source, std::uint64_t offset, char* destination,
-                                 std::size_t size) {
-    std::size_t filled = 0;
-    while (filled < size) {
-        platform::read_result got = source.read(source.context, offset + filled, destination + filled, size - filled);
-        if (got < 0) return -1;
-        if (got == 0) break;
-        filled += static_cast<std::size_t>(got);
-    }
-    return static_cast<platform::read_result>(filled);
-}
-
-// What one chunk gave.
-struct chunk_result {
-    monster_list list{monster_list::rows_made_as_used{}};
-    line_tally lines;
-    bool data_ended = false;    // a byte 26 ended the data in it
-    bool met_file_end = false;  // the file ended in it: a reading in order stops there
-    bool read_failed = false;   // a read failed, or the worker could not go on
-    bool ready = false;
-    // The bytes the chunk's lines span: [begin, end), to the file's end when it is the last.
-    std::uint64_t begin = 0;
-    std::uint64_t end = UINT64_MAX;
-    std::condition_variable free_again;  // the worker of the chunk a ring later waits on it
-    // For a whole capture scanned side by side: its file, and why a read failed.
-    platform::file_handle file;
-    bool queued = false;  // opened, waiting for a worker
-    int capture = -1;
-    std::array<char, 160> failure{};
-};
-
-// Chunk results a worker brings to the ring.
-constexpr std::size_t results_per_worker = 2;
-
-// The fixed blocks of one worker: made the first time a scan needs them, and kept, so memory
-// stays fixed however many captures are scanned.
-struct worker_blocks {
-    capture_storage storage;
-    std::array<chunk_result, results_per_worker> results;
-};
-
-// The result slot of chunk or capture `index` in the ring the workers' blocks make: two a worker.
-chunk_result& ring_slot(std::span<worker_blocks* const> blocks, std::uint64_t index) {
-    const std::uint64_t slot = index % (blocks.size() * results_per_worker);
-    return blocks[slot / results_per_worker]->results[slot % results_per_worker];
-}
 
 // Where an earlier chunk has read past its border without meeting a line feed: the chunks whose
 // whole range lies before `reached` hold no line start and are empty without a read.
@@ -451,61 +399,6 @@ scan_status merge_chunks(parallel_scan& scan, monster_list& list, line_tally& li
     return status;
 }
 
-// The kept blocks serve one parallel scan at a time.
-std::mutex kept_blocks_lock;
-
-// The names of `list` with fresh records, each result's start: the list itself may hold the
-// tallies of earlier captures. Under kept_blocks_lock.
-const monster_list& fresh_records(const monster_list& list) {
-    static monster_list fresh{monster_list::rows_made_as_used{}};
-    copy_records(fresh, list);
-    reset_records(fresh);
-    return fresh;
-}
-
-// No result slot is ready or queued: an earlier scan may have left some so.
-void clear_slots(std::span<worker_blocks* const> blocks) {
-    for (worker_blocks* worker : blocks) {
-        for (chunk_result& result : worker->results) {
-            result.ready = false;
-            result.queued = false;
-        }
-    }
-}
-
-// Starts a thread running `work(storage)` for each worker's blocks, as many as the system lets;
-// returns how many run. They start with every signal blocked: a Ctrl-C is handled on the
-// calling thread, where progress is shown.
-template <typename Work>
-std::size_t start_workers(std::array<std::thread, max_scan_workers>& threads, std::span<worker_blocks* const> blocks,
-                          Work work) {
-    platform::signals_held quiet;
-    std::size_t running = 0;
-    for (worker_blocks* worker : blocks) {
-        try {
-            threads[running] = std::thread(work, std::ref(worker->storage));
-            ++running;
-        } catch (const std::exception&) {  // out of threads or memory (a process limit): those there are
-            break;
-        }
-    }
-    return running;
-}
-
-// The blocks of up to `wanted` workers, made the first time they are needed and kept; fewer when
-// memory for more cannot be had. Under kept_blocks_lock.
-std::span<worker_blocks* const> blocks_for(int wanted) {
-    static std::array<worker_blocks*, max_scan_workers> kept{};
-    int had = 0;
-    for (; had < wanted; ++had) {
-        worker_blocks*& blocks = kept[static_cast<std::size_t>(had)];
-        if (faults::planned_failure(faults::fault_point::allocate)) break;
-        if (blocks == nullptr) blocks = new (std::nothrow) worker_blocks;
-        if (blocks == nullptr) break;
-    }
-    return std::span<worker_blocks* const>(kept.data(), static_cast<std::size_t>(had));
-}
-
 }  // namespace
 
 chunking chunking_for(std::uint64_t size, int workers) {
@@ -523,7 +416,7 @@ scan_status scan_in_parallel(const positional_source& source, std::uint64_t size
     started = false;
     const std::uint64_t chunk_count = std::max<std::uint64_t>(1, (size + cut.chunk_size - 1) / cut.chunk_size);
     workers = static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(workers), chunk_count));
-    std::lock_guard<std::mutex> blocks_held(kept_blocks_lock);
+    std::lock_guard<std::mutex> blocks_held(kept_blocks_lock());
     std::span<worker_blocks* const> blocks = blocks_for(workers);
     if (blocks.empty()) return scan_status::complete;  // not one: the caller scans on this thread instead
     parallel_scan scan{source, actions, fresh_records(list), options, cut, chunk_count, blocks, {}, {}, {}, {}, {}, {},
@@ -537,143 +430,6 @@ scan_status scan_in_parallel(const positional_source& source, std::uint64_t size
     scan_status status = merge_chunks(scan, list, lines, progress, recount);
     for (std::size_t worker = 0; worker < running; ++worker) threads[worker].join();
     return status;
-}
-
-namespace {
-
-// Everything the threads of one side-by-side scan share.
-struct side_by_side {
-    const action_table& actions;
-    const monster_list& names;
-    scan_options options;
-    std::span<worker_blocks* const> blocks;
-    std::mutex lock;
-    std::condition_variable queued;  // workers wait on it for a capture
-    std::condition_variable done;    // the caller waits on it for the next one in order
-    bool stop = false;               // under `lock`
-
-    std::uint64_t ring() const { return blocks.size() * results_per_worker; }
-    chunk_result& slot_of(int capture) { return ring_slot(blocks, static_cast<std::uint64_t>(capture)); }
-};
-
-// Scans one whole capture, from where it stands to its end, with the one-thread scan.
-void scan_whole(side_by_side& scan, capture_storage& storage, chunk_result& result) {
-    copy_records(result.list, scan.names);
-    result.lines = line_tally{};
-    scan_options one_thread = scan.options;
-    one_thread.jobs = 1;
-    result.read_failed = scan_capture_file(result.file, storage, scan.actions, result.list, result.lines, one_thread) ==
-                         scan_status::read_failed;
-    if (result.read_failed) std::strncpy(result.failure.data(), platform::failure_reason(), result.failure.size() - 1);
-}
-
-// The queued capture that comes first, or null. Under `lock`.
-chunk_result* first_queued(side_by_side& scan) {
-    chunk_result* first = nullptr;
-    for (std::uint64_t slot = 0; slot < scan.ring(); ++slot) {
-        chunk_result& result = ring_slot(scan.blocks, slot);
-        if (result.queued && (first == nullptr || result.capture < first->capture)) first = &result;
-    }
-    return first;
-}
-
-void take_captures(side_by_side& scan, capture_storage& storage) {
-    for (;;) {
-        chunk_result* result = nullptr;
-        {
-            std::unique_lock<std::mutex> held(scan.lock);
-            scan.queued.wait(held, [&] { return scan.stop || (result = first_queued(scan)) != nullptr; });
-            if (result == nullptr) return;
-            result->queued = false;
-        }
-        scan_whole(scan, storage, *result);
-        {
-            std::lock_guard<std::mutex> held(scan.lock);
-            result->ready = true;
-        }
-        scan.done.notify_all();
-    }
-}
-
-void run_side_by_side_worker(side_by_side& scan, capture_storage& storage) {
-    try {
-        take_captures(scan, storage);
-    } catch (...) {  // a lock refused: the captures it would have taken are failed reads
-        platform::note_out_of_resources();
-        std::lock_guard<std::mutex> held(scan.lock);
-        while (chunk_result* result = first_queued(scan)) {
-            result->queued = false;
-            result->read_failed = true;
-            std::strncpy(result->failure.data(), platform::failure_reason(), result->failure.size() - 1);
-            result->ready = true;
-        }
-        scan.done.notify_all();
-    }
-}
-
-}  // namespace
-
-int scan_side_by_side(const capture_feed& feed, int workers, const action_table& actions, const monster_list& names,
-                      scan_options options) {
-    std::lock_guard<std::mutex> blocks_held(kept_blocks_lock);
-    std::span<worker_blocks* const> blocks = blocks_for(std::clamp(workers, 1, max_scan_workers));
-    if (blocks.empty()) return feed.first;
-    side_by_side scan{actions, fresh_records(names), options, blocks, {}, {}, {}, false};
-    clear_slots(blocks);
-    std::array<std::thread, max_scan_workers> threads;
-    const std::size_t running =
-        start_workers(threads, blocks, [&scan](capture_storage& storage) { run_side_by_side_worker(scan, storage); });
-    if (running == 0) return feed.first;
-    const auto ahead = static_cast<int>(std::min<std::uint64_t>(scan.ring(), 1 << 20));
-    int next_open = feed.first;
-    int next_take = feed.first;
-    int end = feed.count;
-    while (next_take < end) {
-        for (; next_open < end && next_open - next_take < ahead; ++next_open) {
-            platform::file_handle file;
-            if (feed.open(feed.context, next_open, file) != capture_open::opened) {
-                end = next_open;
-                break;
-            }
-            chunk_result& result = scan.slot_of(next_open);
-            {
-                std::lock_guard<std::mutex> held(scan.lock);
-                result.file = file;
-                result.capture = next_open;
-                result.ready = false;
-                result.queued = true;
-            }
-            scan.queued.notify_one();
-        }
-        if (next_take >= end) break;
-        chunk_result& result = scan.slot_of(next_take);
-        {
-            std::unique_lock<std::mutex> held(scan.lock);
-            while (!scan.done.wait_for(held, std::chrono::milliseconds(100), [&] { return result.ready; })) {
-                if (feed.waiting != nullptr) feed.waiting(feed.context);
-            }
-        }
-        const bool go_on = feed.take(feed.context, next_take, result.file,
-                                     result.read_failed ? scan_status::read_failed : scan_status::complete, result.list,
-                                     result.lines, result.failure.data());
-        ++next_take;
-        if (!go_on) end = next_take;
-    }
-    // Captures opened beyond where the feed ended: their scans end, then they are closed.
-    for (int capture = next_take; capture < next_open; ++capture) {
-        chunk_result& result = scan.slot_of(capture);
-        std::unique_lock<std::mutex> held(scan.lock);
-        scan.done.wait(held, [&] { return result.ready; });
-        held.unlock();
-        feed.drop(feed.context, capture, result.file);
-    }
-    {
-        std::lock_guard<std::mutex> held(scan.lock);
-        scan.stop = true;
-    }
-    scan.queued.notify_all();
-    for (std::size_t worker = 0; worker < running; ++worker) threads[worker].join();
-    return next_take < end ? next_take : end;
 }
 
 }  // namespace braxmore
