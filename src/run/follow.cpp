@@ -54,6 +54,10 @@ struct follow_state {
     std::size_t head_length = 0;
     std::array<char, 4096> tail{};
     std::size_t tail_length = 0;
+    // How the following is to end.
+    bool stop = false;         // asked to: a key, a signal
+    bool failed = false;       // the capture could not be opened or read
+    bool output_gone = false;  // the reader of standard output has gone
 };
 
 std::uint64_t events_of(const run_state& state) { return events_counted(totals_of(state.list)); }
@@ -291,21 +295,11 @@ void take_key(run_state& state, follow_state& follow, bool& stop) {
     }
 }
 
-}  // namespace
-
-int run_follow(run_state& state, const command_line& line) {
-    if (int status = read_setup_files(state, line); status != status_complete) return status;
-    if (std::strlen(line.capture_files[0]) >= state.capture_path.size()) {  // its name as opened must fit
-        say_error([&](message_builder& text) { text.add("capture file name too long"); });
-        return status_aborted;
-    }
-    follow_state follow;
+// Start: the live view (on a terminal) and the watch on the capture's folder.
+void start_follow(const command_line& line, follow_state& follow) {
     follow.live = platform::output_is_smart_terminal();
     follow.keys = follow.live && platform::is_terminal(platform::standard_input());
     follow.changed = follow.live;  // the live view is drawn at once, the feed only on a change
-    scan_options options;
-    options.strip_ansi = line.strip_ansi;
-    growing_scan scan = start_growing(state.capture, state.actions, state.list, state.lines, options);
     platform::catch_stop_signals();
     follow.watch = platform::watch_folder_of(line.capture_files[0]);
     if (follow.live) {
@@ -314,31 +308,37 @@ int run_follow(run_state& state, const command_line& line) {
         platform::set_fatal_signal_text(leave_live_view, false);
         if (follow.keys) platform::enter_key_mode();
     }
-    bool stop = false;
-    bool failed = false;
-    bool output_gone = false;
-    while (!stop && !failed) {
-        failed = !look(state, line, follow, scan);
-        const std::uint64_t now_ms = platform::monotonic_milliseconds();
-        if (const std::uint64_t events = events_of(state); events != follow.events || follow.changed) {
-            if (events != follow.events) follow.last_event_ms = now_ms;
-            follow.events = events;
-            follow.changed = true;
-        }
-        if (follow.live && scan.bytes_read != follow.bytes_shown) follow.changed = true;  // the status line's count
-        if (scan.data_ended || failed) break;  // a byte 26 ends the data: following stops
-        int wait_ms = idle_wait_ms;
-        if (due(line, follow, now_ms, wait_ms)) show(state, line, follow, scan, now_ms);
-        if (!output::healthy()) break;    // the reader has gone (a closed pipe): nobody to follow for
-        if (!follow.open) wait_ms = 250;  // waiting for the file to appear
-        if (follow.backlog) wait_ms = 0;  // more is there to read: keys and signals only
-        switch (platform::wait_for_change(follow.watch, follow.keys, wait_ms)) {
-            case platform::wait_end::looked: break;
-            case platform::wait_end::key: take_key(state, follow, stop); break;
-            case platform::wait_end::stop: stop = true; break;
-            case platform::wait_end::output_gone: output_gone = stop = true; break;
-        }
+}
+
+// Step: one look at the file, the counts shown when due, and a wait for a change, a key or a
+// signal. False when the following ends.
+bool follow_step(run_state& state, const command_line& line, follow_state& follow, growing_scan& scan) {
+    follow.failed = !look(state, line, follow, scan);
+    const std::uint64_t now_ms = platform::monotonic_milliseconds();
+    if (const std::uint64_t events = events_of(state); events != follow.events || follow.changed) {
+        if (events != follow.events) follow.last_event_ms = now_ms;
+        follow.events = events;
+        follow.changed = true;
     }
+    if (follow.live && scan.bytes_read != follow.bytes_shown) follow.changed = true;  // the status line's count
+    if (scan.data_ended || follow.failed) return false;  // a byte 26 ends the data: following stops
+    int wait_ms = idle_wait_ms;
+    if (due(line, follow, now_ms, wait_ms)) show(state, line, follow, scan, now_ms);
+    if (!output::healthy()) return false;  // the reader has gone (a closed pipe): nobody to follow for
+    if (!follow.open) wait_ms = 250;       // waiting for the file to appear
+    if (follow.backlog) wait_ms = 0;       // more is there to read: keys and signals only
+    switch (platform::wait_for_change(follow.watch, follow.keys, wait_ms)) {
+        case platform::wait_end::looked: break;
+        case platform::wait_end::key: take_key(state, follow, follow.stop); break;
+        case platform::wait_end::stop: follow.stop = true; break;
+        case platform::wait_end::output_gone: follow.output_gone = follow.stop = true; break;
+    }
+    return !follow.stop;
+}
+
+// Finish: the terminal as it was, the last line counted, then the final report (or the feed's
+// last object) and the warnings; returns the exit status.
+int finish_follow(run_state& state, const command_line& line, follow_state& follow, growing_scan& scan) {
     if (follow.live) {
         if (follow.keys) platform::leave_key_mode();
         output::say(leave_live_view);
@@ -350,11 +350,11 @@ int run_follow(run_state& state, const command_line& line) {
     for (; follow.cut_short_notes > 0; --follow.cut_short_notes) say_cut_short(line.capture_files[0]);
     platform::end_watch(follow.watch);
     if (!output::healthy()) return status_aborted;  // finish_run says so
-    if (output_gone) {  // nothing was written after the reader went, so no write failed to tell
+    if (follow.output_gone) {  // nothing was written after the reader went, so no write failed to tell
         say_output_failed("Broken pipe");
         return status_aborted;
     }
-    if (failed) {
+    if (follow.failed) {
         say_error([&](message_builder& text) {
             text.add(follow.refused ? "cannot open capture file " : "cannot read capture file ")
                 .add_quoted(line.capture_files[0])
@@ -375,6 +375,24 @@ int run_follow(run_state& state, const command_line& line) {
     add_tallies(state.lines, follow.earlier_sessions);  // the warnings speak of every session
     say_warnings(state, text_search{});
     return status_complete;
+}
+
+}  // namespace
+
+int run_follow(run_state& state, const command_line& line) {
+    if (int status = read_setup_files(state, line); status != status_complete) return status;
+    if (std::strlen(line.capture_files[0]) >= state.capture_path.size()) {  // its name as opened must fit
+        say_error([&](message_builder& text) { text.add("capture file name too long"); });
+        return status_aborted;
+    }
+    follow_state follow;
+    scan_options options;
+    options.strip_ansi = line.strip_ansi;
+    growing_scan scan = start_growing(state.capture, state.actions, state.list, state.lines, options);
+    start_follow(line, follow);
+    while (follow_step(state, line, follow, scan)) {
+    }
+    return finish_follow(state, line, follow, scan);
 }
 
 }  // namespace braxmore
