@@ -103,7 +103,8 @@ void look_again(run_state& state, platform::file_handle capture_file, text_searc
         if (search.unread_capture[0] == 0) shown.copy(search.unread_capture.data(), search.unread_capture.size() - 1);
         return;
     }
-    if (const pattern_set* rules = state.actions.patterns) {  // the rules that never counted so far
+    // The rules that never counted so far; not those of "rules: classic", whose lines are pieces.
+    if (const pattern_set* rules = state.actions.patterns; rules != nullptr && !rules->classic) {
         bool any_rule = false;
         for (int index = 0; index < rules->rule_count; ++index) {
             const auto at = static_cast<std::size_t>(index);

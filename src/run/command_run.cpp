@@ -160,18 +160,8 @@ void say_pattern_fault(const char* file, const pattern_file_status& status) {
             case pattern_error::rules_after_rule: text.add("'rules:' must come before the first rule"); break;
             case pattern_error::rules_twice: text.add("'rules:' is given twice"); break;
             case pattern_error::unknown_rules: text.add("unknown rules ").add_quoted(detail).add(" (classic)"); break;
-            case pattern_error::classic_not_plain:
-                text.add("under 'rules: classic' a rule is plain text: no {monster}, {damage}, {*} or 'then'");
-                break;
-            case pattern_error::classic_kind_twice:
-                text.add("under 'rules: classic' a kind has one rule at most");
-                break;
-            case pattern_error::classic_order:
-                text.add(
-                    "under 'rules: classic' the rules come in the order miss, hit, crit, backstab, missed-backstab");
-                break;
-            case pattern_error::classic_too_long:
-                text.add("under 'rules: classic' a text is at most 79 characters");
+            case pattern_error::classic_monster:
+                text.add("under 'rules: classic' the monster is the first listed name in the line: no {monster}");
                 break;
             case pattern_error::classic_no_monster: text.add("'rules: classic' needs 'monster:' lines"); break;
         }
@@ -197,7 +187,7 @@ int read_patterns(run_state& state, const command_line& line) {
         say_pattern_fault(state.weapon_path.data(), status);
         return status_aborted;
     }
-    if (state.patterns.classic) {
+    if (state.patterns.classic && classic_rules_are_texts(state.patterns)) {
         // The weapon file's texts and counting, with the file's lines kept for the messages.
         classic_texts(state.patterns, state.actions, state.classic_rule_lines);
         state.actions.classic_rules = &state.patterns;
@@ -211,9 +201,24 @@ int read_patterns(run_state& state, const command_line& line) {
 
 }  // namespace
 
+namespace {
+
+// Whether the damage numbers can be longer than the weapon file's three digits: a pattern file's,
+// and a "rules: classic" file's with a {damage} rule. Then the columns fit what they show.
+bool long_damage_possible(const run_state& state) {
+    const pattern_set* rules = state.actions.patterns;
+    if (rules == nullptr) return false;
+    if (!rules->classic) return true;
+    for (int index = 0; index < rules->rule_count; ++index) {
+        if (rules->rules[static_cast<std::size_t>(index)].has_damage) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 table_options table_options_of(const run_state& state, const command_line& line) {
-    const bool exact = exact_figures(state);
-    return table_options{line.wide, exact, true, exact};
+    return table_options{line.wide, exact_figures(state), true, long_damage_possible(state)};
 }
 
 void print_report(const run_state& state, const command_line& line) {

@@ -75,7 +75,9 @@ struct run_state {
 
 /// Whether the report gives averages and rates exactly: a pattern file's, which are not the
 /// weapon file's 32-bit figures ("rules: classic" keeps those).
-inline bool exact_figures(const run_state& state) { return state.actions.patterns != nullptr; }
+inline bool exact_figures(const run_state& state) {
+    return state.actions.patterns != nullptr && !state.actions.patterns->classic;
+}
 
 /// Keeps a note of the capture `name` for the warnings.
 void keep_capture_note(run_state& state, capture_note kind, std::string_view name);

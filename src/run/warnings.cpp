@@ -174,6 +174,10 @@ void say_scan_warnings(const action_table& actions, const monster_list& list, co
             say_text_never_counted(message, actions, lines, second_look, places, kind);
         });
     }
+    say_counting_warnings(list, lines, second_look);
+}
+
+void say_counting_warnings(const monster_list& list, const line_tally& lines, const text_search& second_look) {
     say_name_case_warnings(list, second_look);
     say_inside_word_warnings(list, lines);
     if (const tally uncounted = uncounted_lines(lines); uncounted > 0) {
@@ -188,6 +192,39 @@ void say_scan_warnings(const action_table& actions, const monster_list& list, co
     }
     say_long_damage_warning(lines);
     say_escape_warning(lines);
+}
+
+void say_classic_rule_warnings(const pattern_set& set, const monster_list& list, const line_tally& lines,
+                               const text_search& second_look, std::string_view pattern_file) {
+    for (int index = 0; index < set.rule_count; ++index) {
+        const pattern_rule& rule = set.rules[static_cast<std::size_t>(index)];
+        if (rule.template_length != 0) continue;
+        say_warning([&](message_builder& text) {
+            add_place(text, pattern_file, rule.file_line)
+                .add("the ")
+                .add(kind_name(rule.kind))
+                .add(" text is empty, so it occurs in every line");
+        });
+    }
+    say_name_warnings(list, pattern_file, set.monster_lines.data());
+    for (int index = 0; index < set.rule_count; ++index) {
+        const pattern_rule& rule = set.rules[static_cast<std::size_t>(index)];
+        if (lines.rule_lines[static_cast<std::size_t>(index)] != 0 || rule.template_length == 0) continue;
+        say_warning([&](message_builder& text) {
+            add_place(text, pattern_file, rule.file_line);
+            if (rule.then) {
+                text.add("the rule never matched");
+                return;
+            }
+            text.add("the ").add(kind_name(rule.kind)).add(" text ").add_quoted(template_of(set, rule));
+            if (lines.later_text_lines[static_cast<std::size_t>(rule.kind)] != 0) {
+                text.add(" never counted: each line that holds it counted as an earlier kind");
+            } else {
+                text.add(" never occurred");
+            }
+        });
+    }
+    say_counting_warnings(list, lines, second_look);
 }
 
 void say_pattern_warnings(const pattern_set& set, const monster_list& list, const line_tally& lines,
@@ -263,6 +300,10 @@ void say_capture_notes(const run_state& state) {
 
 void say_warnings(const run_state& state, const text_search& second_look) {
     say_capture_notes(state);
+    if (const pattern_set* rules = state.actions.patterns; rules != nullptr && rules->classic) {
+        say_classic_rule_warnings(*rules, state.list, state.lines, second_look, state.weapon_path.data());
+        return;
+    }
     if (state.actions.patterns != nullptr) {
         say_pattern_warnings(*state.actions.patterns, state.list, state.lines, second_look, state.weapon_path.data());
         return;

@@ -30,6 +30,17 @@ void say_setup_warnings(const action_table& actions, const monster_list& list, c
 void say_scan_warnings(const action_table& actions, const monster_list& list, const line_tally& lines,
                        const text_search& second_look, const setup_places& places);
 
+/// Warns of what the scan found of lines and names, with any rule set: names in another letter
+/// case or inside words, lines that held a text and counted for nothing (and why), long numbers,
+/// escape bytes.
+void say_counting_warnings(const monster_list& list, const line_tally& lines, const text_search& second_look);
+
+/// The weapon form's warnings for a "rules: classic" file counted by its rules: empty texts,
+/// names, each rule that never counted (never met, or each line it stood in taken by an earlier
+/// kind), then say_counting_warnings.
+void say_classic_rule_warnings(const pattern_set& set, const monster_list& list, const line_tally& lines,
+                               const text_search& second_look, std::string_view pattern_file);
+
 /// Warns of what in a pattern file makes counts wrong and of what the scan found: names as for a
 /// monster file, rules that never matched, lines that matched and counted for nothing, the
 /// events of names past the last row, escape bytes.

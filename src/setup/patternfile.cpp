@@ -167,20 +167,12 @@ pattern_file_status read_rule_line(std::string_view text, int number, pattern_se
 
 // What the whole file must have: a rule that is not a then rule, and a {monster} in every such
 // rule when there is no list of names to look for.
-// Under "rules: classic", what the weapon file can say: one plain text a kind, in the kinds' order,
-// and a list of names.
+// Under "rules: classic": the monster is the first listed name in a line, so the file lists them
+// and no rule has {monster}.
 pattern_file_status check_classic_rules(const pattern_set& set, const monster_list& list) {
-    int last_kind = -1;
     for (int index = 0; index < set.rule_count; ++index) {
         const pattern_rule& rule = set.rules[static_cast<std::size_t>(index)];
-        if (rule.then || rule.has_monster || rule.has_damage || rule.part_count > 1 ||
-            (rule.part_count == 1 && set.parts[static_cast<std::size_t>(rule.first_part)].kind != part_kind::literal)) {
-            return fault(pattern_error::classic_not_plain, rule.file_line);
-        }
-        if (rule.kind == last_kind) return fault(pattern_error::classic_kind_twice, rule.file_line);
-        if (rule.kind < last_kind) return fault(pattern_error::classic_order, rule.file_line);
-        if (rule.anchor_length > text_size - 1) return fault(pattern_error::classic_too_long, rule.file_line);
-        last_kind = rule.kind;
+        if (rule.has_monster) return fault(pattern_error::classic_monster, rule.file_line);
     }
     if (list.monster_count == 0) return fault(pattern_error::classic_no_monster, set.classic_line);
     return {};
@@ -200,6 +192,20 @@ pattern_file_status check_rules(const pattern_set& set, const monster_list& list
 }
 
 }  // namespace
+
+bool classic_rules_are_texts(const pattern_set& set) {
+    int last_kind = -1;
+    for (int index = 0; index < set.rule_count; ++index) {
+        const pattern_rule& rule = set.rules[static_cast<std::size_t>(index)];
+        const bool plain =
+            !rule.then && !rule.has_damage &&
+            (rule.part_count == 0 ||
+             (rule.part_count == 1 && set.parts[static_cast<std::size_t>(rule.first_part)].kind == part_kind::literal));
+        if (!plain || rule.kind <= last_kind || rule.anchor_length > text_size - 1) return false;
+        last_kind = rule.kind;
+    }
+    return true;
+}
 
 void classic_texts(const pattern_set& set, action_table& actions, std::array<int, action_kinds>& rule_lines) {
     actions = action_table{};

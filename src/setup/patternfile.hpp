@@ -6,8 +6,9 @@
 //   then crit: You have scored {*}CRITICAL hit!
 //   monster: muscular mountain lion
 //
-// "rules: classic", before the first rule, asks for the weapon file's reading and counting: one
-// plain text a kind, in the kinds' order, and the monster lines as its list.
+// "rules: classic", before the first rule, asks for the weapon file's reading and counting: lines
+// in pieces of 254 characters, the rules tried in file order, the monster the first listed name
+// in the line, the damage read as a weapon file reads it (unless the rule has {damage}).
 #pragma once
 
 #include <array>
@@ -44,10 +45,7 @@ enum class pattern_error {
     rules_after_rule,    // "rules:" after a rule or monster line
     rules_twice,         // "rules:" given again
     unknown_rules,       // `detail` holds the value as written
-    classic_not_plain,   // under "rules: classic": a placeholder or a then rule
-    classic_kind_twice,  // under "rules: classic": a second rule of a kind
-    classic_order,       // under "rules: classic": a rule before one of an earlier kind
-    classic_too_long,    // under "rules: classic": a text of more than 79 bytes
+    classic_monster,     // under "rules: classic": a {monster}, where the list's names decide
     classic_no_monster,  // "rules: classic" without "monster:" lines
 };
 
@@ -72,6 +70,11 @@ bool looks_like_pattern_file(byte_source& file, std::span<char> scratch);
 
 /// Whether a file name is a pattern file's: it ends in ".pat", in any letter case.
 bool is_pattern_file_name(std::string_view name);
+
+/// Whether a "rules: classic" file says no more than a weapon file can: at most one plain text a
+/// kind, in the kinds' order, each of at most 79 bytes, and no then rule. Such a file is counted
+/// by the weapon file's own scan, from its texts (classic_texts); any other by its rules.
+bool classic_rules_are_texts(const pattern_set& set);
 
 /// The weapon's texts that a "rules: classic" file says, and the line of each kind's rule (0: none).
 void classic_texts(const pattern_set& set, action_table& actions, std::array<int, action_kinds>& rule_lines);

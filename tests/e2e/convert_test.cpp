@@ -103,11 +103,28 @@ std::string without_places(const std::string& text) {
     return without(without(without(text, "'c.pat', line ", ": "), "'W.CFG', line ", ": "), "'M.DAT', line ", ": ");
 }
 
-// Checks that the weapon and monster files and their conversion give the same output.
+// The converted file with "{*}" after each rule's text: it matches the same lines, but the file
+// is no longer one a weapon file could say, so it is counted by its rules, not its texts.
+std::string counted_by_rules(const std::string& converted) {
+    std::string rewritten;
+    for (std::size_t at = 0; at < converted.size();) {
+        std::size_t end = converted.find("\r\n", at);
+        std::string line = converted.substr(at, end - at);
+        const bool rule = line.find(':') != std::string::npos && !line.starts_with("#") &&
+                          !line.starts_with("monster:") && !line.starts_with("rules:");
+        rewritten += line + (rule ? "{*}" : "") + "\r\n";
+        at = end + 2;
+    }
+    return rewritten;
+}
+
+// Checks that the weapon and monster files and their conversion give the same output, and the
+// same report when the conversion is counted by its rules.
 void expect_same_reports(const temp_folder& folder, const std::string& what) {
     const run_result converted = run_command(folder, {"--convert", "w", "m"});
     ASSERT_EQ(converted.status, 0) << what;
     folder.write("c.pat", converted.output);
+    folder.write("r.pat", counted_by_rules(converted.output));
     const std::vector<std::vector<std::string>> option_sets = {
         {"--jobs=1"},
         {"--jobs=7"},
@@ -136,6 +153,13 @@ void expect_same_reports(const temp_folder& folder, const std::string& what) {
         EXPECT_EQ(without_places(without_rule_places(patterns.error_output)), without_places(weapon.error_output))
             << label;
         EXPECT_EQ(patterns.status, weapon.status) << label;
+        // The rule engine of "rules: classic": the same report, lines explained and status; its
+        // warnings speak of rules.
+        pattern_form[options.size()] = "r.pat";
+        const run_result by_rules = run_command(folder, pattern_form);
+        EXPECT_EQ(without(without_sources(by_rules.output), " (r.pat:", ")"), without_sources(weapon.output))
+            << label << " by rules";
+        EXPECT_EQ(by_rules.status, weapon.status) << label << " by rules";
     }
 }
 

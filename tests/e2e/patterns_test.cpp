@@ -227,16 +227,8 @@ TEST(Patterns, EachFaultIsOneLineNamingFileAndLine) {
          "2: 'rules:' must come before the first rule"},
         {"unknown value", "rules: modern\nmiss: a {monster}\n", "1: unknown rules 'modern' (classic)"},
         {"twice", "rules: classic\nrules: classic\nmiss: a\nmonster: orc\n", "2: 'rules:' is given twice"},
-        {"a placeholder", "rules: classic\nhit: You hit {monster}\nmonster: orc\n",
-         "2: under 'rules: classic' a rule is plain text: no {monster}, {damage}, {*} or 'then'"},
-        {"a then rule", "rules: classic\nhit: You hit\nthen crit: Critical\nmonster: orc\n",
-         "3: under 'rules: classic' a rule is plain text: no {monster}, {damage}, {*} or 'then'"},
-        {"a kind twice", "rules: classic\nhit: a\nhit: b\nmonster: orc\n",
-         "3: under 'rules: classic' a kind has one rule at most"},
-        {"out of order", "rules: classic\ncrit: a\nhit: b\nmonster: orc\n",
-         "3: under 'rules: classic' the rules come in the order miss, hit, crit, backstab, missed-backstab"},
-        {"too long", "rules: classic\nhit: " + std::string(80, 'a') + "\nmonster: orc\n",
-         "2: under 'rules: classic' a text is at most 79 characters"},
+        {"a {monster}", "rules: classic\nhit: You hit {monster}\nmonster: orc\n",
+         "2: under 'rules: classic' the monster is the first listed name in the line: no {monster}"},
         {"no monster lines", "# a comment\nrules: classic\nhit: a\n", "2: 'rules: classic' needs 'monster:' lines"},
     };
     for (const fault_case& c : cases) {
@@ -248,6 +240,40 @@ TEST(Patterns, EachFaultIsOneLineNamingFileAndLine) {
         EXPECT_EQ(result.output, "") << c.fault;
         EXPECT_EQ(result.status, 99) << c.fault;
     }
+}
+
+// What only rules can say under "rules: classic": an order of its own, a kind twice, {damage}, a
+// then rule (the next piece), a text past 79 characters, an empty text; counted as a weapon file
+// counts, its warnings naming the file's lines.
+TEST(Patterns, ClassicRulesTakeWhatAWeaponFileCannotSay) {
+    temp_folder folder;
+    const std::string long_text(80, 'a');
+    folder.write("w.pat",
+                 "rules: classic\ncrit: You hit hard\nhit: You hit for {damage} points\nhit: You slash\n"
+                 "then crit: A critical strike!\nhit: " +
+                     long_text + "\nbackstab: You stab\nmiss:\nmonster: orc\n");
+    folder.write("c.log",
+                 "You hit hard the orc for 5 damage\n"  // the crit rule comes first
+                 "You hit for 1,234 points the orc\n"   // {damage}: the whole number
+                 "You slash the orc for 7 damage\n"     // turned into a crit by the next line
+                 "A critical strike!\n" +
+                     long_text + " the orc for 3 damage\n");
+    const run_result result = run_command(folder, {"--format=csv", "w.pat", "c.log"});
+    EXPECT_EQ(result.output.substr(result.output.find("\r\n") + 2),
+              "orc,4,2,2,0,,,7,5,1234,3,,6,618.5,50,100,0,0,15.003571,84.99643,51.01,100\r\n"
+              "Totals,4,2,2,0,,,7,5,1234,3,,6,618.5,50,100,0,0,15.003571,84.99643,51.01,100\r\n");
+    EXPECT_EQ(result.error_output,
+              "braxmore: warning: 'w.pat', line 8: the miss text is empty, so it occurs in every line\n"
+              "braxmore: warning: 'w.pat', line 7: the backstab text 'You stab' never occurred\n");
+    EXPECT_EQ(result.status, 0);
+    const run_result explained = run_command(folder, {"--explain", "w.pat", "c.log"});
+    EXPECT_EQ(explained.output.substr(0, explained.output.find("This Accuracy")),
+              "c.log:1: crit 'orc' 5 (w.pat:2): You hit hard the orc for 5 damage\n"
+              "c.log:2: hit 'orc' 1234 (w.pat:3): You hit for 1,234 points the orc\n"
+              "c.log:3: hit 'orc' 7 (w.pat:4): You slash the orc for 7 damage\n"
+              "c.log:4: crit 'orc' 7 (w.pat:5, turns line 3): A critical strike!\n"
+              "c.log:5: hit 'orc' 3 (w.pat:6): " +
+                  long_text + " the orc for 3 damage\n");
 }
 
 TEST(Patterns, AMissingPatternFileOrCaptureIsSaid) {

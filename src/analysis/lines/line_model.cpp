@@ -25,4 +25,13 @@ const char* last_line_end(const char* begin, const char* end) {
     return nullptr;
 }
 
+std::string_view first_piece_of(std::string_view line, line_buffer& text) {
+    piece_builder piece;
+    std::size_t consumed = 0;
+    if (feed_piece(piece, line.data(), line.size(), text.data(), line_buffer_size, consumed) != feed_status::complete) {
+        finish_piece(piece, text.data());  // the whole line is one piece
+    }
+    return std::string_view(text.data(), piece.text_length);
+}
+
 }  // namespace braxmore

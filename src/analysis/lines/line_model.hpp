@@ -85,6 +85,10 @@ inline std::string_view piece_of(std::string_view text, std::size_t index) {
                        index + 1 < piece_count(text) ? piece_characters : std::string_view::npos);
 }
 
+/// The first piece the line read makes of the line whose bytes before its line feed are `line`,
+/// its text kept in `text`.
+std::string_view first_piece_of(std::string_view line, line_buffer& text);
+
 // --- Whole lines ---
 
 /// Bytes of a line that pattern rules are matched on; the rest of a longer line is passed over.

@@ -45,6 +45,13 @@ template <int Kind>
     return marker == std::string_view::npos ? line_outcome::no_damage_marker : line_outcome::no_damage_number;
 }
 
+// Keeps why a hit or crit line counted for nothing; true when it did.
+[[gnu::always_inline]] inline bool note_uncounted(line_tally& lines, line_outcome outcome) {
+    if (outcome == line_outcome::no_damage_marker) ++lines.no_damage_marker;
+    if (outcome == line_outcome::no_damage_number) ++lines.no_damage_number;
+    return outcome != line_outcome::counted;
+}
+
 // 4. What a line of kind `Kind` adds to its monster's record: a miss or a missed backstab one
 //    count; a backstab its damage, whatever it is; a hit or a crit its damage when it counts,
 //    and otherwise nothing, which the line counts keep by why.
@@ -52,15 +59,7 @@ template <int Kind>
 [[gnu::always_inline]] inline void count_weapon_event(event_tally& record, line_tally& lines, extreme damage,
                                                       std::size_t marker) {
     if constexpr (Kind == hit || Kind == crit) {
-        const line_outcome outcome = damage_outcome(damage, marker);
-        if (outcome == line_outcome::no_damage_marker) {
-            ++lines.no_damage_marker;
-            return;
-        }
-        if (outcome == line_outcome::no_damage_number) {
-            ++lines.no_damage_number;
-            return;
-        }
+        if (note_uncounted(lines, damage_outcome(damage, marker))) return;
     }
     add_event<Kind>(record, damage, true);
 }
@@ -124,16 +123,6 @@ bool stands_as_word(std::string_view line, std::size_t at, std::size_t length) {
     // were cut into blocks and chunks and in whatever order their pieces were counted.
     auto& example = lines.inside_word_example[index];
     if (lines.inside_word_lines[index]++ == 0 || std::strcmp(word.data(), example.data()) < 0) example = word;
-}
-
-void count_weapon_event_of_kind(int kind, event_tally& record, line_tally& lines, extreme damage, std::size_t marker) {
-    switch (kind) {
-        case miss: count_weapon_event<miss>(record, lines, damage, marker); break;
-        case hit: count_weapon_event<hit>(record, lines, damage, marker); break;
-        case crit: count_weapon_event<crit>(record, lines, damage, marker); break;
-        case backstab: count_weapon_event<backstab>(record, lines, damage, marker); break;
-        default: count_weapon_event<missed_backstab>(record, lines, damage, marker); break;
-    }
 }
 
 bool contains(std::string_view line, std::string_view text) { return line.find(text) != std::string_view::npos; }
@@ -207,13 +196,10 @@ void count_found_lines(const found_line* found, int count, const action_table& a
     count_kind.template operator()<missed_backstab>();
 }
 
-line_verdict count_line(std::string_view line, const action_table& actions, monster_list& list, line_tally& lines) {
+line_verdict judge_weapon_line(std::string_view line, int text_kind, const monster_list& list, line_tally& lines,
+                               const extreme* known_damage) {
     line_verdict verdict;
-    verdict.text_kind = actionkind(line, actions);
-    if (verdict.text_kind < 0) return verdict;
-    ++lines.text_lines;
-    ++lines.kind_lines[static_cast<std::size_t>(verdict.text_kind)];
-    if (any_kind_unmet(actions, lines)) note_later_texts(line, verdict.text_kind, actions, lines);
+    verdict.text_kind = text_kind;
     verdict.monster = first_candidate(line, list);
     if (verdict.monster < 0) {
         ++lines.no_monster;
@@ -222,15 +208,34 @@ line_verdict count_line(std::string_view line, const action_table& actions, mons
     }
     note_name_in_words(line, verdict.monster, name_of(list.monsters[static_cast<std::size_t>(verdict.monster)]),
                        no_name_place, lines);
+    if (known_damage != nullptr) {  // a rule's {damage}: its number, whatever it is
+        verdict.kind = text_kind;
+        verdict.damage = *known_damage;
+        return verdict;
+    }
     const std::size_t marker = find_damage_marker(line);
-    verdict.kind = counted_kind(line, verdict.text_kind, marker);
+    verdict.kind = counted_kind(line, text_kind, marker);
     if (verdict.kind != miss && verdict.kind != missed_backstab) verdict.damage = damage_before(line, marker);
-    if (verdict.kind == hit || verdict.kind == crit) verdict.outcome = damage_outcome(verdict.damage, marker);
-    count_weapon_event_of_kind(verdict.kind, list.monsters[static_cast<std::size_t>(verdict.monster)].events, lines,
-                               verdict.damage, marker);
+    if (verdict.kind == hit || verdict.kind == crit) {
+        verdict.outcome = damage_outcome(verdict.damage, marker);
+        note_uncounted(lines, verdict.outcome);
+    }
     if (verdict.kind == hit || verdict.kind == crit || verdict.kind == backstab) {
         lines.long_damage_lines[static_cast<std::size_t>(verdict.kind - hit)] +=
             damage_has_more_digits(line, marker) ? 1 : 0;
+    }
+    return verdict;
+}
+
+line_verdict count_line(std::string_view line, const action_table& actions, monster_list& list, line_tally& lines) {
+    const int text_kind = actionkind(line, actions);
+    if (text_kind < 0) return line_verdict{};
+    ++lines.text_lines;
+    ++lines.kind_lines[static_cast<std::size_t>(text_kind)];
+    if (any_kind_unmet(actions, lines)) note_later_texts(line, text_kind, actions, lines);
+    const line_verdict verdict = judge_weapon_line(line, text_kind, list, lines, nullptr);
+    if (verdict.outcome == line_outcome::counted) {
+        add_event(list.monsters[static_cast<std::size_t>(verdict.monster)].events, verdict.kind, verdict.damage, true);
     }
     return verdict;
 }

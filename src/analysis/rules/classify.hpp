@@ -28,6 +28,14 @@ struct line_verdict {
     std::uint64_t turned_line = 0;  // a then rule's line: the line whose event it turned
 };
 
+/// What the weapon file's counting makes of a line in which the text of `text_kind` stood
+/// first: its monster (the first listed name in it), the kind it counts as, its damage (the
+/// number before its first " damage", or `known_damage` when a rule read one), and whether it
+/// counts. Keeps the line counts that go with it (no monster, no number, long numbers, names
+/// inside words) but adds no event.
+line_verdict judge_weapon_line(std::string_view line, int text_kind, const monster_list& list, line_tally& lines,
+                               const extreme* known_damage);
+
 /// Counts one line, testing texts and names with plain substring searches; says what it held
 /// and what it counted as.
 line_verdict count_line(std::string_view line, const action_table& actions, monster_list& list, line_tally& lines);

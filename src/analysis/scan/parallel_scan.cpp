@@ -140,7 +140,9 @@ bool pass_over_then_lines(parallel_scan& scan, capture_storage& storage, std::ui
     while (rules != nullptr && rules->has_then) {
         line_at line;
         if (!read_line_at(scan, storage, start, line)) return false;
-        if (!any_then_rule_matches(*rules, line.text)) break;
+        // Under "rules: classic" the line after an event is the next piece: the line's first.
+        const std::string_view tried = rules->classic ? first_piece_of(line.text, storage.piece_text) : line.text;
+        if (!any_then_rule_matches(*rules, tried)) break;
         start = line.next;
         if (line.last) break;
     }

@@ -393,7 +393,11 @@ bool scan_read_block(scan_context& context, ansi_state& escapes, bool strip, cha
     if (!strip) count_escape_lines(context, data, size);
     if (context.patterns != nullptr) {
         const bool data_ended = cut_at_data_end(data, size);
-        scan_pattern_block(context, data, size);
+        if (context.patterns->classic) {
+            scan_classic_block(context, data, size);
+        } else {
+            scan_pattern_block(context, data, size);
+        }
         return data_ended;
     }
     // The line-by-line path looks at every line anyway: its block is cut at a byte 26 first.

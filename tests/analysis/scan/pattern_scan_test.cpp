@@ -20,8 +20,9 @@ struct rule_text {
     const char* text;
 };
 
-std::unique_ptr<pattern_set> rules_of(const std::vector<rule_text>& rules) {
+std::unique_ptr<pattern_set> rules_of(const std::vector<rule_text>& rules, bool classic = false) {
     auto set = std::make_unique<pattern_set>();
+    set->classic = classic;
     int line = 0;
     for (const rule_text& rule : rules) {
         std::string_view placeholder;
@@ -78,6 +79,7 @@ struct scan_case {
     std::string capture;
     std::string expected;
     bool strip_ansi = false;
+    bool classic = false;  // "rules: classic": pieces, and the weapon file's counting
 };
 
 constexpr rule_text slash{hit, false, "You slash {monster}."};
@@ -87,7 +89,7 @@ class PatternScan : public testing::TestWithParam<scan_case> {};
 
 TEST_P(PatternScan, CountsAsTheRulesSayForEveryCutAndThreadCount) {
     const scan_case& c = GetParam();
-    const auto rules = rules_of(c.rules);
+    const auto rules = rules_of(c.rules, c.classic);
     action_table actions;
     actions.patterns = rules.get();
     scan_options options;
@@ -259,7 +261,51 @@ INSTANTIATE_TEST_SUITE_P(
                                {missed_backstab, false, "You lunge at {monster}."}},
                               {},
                               "You stab rat for 50.\nYou stab rat!\nYou lunge at rat.\n",
-                              "rat: b=2/1:50@50-50 mb=1"}));
+                              "rat: b=2/1:50@50-50 mb=1"},
+                    // Under "rules: classic": the weapon file's reading and counting, by rules.
+                    scan_case{"classic: a then rule not tried on the next piece of a long line",
+                              {{hit, false, "You hit"}, {crit, true, "A critical strike!"}},
+                              {"orc"},
+                              "You hit the orc for 5 damage" + std::string(254 - 28, 'x') + "A critical strike!\n",
+                              "orc: c=1/1:5@5-5",
+                              false,
+                              true},
+                    scan_case{"classic: a {damage} rule reading the weapon file's three digits",
+                              {{hit, false, "You hit for {damage} points"}},
+                              {"orc"},
+                              "You hit for 1,234 points the orc\nYou hit for 0 points the orc\n",
+                              "orc: h=2/2:1234@0-1234",
+                              false,
+                              true},
+                    scan_case{"classic: rules not tried in file order",
+                              {{crit, false, "You hit hard"}, {hit, false, "You hit"}},
+                              {"orc"},
+                              "You hit hard the orc for 5 damage\nYou hit the orc for 3 damage\n",
+                              "orc: h=1/1:3@3-3 c=1/1:5@5-5",
+                              false,
+                              true},
+                    scan_case{"classic: the damage not read as a weapon file reads it",
+                              {{miss, false, "You swing at"}, {hit, false, "You slash"}},
+                              {"orc"},
+                              "You swing at the orc for 5 damage!\nYou slash the orc for 1234 damage\n"
+                              "You slash the orc for 1000 damage\nYou slash the goblin for 2 damage\n",
+                              "orc: h=2/2:239@5-234 | nothing 1",
+                              false,
+                              true},
+                    scan_case{"classic: a carriage return inside a line kept, or a zero byte not ending its text",
+                              {{hit, false, "You slash"}, {miss, false, "You miss"}},
+                              {"orc", "rat"},
+                              std::string("You sl\rash the orc for 3 damage\nYou miss\0 the rat\n", 45),
+                              "orc: h=1/1:3@3-3; rat: | nothing 1",
+                              false,
+                              true},
+                    scan_case{"classic: an empty rule not occurring in every line",
+                              {{miss, false, "You miss"}, {hit, false, ""}},
+                              {"orc"},
+                              "the orc is hit for 4 damage\nYou miss the orc\nnothing here\n",
+                              "orc: m=1 h=1/1:4@4-4 | nothing 1",
+                              false,
+                              true}));
 
 TEST(PatternScan, NamesPastTheLastRowCountInTheTotalsOnly) {
     const auto rules = rules_of({{hit, false, "You hit monster{monster}."}});
