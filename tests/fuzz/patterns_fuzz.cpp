@@ -47,8 +47,8 @@ void parse_rules(std::string_view header, setup& into) {
 
 bool same_events(const event_tally& a, const event_tally& b) {
     const auto same_kind = [](const damage_tally& x, const damage_tally& y) {
-        return x.count == y.count && x.with_damage == y.with_damage && x.sum == y.sum && x.least == y.least &&
-               x.greatest == y.greatest;
+        return x.count == y.count && x.with_damage == y.with_damage && x.sum == y.sum && x.squares == y.squares &&
+               x.least == y.least && x.greatest == y.greatest;
     };
     return a.misses == b.misses && a.missed_backstabs == b.missed_backstabs && same_kind(a.hits, b.hits) &&
            same_kind(a.crits, b.crits) && same_kind(a.backstabs, b.backstabs);

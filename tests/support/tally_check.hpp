@@ -16,7 +16,7 @@ inline bool kind_consistent(const damage_tally& kind, const std::string& what, s
         return false;
     }
     if (kind.with_damage == 0) {
-        if (kind.sum != 0 || kind.least != no_minimum || kind.greatest != 0) {
+        if (kind.sum != 0 || kind.squares != 0 || kind.least != no_minimum || kind.greatest != 0) {
             why = what + ": damage without a damaged event";
             return false;
         }
@@ -29,6 +29,11 @@ inline bool kind_consistent(const damage_tally& kind, const std::string& what, s
     if (kind.sum < static_cast<damage_sum>(kind.least) * kind.with_damage ||
         kind.sum > static_cast<damage_sum>(kind.greatest) * kind.with_damage) {
         why = what + ": a sum outside its extremes";
+        return false;
+    }
+    if (kind.squares < kind.sum * static_cast<damage_sum>(kind.least) ||
+        kind.squares > kind.sum * static_cast<damage_sum>(kind.greatest)) {
+        why = what + ": a sum of squares outside what its sum and extremes allow";
         return false;
     }
     return true;

@@ -13,6 +13,7 @@ void add_kind(damage_tally& into, const damage_tally& from) {
     into.count += from.count;
     into.with_damage += from.with_damage;
     into.sum += from.sum;
+    into.squares += from.squares;
     if (from.least < into.least) into.least = from.least;
     if (from.greatest > into.greatest) into.greatest = from.greatest;
 }

@@ -43,6 +43,7 @@ struct damage_tally {
     tally count = 0;        // every event of the kind
     tally with_damage = 0;  // those that carried a damage number: the sum and extremes are theirs
     damage_sum sum = 0;
+    damage_sum squares = 0;  // the sum of the damages' squares, for their spread
     extreme least = no_minimum;
     extreme greatest = 0;
 };
@@ -155,6 +156,7 @@ inline void add_damage(damage_tally& into, extreme damage) {
     ++into.count;
     ++into.with_damage;
     into.sum += static_cast<damage_sum>(damage);
+    into.squares += static_cast<damage_sum>(damage) * static_cast<damage_sum>(damage);
     if (damage < into.least) into.least = damage;
     if (damage > into.greatest) into.greatest = damage;
 }
