@@ -5,6 +5,7 @@
 #include "run/capture_step.hpp"
 #include "run/cmdline.hpp"
 #include "run/command_run.hpp"
+#include "run/compare_run.hpp"
 #include "run/dialogue.hpp"
 #include "run/follow.hpp"
 #include "sys/platform.hpp"
@@ -26,6 +27,7 @@ int run(int argc, char** argv) {
         case braxmore::command::report: break;
     }
     if (line.follow) return braxmore::finish_run(braxmore::run_follow(state, line));
+    if (line.compare) return braxmore::finish_run(braxmore::run_compare(state, line));
     return braxmore::finish_run(braxmore::run_report(state, line));
 }
 

@@ -141,6 +141,26 @@ double swings_to_tell(double p1, double p2) {
     return std::ceil(root * root / (difference * difference));
 }
 
+namespace {
+
+// `count` of `trials` in per cent, correctly rounded.
+double per_cent(tally count, tally trials) { return exact_quotient(static_cast<damage_sum>(count) * 100, trials); }
+
+// A's rate less B's in percentage points, correctly rounded where the exact fraction fits 128 bits.
+double points_between(tally a_count, tally a_trials, tally b_count, tally b_trials) {
+    damage_sum denominator = 0;
+    if (__builtin_mul_overflow(static_cast<damage_sum>(a_trials), static_cast<damage_sum>(b_trials), &denominator) ||
+        denominator > ~tally{0}) {
+        return per_cent(a_count, a_trials) - per_cent(b_count, b_trials);
+    }
+    const damage_sum left = static_cast<damage_sum>(a_count) * b_trials * 100;
+    const damage_sum right = static_cast<damage_sum>(b_count) * a_trials * 100;
+    const auto over = static_cast<tally>(denominator);
+    return left >= right ? exact_quotient(left - right, over) : -exact_quotient(right - left, over);
+}
+
+}  // namespace
+
 comparison_row compare_rates(measure what, tally a_count, tally a_trials, tally b_count, tally b_trials) {
     comparison_row row;
     row.what = what;
@@ -148,15 +168,15 @@ comparison_row compare_rates(measure what, tally a_count, tally a_trials, tally 
     const double p2 = static_cast<double>(b_count) / static_cast<double>(b_trials);
     const exact_interval a_interval = wilson_fraction(a_count, a_trials);
     const exact_interval b_interval = wilson_fraction(b_count, b_trials);
-    row.a = {a_count, a_trials, p1 * 100.0, a_interval.low * 100.0, a_interval.high * 100.0, 0.0};
-    row.b = {b_count, b_trials, p2 * 100.0, b_interval.low * 100.0, b_interval.high * 100.0, 0.0};
+    row.a = {a_count, a_trials, per_cent(a_count, a_trials), a_interval.low * 100.0, a_interval.high * 100.0, 0.0};
+    row.b = {b_count, b_trials, per_cent(b_count, b_trials), b_interval.low * 100.0, b_interval.high * 100.0, 0.0};
     const double difference = p1 - p2;
     // Newcombe's hybrid score interval, from the two Wilson intervals.
     const double below =
         std::sqrt((p1 - a_interval.low) * (p1 - a_interval.low) + (b_interval.high - p2) * (b_interval.high - p2));
     const double above =
         std::sqrt((a_interval.high - p1) * (a_interval.high - p1) + (p2 - b_interval.low) * (p2 - b_interval.low));
-    row.difference = difference * 100.0;
+    row.difference = points_between(a_count, a_trials, b_count, b_trials);
     row.difference_low = (difference - below) * 100.0;
     row.difference_high = (difference + above) * 100.0;
     row.p_value = small_expected_cell(a_count, a_trials, b_count, b_trials)

@@ -160,9 +160,6 @@ void say_csv_field(std::string_view text) {
     output::say("\"");
 }
 
-// A name or file name as a CSV field, its control bytes escaped as the table shows them.
-void say_csv_name(std::string_view name) { say_csv_field(show_name(name, true, shown_name::whole).text()); }
-
 void say_csv_row(std::string_view name, const row_of_figures& figures) {
     say_csv_name(name);
     for (const figure& value : figures) {
@@ -309,6 +306,8 @@ void say_monsters_and_totals(const monster_list& list, bool one_line, bool exact
 }
 
 }  // namespace
+
+void say_csv_name(std::string_view name) { say_csv_field(show_name(name, true, shown_name::whole).text()); }
 
 void print_csv_header(bool file_column) {
     output::say(file_column ? "file,monster" : "monster");

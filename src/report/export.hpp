@@ -51,6 +51,10 @@ void print_json(const monster_list& list, const action_table& actions, const rep
 /// array; print_json with after_sessions then closes both.
 void print_json_session(std::string_view file, const monster_list& list, bool first, bool exact = false);
 
+/// Writes a name or file name as a CSV field, its control bytes escaped as the table shows them,
+/// quoted where it must be and guarded where a spreadsheet would take it for a formula.
+void say_csv_name(std::string_view name);
+
 /// Writes `text` as a JSON string: valid UTF-8 is kept, any other byte is read as Latin-1.
 void say_json_string(std::string_view text);
 

@@ -20,9 +20,6 @@ namespace {
 
 bool is_standard_input(const char* name) { return std::strcmp(name, "-") == 0; }
 
-// The name a capture is shown by: "(standard input)" for "-".
-const char* shown_capture_name(const char* name) { return is_standard_input(name) ? "(standard input)" : name; }
-
 // Keeps the notes the warnings give on how a capture was read, `utf16_scans`, `line_feed_scans`
 // and `carriage_return_scans` of `lines` being its reading's alone.
 void keep_reading_notes(run_state& state, const line_tally& lines, const char* shown) {
@@ -125,7 +122,7 @@ int scan_capture(run_state& state, const command_line& line, const char* name, t
     }
     explain_target target{shown_capture_name(name),
                           &state.list,
-                          line.format != report_format::table,
+                          line.format != report_format::table || line.compare,
                           state.actions.patterns,
                           state.weapon_path.data(),
                           state.actions.classic_rules != nullptr ? state.classic_rule_lines.data() : nullptr};
@@ -307,6 +304,8 @@ int scan_small_captures(side_by_side_run& run, int index) {
 }
 
 }  // namespace
+
+const char* shown_capture_name(const char* name) { return is_standard_input(name) ? "(standard input)" : name; }
 
 // "==> NAME <==", the line a report by file stands under.
 void say_report_heading(std::string_view name) {

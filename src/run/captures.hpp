@@ -15,6 +15,9 @@ namespace braxmore {
 /// status_aborted when one cannot be opened or read.
 int scan_captures(run_state& state, const command_line& line, text_search& second_look);
 
+/// The name a capture is shown by: "(standard input)" for "-".
+const char* shown_capture_name(const char* name);
+
 /// "==> NAME <==", the line a report by file stands under.
 void say_report_heading(std::string_view name);
 

@@ -22,7 +22,8 @@ enum option_code : int {
     follow_option,
     interval_option,
     convert_option,
-    patterns_option
+    patterns_option,
+    compare_option
 };
 
 constexpr struct option long_options[] = {
@@ -36,15 +37,16 @@ constexpr struct option long_options[] = {
     {"interval", required_argument, nullptr, interval_option},
     {"convert", no_argument, nullptr, convert_option},
     {"patterns", required_argument, nullptr, patterns_option},
+    {"compare", optional_argument, nullptr, compare_option},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
 };
 
 // The options of long_options as --help shows them, in the same order.
-constexpr std::array<std::string_view, 12> option_names = {
-    "--format=", "--strip-ansi", "--jobs=",   "--explain",   "--wide", "--by-file",
-    "--follow",  "--interval=",  "--convert", "--patterns=", "--help", "--version"};
+constexpr std::array<std::string_view, 13> option_names = {
+    "--format=",   "--strip-ansi", "--jobs=",     "--explain", "--wide", "--by-file", "--follow",
+    "--interval=", "--convert",    "--patterns=", "--compare", "--help", "--version"};
 static_assert(std::size(long_options) == option_names.size() + 1);
 
 // Each name of option_names is the long option at its place.
@@ -165,6 +167,8 @@ const char* const help_text =
     "       braxmore [OPTIONS] --patterns=FILE CAPTURE...\n"
     "       braxmore --follow [OPTIONS] WEAPON MONSTERS CAPTURE\n"
     "       braxmore --follow [OPTIONS] PATTERNS CAPTURE\n"
+    "       braxmore --compare [OPTIONS] WEAPON MONSTERS CAPTURE... --vs CAPTURE...\n"
+    "       braxmore --compare [OPTIONS] PATTERNS CAPTURE... --vs CAPTURE...\n"
     "       braxmore --convert WEAPON MONSTERS\n"
     "       braxmore --help | --version\n"
     "\n"
@@ -190,6 +194,10 @@ const char* const help_text =
     "  --jobs=N         scan with at most N threads\n"
     "  --patterns=FILE  FILE is a pattern file, whatever its name; every name after\n"
     "                   the options is a capture\n"
+    "  --compare        compare the captures before --vs (side A) with those after\n"
+    "                   it (side B), measure by measure: rates, damage, whether they\n"
+    "                   really differ, and how many swings would tell\n"
+    "  --vs             with --compare: ends side A's captures, begins side B's\n"
     "  --convert        print a pattern file ('rules: classic') that says what the\n"
     "                   weapon file WEAPON and the monster file MONSTERS say\n"
     "  -h, --help       show this text\n"
@@ -197,18 +205,34 @@ const char* const help_text =
     "\n"
     "Exit status: 0 report written, 2 usage error, 99 the run failed.\n";
 
-command_line parse_command_line(int argc, char** argv) {
-    command_line line;
-    line.what = command::report;
-    bool convert = false;
-    opterr = 0;  // every message is our own one line
-    optind = 1;
+namespace {
+
+// The index of the first "--vs", which separates the two sides of --compare wherever it stands
+// (also after "--"), or -1.
+int index_of_vs(int argc, char** argv) {
+    for (int at = 1; at < argc; ++at) {
+        if (std::strcmp(argv[at], "--vs") == 0) return at;
+    }
+    return -1;
+}
+
+// Whether a "--" stands among the first `count` arguments: the names after it are names only.
+bool options_ended(int count, char** argv) {
+    for (int at = 1; at < count; ++at) {
+        if (std::strcmp(argv[at], "--") == 0) return true;
+    }
+    return false;
+}
+
+// Reads the options of argv[1] to argv[argc - 1] into `line`, getopt_long moving the names after
+// them, from optind on; false when the reading ended (help, version, a usage error).
+bool read_options(command_line& line, int argc, char** argv, bool& convert) {
     for (;;) {
         int code = getopt_long(argc, argv, ":hV", long_options, nullptr);
-        if (code == -1) break;
+        if (code == -1) return true;
         switch (code) {
-            case 'h': line.what = command::help; return line;
-            case 'V': line.what = command::version; return line;
+            case 'h': line.what = command::help; return false;
+            case 'V': line.what = command::version; return false;
             case strip_ansi_option: line.strip_ansi = true; break;
             case explain_option: line.explain = true; break;
             case wide_option: line.wide = true; break;
@@ -216,25 +240,98 @@ command_line parse_command_line(int argc, char** argv) {
             case follow_option: line.follow = true; break;
             case convert_option: convert = true; break;
             case patterns_option: line.pattern_file = optarg; break;
+            case compare_option:
+                line.compare = true;
+                if (optarg != nullptr) {
+                    const std::string_view attacks = optarg;
+                    const std::size_t comma = attacks.find(',');
+                    if (comma == 0 || comma == std::string_view::npos || comma + 1 == attacks.size() ||
+                        attacks.find(',', comma + 1) != std::string_view::npos) {
+                        usage_error(line, "--compare= takes two attack names, as --compare=ATTACK,ATTACK");
+                        return false;
+                    }
+                    line.compare_attacks = optarg;
+                }
+                break;
             case interval_option:
-                if (optarg[0] == 0) return usage_error(line, "--interval needs a number of seconds from 0.05 to 3600");
+                if (optarg[0] == 0) {
+                    usage_error(line, "--interval needs a number of seconds from 0.05 to 3600");
+                    return false;
+                }
                 if (!read_interval(optarg, line.interval_ms)) {
-                    return usage_error(line, "--interval takes seconds from 0.05 to 3600, not ", optarg);
+                    usage_error(line, "--interval takes seconds from 0.05 to 3600, not ", optarg);
+                    return false;
                 }
                 break;
             case format_option:
                 if (!read_format(optarg, line.format)) {
-                    return usage_error(line, "unknown format ", optarg, " (table, csv or json)");
+                    usage_error(line, "unknown format ", optarg, " (table, csv or json)");
+                    return false;
                 }
                 break;
             case jobs_option:
                 if (!read_jobs(optarg, line.jobs)) {
-                    return usage_error(line, "--jobs takes a whole number from 1 to 1024, not ", optarg);
+                    usage_error(line, "--jobs takes a whole number from 1 to 1024, not ", optarg);
+                    return false;
                 }
                 break;
-            default: return option_error(line, code, argv);
+            default: option_error(line, code, argv); return false;
         }
     }
+}
+
+// The usage errors of --compare and --vs, once the names are known; false when there is one.
+bool compare_usage_holds(command_line& line) {
+    if (line.has_vs && !line.compare) {
+        usage_error(line, "--vs separates the two sides of --compare");
+    } else if (!line.compare) {
+        return true;
+    } else if (line.compare_attacks != nullptr && line.has_vs) {
+        usage_error(line, "--compare=ATTACK,ATTACK compares two attacks of the same captures: no --vs");
+    } else if (line.compare_attacks == nullptr && !line.has_vs) {
+        usage_error(line, "--compare needs --vs between the captures of the two sides");
+    } else if (line.has_vs && (line.side_b_first == 0 || line.side_b_first == line.capture_count)) {
+        usage_error(line, "--compare needs at least one capture on each side of --vs");
+    } else if (line.follow) {
+        usage_error(line, "--follow cannot be given with --compare");
+    } else if (line.by_file) {
+        usage_error(line, "--by-file cannot be given with --compare");
+    } else {
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+command_line parse_command_line(int argc, char** argv) {
+    command_line line;
+    line.what = command::report;
+    bool convert = false;
+    opterr = 0;  // every message is our own one line
+    optind = 1;
+    // With --vs, the arguments before it and after it are read apart, each part's names left in
+    // order after its options; side B's names are then moved to follow side A's.
+    const int vs_at = index_of_vs(argc, argv);
+    const int first_part = vs_at >= 0 ? vs_at : argc;
+    if (!read_options(line, first_part, argv, convert)) return line;
+    const int names_begin = optind;
+    int names_end = first_part;
+    int side_b_count = 0;
+    if (vs_at >= 0) {
+        line.has_vs = true;
+        char** rest = argv + vs_at;  // "--vs" stands where a program's name would
+        int rest_first = 1;
+        if (!options_ended(first_part, argv)) {
+            optind = 0;  // a fresh reading of another array
+            if (!read_options(line, argc - vs_at, rest, convert)) return line;
+            rest_first = optind;
+        }
+        for (int at = vs_at + rest_first; at < argc; ++at) argv[names_end + side_b_count++] = argv[at];
+        names_end += side_b_count;
+    }
+    argc = names_end;
+    optind = names_begin;
     int names = argc - optind;
     if (convert) {
         if (names != 2 || line.pattern_file != nullptr) {
@@ -263,6 +360,8 @@ command_line parse_command_line(int argc, char** argv) {
         line.capture_files = argv + optind + 2;
         line.capture_count = names - 2;
     }
+    line.side_b_first = side_b_count < line.capture_count ? line.capture_count - side_b_count : 0;
+    if (!compare_usage_holds(line)) return line;
     if (standard_input_named_twice(line)) {
         usage_error(line, "'-' (standard input) can be given only once");
         line.with_help_hint = false;

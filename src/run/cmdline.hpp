@@ -33,8 +33,12 @@ struct command_line {
     const char* monster_file = nullptr;
     char* const* capture_files = nullptr;
     int capture_count = 0;
-    std::array<char, 1024> error{};  // for usage_error: what is wrong, one line without its end
-    bool with_help_hint = true;      // for usage_error: the message points to --help
+    bool compare = false;                   // --compare: two sides of captures, measure by measure
+    const char* compare_attacks = nullptr;  // --compare=ATTACK,ATTACK: two attacks of the same captures
+    bool has_vs = false;                    // --vs stood on the command line
+    int side_b_first = 0;                   // with --vs: the index in capture_files of side B's first
+    std::array<char, 1024> error{};         // for usage_error: what is wrong, one line without its end
+    bool with_help_hint = true;             // for usage_error: the message points to --help
 };
 
 /// Reads the arguments (getopt_long, which may reorder argv).

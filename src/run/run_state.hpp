@@ -52,6 +52,7 @@ struct run_state {
     line_tally whole_lines;
     // The records a capture counted again is added to, as they were, should its reading fail.
     monster_list recount_list{monster_list::rows_made_as_used{}};
+    monster_list side_a_list{monster_list::rows_made_as_used{}};  // with --compare: side A's records
     file_name config_file_name{};
     file_name monster_file_name{};
     file_name capture_file_name{};
