@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <initializer_list>
+#include <string>
 
 #include "report/special.hpp"
 
@@ -59,6 +61,12 @@ TEST(Compare, RatesAgainstKnownValues) {
     EXPECT_FALSE(none.has_swings_needed) << "equal rates need no swings to tell them apart";
     EXPECT_EQ(none.p_value, 1.0);
     EXPECT_TRUE(none.few);
+    const comparison_row every = compare_rates(measure::accuracy, 20, 20, 10, 20);
+    EXPECT_EQ(every.a.value, 100.0);
+    EXPECT_EQ(every.a.high, 100.0) << "the Wilson interval of every swing a hit ends at 100";
+    EXPECT_EQ(every.difference, 50.0);
+    EXPECT_EQ(every.outcome, verdict::a_higher);
+    EXPECT_LE(every.difference_high, 100.0);
 }
 
 TEST(Compare, SwingsNeededToTellTwoRatesApart) {
@@ -149,6 +157,37 @@ TEST(Special, StudentQuantilesAndNormalTails) {
     for (double x : {0.5, 1.0, 1.5, 3.0, 10.5, 100.0, 1e6}) {
         EXPECT_NEAR(special::log_gamma(x), std::lgamma(x), 1e-13 * std::max(1.0, std::fabs(std::lgamma(x)))) << x;
     }
+}
+
+// Every figure of a row in its shortest round-trip form, as CSV and JSON print it.
+std::string digits_of(const comparison_row& row) {
+    std::string text;
+    for (double value :
+         {row.a.value, row.a.low, row.a.high, row.a.deviation, row.b.value, row.b.low, row.b.high, row.b.deviation,
+          row.difference, row.difference_low, row.difference_high, row.p_value, row.swings_needed}) {
+        char digits[32];
+        text += std::string(digits, std::to_chars(digits, digits + sizeof digits, value).ptr) + " ";
+    }
+    return text;
+}
+
+// The same digits on every platform the tests run on (natively, under wine, under qemu): the
+// figures are built from operations that round alike everywhere.
+TEST(Compare, TheSameDigitsOnEveryPlatform) {
+    damage_tally a;
+    damage_tally b;
+    for (int at = 0; at < 343; ++at) add_damage(a, 5 + (at * 7) % 11);
+    for (int at = 0; at < 268; ++at) add_damage(b, 5 + (at * 5) % 12);
+    EXPECT_EQ(digits_of(compare_rates(measure::accuracy, 404, 600, 289, 501)),
+              "67.33333333333333 63.48065604353823 70.9654636010838 0 57.684630738522955 53.31595263687262 "
+              "61.93635620613874 0 9.648702594810379 3.9110818552288893 15.330050906412849 0.0009630214516754393 394 ");
+    EXPECT_EQ(digits_of(compare_rates(measure::crit_rate, 3, 14, 11, 13)),
+              "21.428571428571427 7.571248336916369 47.589723773208284 0 84.61538461538461 57.764829491368985 "
+              "95.6742736817262 0 -63.18681318681319 -80.91601031043292 -25.698705706345454 0.00102605559902783 9 ");
+    EXPECT_EQ(digits_of(compare_damages(measure::hit_damage, a, b)),
+              "9.991253644314869 9.65447694195782 10.328030346671918 3.1710375010613268 10.485074626865671 "
+              "10.068519442986055 10.901629810745288 3.463528703584293 -0.49382098255080287 -1.0284493991411023 "
+              "0.040807434039496604 0.07016744696095581 0 ");
 }
 
 }  // namespace
