@@ -26,6 +26,11 @@ install_missing() {
         command -v clang++ >/dev/null || needed+=(clang)
         command -v clang-format >/dev/null || needed+=(clang-format)
         dpkg -s libc++-dev libc++abi-dev >/dev/null 2>&1 || needed+=(libc++-dev libc++abi-dev)
+        # The HTML report's browser test: Debian's chromium (Ubuntu's is a snap: the test is skipped there).
+        if grep -qs '^ID=debian' /etc/os-release; then
+            command -v chromium >/dev/null || needed+=(chromium)
+            [ -x /usr/bin/python3 ] && /usr/bin/python3 -c 'import html5lib' 2>/dev/null || needed+=(python3-html5lib)
+        fi
     fi
     [ ${#needed[@]} -eq 0 ] && return 0
     command -v apt-get >/dev/null || { echo "please install: ${needed[*]}"; exit 1; }

@@ -8,6 +8,7 @@
 #include "report/compare.hpp"
 #include "report/export.hpp"
 #include "report/format.hpp"
+#include "report/html.hpp"
 #include "report/shown_name.hpp"
 #include "sys/output.hpp"
 
@@ -326,6 +327,117 @@ void print_comparison_csv(const monster_list& a, const monster_list& b) {
             output::say("\r\n");
         });
     }
+}
+
+namespace {
+
+// One row of the compare chart: A's and B's intervals on the row's own axis (0 to 100 % for a
+// rate), with the verdict.
+void say_compare_row(std::string_view name, const comparison_row& row, double top) {
+    constexpr double left = 230;
+    constexpr double width = 440;
+    double low = 0.0;
+    double high = 100.0;
+    if (!is_rate(row.what)) {
+        low = std::min(row.a.low, row.b.low);
+        high = std::max(row.a.high, row.b.high);
+        const double pad = (high - low) * 0.05 + 0.5;
+        low -= pad;
+        high += pad;
+    }
+    const auto x_of = [&](double value) { return left + width * (value - low) / (high - low); };
+    output::say("<text x=\"222\" y=\"");
+    say_decimal(top + 14, 1);
+    output::say("\" text-anchor=\"end\">");
+    say_html_name(name, 18);
+    output::say(" ");
+    output::say(table_measure(row.what));
+    output::say("</text>\n");
+    const std::array<std::pair<const side_figures*, std::string_view>, 2> sides = {std::pair{&row.a, "side-a"},
+                                                                                   std::pair{&row.b, "side-b"}};
+    double y = top + 6;
+    for (const auto& [side, kind] : sides) {
+        output::say("<line class=\"interval ");
+        output::say(kind);
+        output::say("\" x1=\"");
+        say_decimal(x_of(side->low), 2);
+        output::say("\" x2=\"");
+        say_decimal(x_of(side->high), 2);
+        output::say("\" y1=\"");
+        say_decimal(y, 1);
+        output::say("\" y2=\"");
+        say_decimal(y, 1);
+        output::say("\"/><circle class=\"mark ");
+        output::say(kind);
+        output::say("\" cx=\"");
+        say_decimal(x_of(side->value), 2);
+        output::say("\" cy=\"");
+        say_decimal(y, 1);
+        output::say("\" r=\"4\"/>");
+        y += 12;
+    }
+    output::say("<text x=\"680\" y=\"");
+    say_decimal(top + 14, 1);
+    output::say("\">");
+    output::say(verdict_text(row.outcome));
+    if (row.few) output::say(few_swings);
+    output::say("</text>\n");
+}
+
+}  // namespace
+
+void print_html_comparison(const monster_list& a, const monster_list& b) {
+    output::say(
+        "<section>\n<h2>Side A against side B</h2>\n<div class=\"scroll\"><table class=\"comparison\">\n<thead><tr>");
+    const comparison_row header_row;
+    for (const export_field& field : fields_of("", header_row)) {
+        output::say("<th>");
+        output::say(field.key);
+        output::say("</th>");
+    }
+    output::say("</tr></thead>\n<tbody>\n");
+    int rows = 0;
+    for_each_row(a, b, [&](std::string_view name, const comparison_row& row) {
+        ++rows;
+        output::say("<tr>");
+        for (const export_field& field : fields_of(name, row)) {
+            output::say("<td>");
+            if (field.key == "monster") {
+                say_html_name(field.text, shown_name::whole);
+            } else {
+                say_csv_value(field, row.few);
+            }
+            output::say("</td>");
+        }
+        output::say("</tr>\n");
+    });
+    output::say("</tbody></table></div>\n");
+    if (rows > 0) {
+        constexpr int row_height = 40;
+        open_chart("compare", 900, rows * row_height + 20, "Side A against side B, measure by measure",
+                   "For each monster and measure, side A's and side B's figure as dots with their 95 % intervals as "
+                   "bars (rates on 0 to 100 %, damage on its own scale), and the verdict the numbers support.");
+        int at = 0;
+        for_each_row(a, b, [&](std::string_view name, const comparison_row& row) {
+            say_compare_row(name, row, 10 + at * row_height);
+            ++at;
+        });
+        output::say(
+            "</svg>\n<figcaption><span class=\"key\" style=\"background:#0072B2\"></span>side A"
+            "<span class=\"key\" style=\"background:#E69F00\"></span>side B; bars: 95 % intervals."
+            "</figcaption>");
+        close_chart("");
+    }
+    for (const presence side : {presence::only_a, presence::only_b}) {
+        bool any = false;
+        for_each_only(a, b, side, [&](std::string_view name) {
+            output::say(any ? ", " : side == presence::only_a ? "<p>Swings in A only: " : "<p>Swings in B only: ");
+            say_html_name(name, shown_name::whole);
+            any = true;
+        });
+        if (any) output::say("</p>\n");
+    }
+    output::say("</section>\n");
 }
 
 void print_comparison_json(const monster_list& a, const monster_list& b) {

@@ -14,6 +14,10 @@ void print_comparison_table(const monster_list& a, const monster_list& b, bool w
 /// Prints it as CSV, with CR LF line ends.
 void print_comparison_csv(const monster_list& a, const monster_list& b);
 
+/// Prints it as a section of the HTML page: the rows as a table with the CSV's columns, and a
+/// chart of the two sides' intervals with the verdicts.
+void print_html_comparison(const monster_list& a, const monster_list& b);
+
 /// Prints it as one JSON object: "comparison", "only_a", "only_b".
 void print_comparison_json(const monster_list& a, const monster_list& b);
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <span>
 
 #include "analysis/rules/patterns.hpp"
 #include "report/figures.hpp"
@@ -54,6 +55,7 @@ constexpr std::array<std::string_view, 21> figure_names = {"swings",
                                                            "accuracy_rate_high"};
 
 using row_of_figures = std::array<figure, figure_names.size()>;
+static_assert(figure_names.size() == csv_figure_count);
 
 // The Wilson bounds of a rate of `part` in the row's swings; empty without a swing.
 struct interval_figures {
@@ -117,19 +119,28 @@ row_of_figures figures_of(const event_tally& events, bool exact) {
             accuracy_interval.high};
 }
 
+// A figure's digits into `digits` (32 bytes); none for one that never happened.
+std::size_t figure_digits(const figure& value, char* digits) {
+    char* end = digits;
+    switch (value.type) {
+        case figure::kind::missing: break;
+        case figure::kind::whole: end = std::to_chars(digits, digits + 32, value.whole).ptr; break;
+        case figure::kind::real:
+            end = std::to_chars(digits, digits + 32, value.real).ptr;
+            break;  // shortest that reads back
+        case figure::kind::precise: end = std::to_chars(digits, digits + 32, value.precise).ptr; break;
+    }
+    return static_cast<std::size_t>(end - digits);
+}
+
 // Writes a figure; `missing` stands for one that never happened.
 void say_figure(const figure& value, std::string_view missing) {
     char digits[32];
-    char* end = digits;
-    switch (value.type) {
-        case figure::kind::missing: output::say(missing); return;
-        case figure::kind::whole: end = std::to_chars(digits, digits + sizeof digits, value.whole).ptr; break;
-        case figure::kind::real:
-            end = std::to_chars(digits, digits + sizeof digits, value.real).ptr;  // shortest that reads back
-            break;
-        case figure::kind::precise: end = std::to_chars(digits, digits + sizeof digits, value.precise).ptr; break;
+    if (value.type == figure::kind::missing) {
+        output::say(missing);
+        return;
     }
-    output::say(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+    output::say(std::string_view(digits, figure_digits(value, digits)));
 }
 
 // Whether a spreadsheet would take a field beginning so as a formula (or the start of one).
@@ -306,6 +317,19 @@ void say_monsters_and_totals(const monster_list& list, bool one_line, bool exact
 }
 
 }  // namespace
+
+std::span<const std::string_view> csv_figure_names() { return figure_names; }
+
+bool has_csv_row(const monster_tally& record) { return has_row(record); }
+
+csv_figures csv_figures_of(const event_tally& events, bool exact) {
+    csv_figures row;
+    const row_of_figures figures = figures_of(events, exact);
+    for (std::size_t at = 0; at < figures.size(); ++at) {
+        row.lengths[at] = static_cast<std::uint8_t>(figure_digits(figures[at], row.text[at].data()));
+    }
+    return row;
+}
 
 void say_csv_name(std::string_view name) { say_csv_field(show_name(name, true, shown_name::whole).text()); }
 

@@ -7,6 +7,9 @@
 // empty in CSV and null in JSON, where the table shows 0.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "analysis/rules/actions.hpp"
@@ -50,6 +53,25 @@ void print_json(const monster_list& list, const action_table& actions, const rep
 /// Prints one capture's part of a report by file: the first opens the object and its "sessions"
 /// array; print_json with after_sessions then closes both.
 void print_json_session(std::string_view file, const monster_list& list, bool first, bool exact = false);
+
+/// Figures of a row after its name, as CSV and JSON give them.
+inline constexpr std::size_t csv_figure_count = 21;
+
+/// The names of a row's figures, in order: the CSV header after "monster".
+std::span<const std::string_view> csv_figure_names();
+
+/// A row's figures as CSV writes them: the digits of each, none for one that never happened.
+struct csv_figures {
+    std::array<std::array<char, 32>, csv_figure_count> text;
+    std::array<std::uint8_t, csv_figure_count> lengths{};
+    std::string_view field(std::size_t at) const { return {text[at].data(), lengths[at]}; }
+};
+
+/// The figures of a monster's record or of the totals; `exact` as for print_csv.
+csv_figures csv_figures_of(const event_tally& events, bool exact);
+
+/// Whether CSV gives a record a row: it had any event at all.
+bool has_csv_row(const monster_tally& record);
 
 /// Writes a name or file name as a CSV field, its control bytes escaped as the table shows them,
 /// quoted where it must be and guarded where a spreadsheet would take it for a formula.

@@ -8,6 +8,7 @@
 #include "analysis/scan/parallel_scan.hpp"
 #include "analysis/scan/side_by_side.hpp"
 #include "report/export.hpp"
+#include "report/html.hpp"
 #include "report/report.hpp"
 #include "run/command_run.hpp"
 #include "run/message.hpp"
@@ -56,6 +57,9 @@ struct explain_target {
     const pattern_set* patterns;  // the rules, when a pattern file stands for the weapon
     const char* pattern_file;
     const int* classic_rule_lines;  // a "rules: classic" file's line of each kind's rule, or null
+    bool explain;                   // --explain: each line is written
+    html_data* whole;               // --format=html: what the charts of the run draw, or null
+    html_data* capture;             // ... and of this capture, with --by-file, or null
 };
 
 // " (FILE:LINE)": the rule of a "rules: classic" file whose text the line held.
@@ -108,6 +112,14 @@ void write_explained_line(const explained_line& line, void* context) {
         output::say(text.text());
 }
 
+// Hands a line the scan explained on: written for --explain, gathered for the HTML page's charts.
+void hand_on_line(const explained_line& line, void* context) {
+    const auto& target = *static_cast<const explain_target*>(context);
+    if (target.explain) write_explained_line(line, context);
+    if (target.whole != nullptr) take_explained_line(*target.whole, line);
+    if (target.capture != nullptr) take_explained_line(*target.capture, line);
+}
+
 int scan_capture(run_state& state, const command_line& line, const char* name, text_search& second_look) {
     capture_request request;
     request.name = name;
@@ -125,9 +137,16 @@ int scan_capture(run_state& state, const command_line& line, const char* name, t
                           line.format != report_format::table || line.compare,
                           state.actions.patterns,
                           state.weapon_path.data(),
-                          state.actions.classic_rules != nullptr ? state.classic_rule_lines.data() : nullptr};
-    const explain_sink explain{write_explained_line, &target};
-    if (line.explain) request.explain = &explain;
+                          state.actions.classic_rules != nullptr ? state.classic_rule_lines.data() : nullptr,
+                          line.explain,
+                          nullptr,
+                          nullptr};
+    if (line.format == report_format::html) {
+        target.whole = state.html_whole.get();
+        if (line.by_file) target.capture = state.html_capture.get();
+    }
+    const explain_sink explain{hand_on_line, &target};
+    if (line.explain || line.format == report_format::html) request.explain = &explain;
     line_tally this_reading = state.lines;  // the counts before it, then its reading's alone
     switch (capture_step(state, request)) {
         case capture_status::scanned: {
@@ -137,6 +156,8 @@ int scan_capture(run_state& state, const command_line& line, const char* name, t
             this_reading.carriage_return_scans = state.lines.carriage_return_scans - this_reading.carriage_return_scans;
             keep_reading_notes(state, this_reading, request.from_standard_input ? target.file_name : opened);
             keep_opened_name(state, opened);
+            if (target.whole != nullptr) finish_html_data(*target.whole);  // no then rule reads into the next capture
+            if (target.capture != nullptr) finish_html_data(*target.capture);
             return status_complete;
         }
         case capture_status::open_failed: return failed_on_capture("open", name);
@@ -158,6 +179,10 @@ void print_file_report(const run_state& state, const command_line& line, std::st
             print_csv_rows(state.list, &name, exact_figures(state));
             break;
         case report_format::json: print_json_session(name, state.list, index == 0, exact_figures(state)); break;
+        case report_format::html:
+            if (index == 0) start_html_page(state, line);
+            print_html_report(name, state.list, exact_figures(state), state.html_capture.get());
+            break;
     }
 }
 
@@ -212,6 +237,7 @@ void after_capture(run_state& state, const command_line& line, int index) {
 // Before a capture is scanned into `list` and `lines`: with --by-file, they start from nothing.
 void before_capture(run_state& state, const command_line& line) {
     if (!line.by_file) return;
+    if (line.format == report_format::html) start_html_data(*state.html_capture);
     reset_records(state.list);
     state.lines = line_tally{};
 }
@@ -288,7 +314,10 @@ void wait_side_by_side(void* context) {
 // returns the index of the first left to the one-by-one path.
 int scan_small_captures(side_by_side_run& run, int index) {
     const command_line& line = run.line;
-    if (line.explain || line.jobs == 1 || line.capture_count - index < 2) return index;
+    // --explain and the HTML page take each line in order on one thread.
+    if (line.explain || line.format == report_format::html || line.jobs == 1 || line.capture_count - index < 2) {
+        return index;
+    }
     const capture_feed feed{open_side_by_side, take_side_by_side, close_side_by_side, wait_side_by_side, &run, index,
                             line.capture_count};
     scan_options options;
@@ -316,6 +345,13 @@ void say_report_heading(std::string_view name) {
 }
 
 int scan_captures(run_state& state, const command_line& line, text_search& second_look) {
+    if (line.format == report_format::html) {
+        if (!allocate_html_data(state, line.by_file)) {
+            say_error([](message_builder& text) { text.add("out of memory for the HTML report"); });
+            return status_aborted;
+        }
+        start_html_data(*state.html_whole);
+    }
     // By file, each capture is counted from nothing into `list`, then added to the whole run's.
     copy_records(state.whole_list, state.list);
     state.whole_lines = state.lines;

@@ -78,6 +78,8 @@ bool read_format(std::string_view value, report_format& format) {
         format = report_format::csv;
     else if (value == "json")
         format = report_format::json;
+    else if (value == "html")
+        format = report_format::html;
     else
         return false;
     return true;
@@ -180,7 +182,9 @@ const char* const help_text =
     "such as 'hit: You slash {monster} for {damage} damage.', 'then crit: ...' for\n"
     "the line after, and 'monster: NAME' lines (see the manual page).\n"
     "\n"
-    "  --format=FORMAT  table (the default, as the dialogue prints it), csv or json\n"
+    "  --format=FORMAT  table (the default, as the dialogue prints it), csv, json,\n"
+    "                   or html: one page with charts (the scan then runs on one\n"
+    "                   thread)\n"
     "  --wide           the table with every monster name in full\n"
     "  --explain        first, each line that held a text: its file and number and\n"
     "                   what it counted as, or why nothing (with csv and json on\n"
@@ -265,7 +269,7 @@ bool read_options(command_line& line, int argc, char** argv, bool& convert) {
                 break;
             case format_option:
                 if (!read_format(optarg, line.format)) {
-                    usage_error(line, "unknown format ", optarg, " (table, csv or json)");
+                    usage_error(line, "unknown format ", optarg, " (table, csv, json or html)");
                     return false;
                 }
                 break;
@@ -376,6 +380,8 @@ command_line parse_command_line(int argc, char** argv) {
         usage_error(line, "--explain cannot be given with --follow");
     } else if (line.follow && line.by_file) {
         usage_error(line, "--by-file cannot be given with --follow");
+    } else if (line.follow && line.format == report_format::html) {
+        usage_error(line, "--format=html cannot be given with --follow");
     }
     return line;
 }

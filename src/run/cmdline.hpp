@@ -9,7 +9,7 @@
 namespace braxmore {
 
 /// How the report of a run without dialogue is written.
-enum class report_format { table, csv, json };
+enum class report_format { table, csv, json, html };
 
 /// What the command line asks for.
 enum class command { dialogue, report, convert, help, version, usage_error };

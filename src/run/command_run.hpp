@@ -2,6 +2,10 @@
 // output, every message one line on standard error. (--follow is in follow.hpp.)
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <string_view>
+
 #include "report/export.hpp"
 #include "report/report.hpp"
 #include "run/capture_step.hpp"
@@ -26,6 +30,16 @@ report_sources sources_of(const run_state& state, const command_line& line);
 /// How the command line's table is laid out: names made visible; a pattern file's figures exact,
 /// its columns as wide as what they hold.
 table_options table_options_of(const run_state& state, const command_line& line);
+
+/// Opens the HTML page of the run: its files, rules and when it was made.
+void start_html_page(const run_state& state, const command_line& line);
+
+/// When the report is made, in seconds since 1970 (UTC): SOURCE_DATE_EPOCH when it is set to a
+/// whole number, else now.
+std::int64_t report_time();
+
+/// `seconds` since 1970 as ISO 8601 UTC ("2027-01-03T02:40:00Z"), in `room`.
+std::string_view made_at(std::int64_t seconds, std::array<char, 32>& room);
 
 /// Prints the report of the run's records in the command line's format.
 void print_report(const run_state& state, const command_line& line);

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "report/compare_report.hpp"
+#include "report/html.hpp"
 #include "run/captures.hpp"
 #include "run/command_run.hpp"
 #include "run/message.hpp"
@@ -68,6 +69,11 @@ int run_compare(run_state& state, const command_line& line) {
             break;
         case report_format::csv: print_comparison_csv(state.side_a_list, state.list); break;
         case report_format::json: print_comparison_json(state.side_a_list, state.list); break;
+        case report_format::html:
+            start_html_page(state, line);
+            print_html_comparison(state.side_a_list, state.list);
+            print_html_end();
+            break;
     }
     // The warnings speak of both sides' lines and names.
     add_tallies(state.list, state.lines, state.side_a_list, side_a_lines);

@@ -1,5 +1,7 @@
 #include "run/run_state.hpp"
 
+#include <new>
+
 #include "run/message.hpp"
 #include "sys/output.hpp"
 
@@ -12,6 +14,12 @@ void keep_capture_note(run_state& state, capture_note kind, std::string_view nam
     state.note_names_used += name.size();
     state.note_names[state.note_names_used++] = 0;
     state.note_kinds[static_cast<std::size_t>(state.note_count++)] = kind;
+}
+
+bool allocate_html_data(run_state& state, bool by_file) {
+    if (state.html_whole == nullptr) state.html_whole.reset(new (std::nothrow) html_data);
+    if (by_file && state.html_capture == nullptr) state.html_capture.reset(new (std::nothrow) html_data);
+    return state.html_whole != nullptr && (!by_file || state.html_capture != nullptr);
 }
 
 int finish_run(int status) {

@@ -3,12 +3,14 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <string_view>
 
 #include "analysis/rules/actions.hpp"
 #include "analysis/rules/patterns.hpp"
 #include "analysis/scan/scan.hpp"
 #include "analysis/tally/tally.hpp"
+#include "report/html_data.hpp"
 #include "run/progress.hpp"
 #include "setup/setupfile.hpp"
 #include "sys/linereader.hpp"
@@ -53,6 +55,10 @@ struct run_state {
     // The records a capture counted again is added to, as they were, should its reading fail.
     monster_list recount_list{monster_list::rows_made_as_used{}};
     monster_list side_a_list{monster_list::rows_made_as_used{}};  // with --compare: side A's records
+    // With --format=html: what the charts draw of the whole run, and of the capture in hand
+    // with --by-file; made once, when a page is asked for (allocate_html_data).
+    std::unique_ptr<html_data> html_whole;
+    std::unique_ptr<html_data> html_capture;
     file_name config_file_name{};
     file_name monster_file_name{};
     file_name capture_file_name{};
@@ -95,6 +101,10 @@ struct file_guard {
     file_guard(const file_guard&) = delete;
     file_guard& operator=(const file_guard&) = delete;
 };
+
+/// Makes the stores of the HTML page's charts, once (the capture's with `by_file`); false when
+/// memory for them cannot be had.
+bool allocate_html_data(run_state& state, bool by_file);
 
 /// Flushes standard output and turns a failed write into the aborted status.
 int finish_run(int status);

@@ -54,7 +54,7 @@ TEST(Edges, UsageErrorsNameWhatWasTyped) {
          "braxmore: option '--strip-ansi' takes no value; try 'braxmore --help'\n"},
         {"a line feed in a typed value made a second line",
          {"--format=csv\nbraxmore: warning: x", "sword", "orcs", "fight.log"},
-         "braxmore: unknown format 'csv\\nbraxmore: warning: x' (table, csv or json); try 'braxmore --help'\n"},
+         "braxmore: unknown format 'csv\\nbraxmore: warning: x' (table, csv, json or html); try 'braxmore --help'\n"},
     };
     temp_folder folder;
     write_files(folder);
