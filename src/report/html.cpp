@@ -358,7 +358,7 @@ void say_histogram_panel(const monster_list& list, int row, const value_bins& bi
     say_decimal(top - 6, 1);
     output::say("\">");
     say_html_name(name_of(list.monsters[static_cast<std::size_t>(row)]), 40);
-    output::say(": hits and crits by damage</text><text x=\"");
+    output::say(": hits and crits (count) by damage</text><text x=\"");
     say_decimal(left_margin - 6, 1);
     output::say("\" y=\"");
     say_decimal(top + 10, 1);

@@ -3,7 +3,8 @@
 // count is out of place.
 //
 // Input: rule lines ("K:TEMPLATE" with K a kind digit 0-4, "tK:TEMPLATE" for a then rule,
-// "m:NAME" for a listed monster), then a byte 0xfe, a byte whose low bits set the read size and
+// "m:NAME" for a listed monster, "c" for "rules: classic": pieces and the weapon file's counting),
+// then a byte 0xfe, a byte whose low bits set the read size and
 // whose high bit asks for --strip-ansi, and the capture.
 #include <cstdint>
 #include <cstdlib>
@@ -29,6 +30,10 @@ void parse_rules(std::string_view header, setup& into) {
         const std::size_t end = std::min(header.find('\n'), header.size());
         std::string_view line = header.substr(0, end);
         header.remove_prefix(std::min(end + 1, header.size()));
+        if (line == "c") {
+            into.rules->classic = true;
+            continue;
+        }
         if (line.starts_with("m:")) {
             monster_list& list = *into.names;
             if (list.monster_count == max_monsters) continue;
