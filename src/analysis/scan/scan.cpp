@@ -270,6 +270,7 @@ scan_context make_context(capture_storage& storage, const action_table& actions,
         .storage = storage, .actions = actions, .list = list, .lines = lines, .patterns = actions.patterns};
     storage.piece = piece_builder{};
     if (actions.patterns != nullptr) {  // the rules' own texts are looked for, and no name
+        context.policy = actions.patterns->classic ? scan_policy::classic_rules : scan_policy::pattern_lines;
         start_pattern_scan(context, choice == scan_finder::per_line ? nullptr : kernels_for(choice).finder);
         return context;
     }
@@ -382,7 +383,21 @@ bool scan_read_block(scan_context& context, ansi_state& escapes, bool strip, cha
     }
     if (strip) size = strip_ansi(escapes, data, size);
     note_line_ends(context, data, size);
-    if (context.patterns == nullptr && context.finder != nullptr) {
+    switch (context.policy) {
+        case scan_policy::weapon_texts: break;
+        case scan_policy::pattern_lines:
+        case scan_policy::classic_rules: {
+            if (!strip) count_escape_lines(context, data, size);
+            const bool data_ended = cut_at_data_end(data, size);
+            if (context.policy == scan_policy::classic_rules) {
+                scan_classic_block(context, data, size);
+            } else {
+                scan_pattern_block(context, data, size);
+            }
+            return data_ended;
+        }
+    }
+    if (context.finder != nullptr) {
         // The finder looks for escape bytes as it goes, so that most blocks need no search of their own.
         context.searched_from = context.searched_to = nullptr;
         context.escapes_met = false;
@@ -391,15 +406,6 @@ bool scan_read_block(scan_context& context, ansi_state& escapes, bool strip, cha
         return data_ended;
     }
     if (!strip) count_escape_lines(context, data, size);
-    if (context.patterns != nullptr) {
-        const bool data_ended = cut_at_data_end(data, size);
-        if (context.patterns->classic) {
-            scan_classic_block(context, data, size);
-        } else {
-            scan_pattern_block(context, data, size);
-        }
-        return data_ended;
-    }
     // The line-by-line path looks at every line anyway: its block is cut at a byte 26 first.
     bool data_ended = cut_at_data_end(data, size);
     if (context.explain != nullptr) {
@@ -411,7 +417,7 @@ bool scan_read_block(scan_context& context, ansi_state& escapes, bool strip, cha
 }
 
 void finish_scan(scan_context& context) {
-    if (context.patterns != nullptr) {
+    if (context.policy != scan_policy::weapon_texts) {
         finish_pattern_scan(context);
         return;
     }

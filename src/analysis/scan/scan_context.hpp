@@ -49,6 +49,14 @@ struct pattern_progress {
     listed_names names;                                  // a list's names, for the name search
 };
 
+/// How a scan reads and counts its lines: chosen once, from its rule set.
+enum class scan_policy : std::uint8_t {
+    weapon_texts,   // a weapon file's texts (or a "rules: classic" file that says no more): pieces, the
+                    // counting rule of classify.hpp, the vector finder where it runs
+    pattern_lines,  // pattern rules on whole lines
+    classic_rules,  // "rules: classic" rules on pieces, counted as a weapon file counts
+};
+
 /// Everything one scan works with.
 struct scan_context {
     capture_storage& storage;
@@ -70,7 +78,8 @@ struct scan_context {
     // Bytes every line that can count holds (the beginning all action texts share, of two bytes
     // or more, or the one text); empty when there is none, or a text is empty.
     std::string_view every_text_holds{};
-    const pattern_set* patterns = nullptr;  // set: lines are matched against these rules instead
+    scan_policy policy = scan_policy::weapon_texts;
+    const pattern_set* patterns = nullptr;  // the rules, but for weapon_texts
     const explain_sink* explain =
         nullptr;                    // set: every line is looked at in file order, and each that held a text goes here
     std::uint64_t line_number = 1;  // of the line in progress
