@@ -69,82 +69,64 @@ void say_monster_table(const monster_list& list, bool exact) {
     output::say("</tbody></table></div>\n");
 }
 
-// --- The forest plot ---
+// --- SVG pieces ---
 
 constexpr int chart_width = 800;
-constexpr int name_margin = 190;  // the names' column, left of the plot
 constexpr int plot_right = 20;
-constexpr double plot_width = chart_width - name_margin - plot_right;
 
-double x_of_per_cent(double per_cent) { return name_margin + plot_width * per_cent / 100.0; }
-
-// The 0 to 100 % axis under a plot whose marks end at `bottom`, with a grid up to `top`.
-void say_per_cent_axis(double top, double bottom, std::string_view label) {
-    for (int tick = 0; tick <= 100; tick += 20) {
-        const double x = x_of_per_cent(tick);
-        output::say("<line class=\"grid\" x1=\"");
-        say_decimal(x, 1);
-        output::say("\" y1=\"");
-        say_decimal(top, 1);
-        output::say("\" x2=\"");
-        say_decimal(x, 1);
-        output::say("\" y2=\"");
-        say_decimal(bottom, 1);
-        output::say("\"/><text x=\"");
-        say_decimal(x, 1);
-        output::say("\" y=\"");
-        say_decimal(bottom + 16, 1);
-        output::say("\" text-anchor=\"middle\">");
-        say_whole(static_cast<std::uint64_t>(tick));
-        output::say("</text>");
-    }
-    output::say("<line class=\"axis\" x1=\"");
-    say_decimal(x_of_per_cent(0), 1);
-    output::say("\" y1=\"");
-    say_decimal(bottom, 1);
-    output::say("\" x2=\"");
-    say_decimal(x_of_per_cent(100), 1);
-    output::say("\" y2=\"");
-    say_decimal(bottom, 1);
-    output::say("\"/><text x=\"");
-    say_decimal(x_of_per_cent(50), 1);
-    output::say("\" y=\"");
-    say_decimal(bottom + 34, 1);
-    output::say("\" text-anchor=\"middle\">");
-    output::say(label);
-    output::say("</text>\n");
+// ` NAME="VALUE"` with the value to `decimals` decimals.
+void say_attribute(std::string_view name, double value, int decimals = 1) {
+    output::say(" ");
+    output::say(name);
+    output::say("=\"");
+    say_decimal(value, decimals);
+    output::say("\"");
 }
 
-// One mark: a dot at the rate and a line over its interval.
-void say_mark(std::string_view measure, double y, tally part, tally trials) {
-    const double rate = exact_quotient(damage_sum{part} * 100, trials);
-    const exact_interval interval = wilson_interval_exact(part, trials);
-    output::say("<line class=\"interval ");
-    output::say(measure);
-    output::say("\" x1=\"");
-    say_decimal(x_of_per_cent(interval.low), 2);
-    output::say("\" y1=\"");
-    say_decimal(y, 1);
-    output::say("\" x2=\"");
-    say_decimal(x_of_per_cent(interval.high), 2);
-    output::say("\" y2=\"");
-    say_decimal(y, 1);
-    output::say("\"/><circle class=\"mark ");
-    output::say(measure);
-    output::say("\" data-measure=\"");
-    output::say(measure);
-    output::say("\" cx=\"");
-    say_decimal(x_of_per_cent(rate), 2);
-    output::say("\" cy=\"");
-    say_decimal(y, 1);
-    output::say("\" r=\"4\"><title>");
-    output::say(measure == "accuracy" ? "accuracy " : "crit rate ");
-    say_decimal(rate, 2);
-    output::say(" % (95 % interval ");
-    say_decimal(interval.low, 2);
-    output::say(" to ");
-    say_decimal(interval.high, 2);
-    output::say(")</title></circle>\n");
+// <line class="CLASS" x1 y1 x2 y2/>
+void say_line(std::string_view css_class, double x1, double y1, double x2, double y2) {
+    output::say("<line class=\"");
+    output::say(css_class);
+    output::say("\"");
+    say_attribute("x1", x1, 2);
+    say_attribute("y1", y1, 2);
+    say_attribute("x2", x2, 2);
+    say_attribute("y2", y2, 2);
+    output::say("/>");
+}
+
+// Opens <text> at (x, y), anchored at its start, "middle" or "end"; the caller writes its text
+// and closes it.
+void open_text(double x, double y, std::string_view anchor = "start") {
+    output::say("<text");
+    say_attribute("x", x);
+    say_attribute("y", y);
+    if (anchor != "start") {
+        output::say(" text-anchor=\"");
+        output::say(anchor);
+        output::say("\"");
+    }
+    output::say(">");
+}
+
+// A <text> of plain text (escaped here).
+void say_text(double x, double y, std::string_view anchor, std::string_view text) {
+    open_text(x, y, anchor);
+    say_html_text(text);
+    output::say("</text>");
+}
+
+// A <text> of a whole number.
+void say_number_text(double x, double y, std::string_view anchor, std::uint64_t value) {
+    open_text(x, y, anchor);
+    say_whole(value);
+    output::say("</text>");
+}
+
+// A panel's title: the monster's name and what the panel shows of it.
+void open_panel_title(const monster_list& list, int row, double x, double y) {
+    open_text(x, y);
+    say_html_name(name_of(list.monsters[static_cast<std::size_t>(row)]), 40);
 }
 
 void say_legend_key(std::string_view colour, std::string_view label) {
@@ -154,6 +136,52 @@ void say_legend_key(std::string_view colour, std::string_view label) {
     output::say(label);
 }
 
+// --- The forest plot ---
+
+constexpr int name_margin = 190;  // the names' column, left of the plot
+constexpr double plot_width = chart_width - name_margin - plot_right;
+
+double x_of_per_cent(double per_cent) { return name_margin + plot_width * per_cent / 100.0; }
+
+// The 0 to 100 % axis under a plot whose marks end at `bottom`, with a grid up to `top`.
+void say_per_cent_axis(double top, double bottom, std::string_view label) {
+    for (int tick = 0; tick <= 100; tick += 20) {
+        say_line("grid", x_of_per_cent(tick), top, x_of_per_cent(tick), bottom);
+        say_number_text(x_of_per_cent(tick), bottom + 16, "middle", static_cast<std::uint64_t>(tick));
+    }
+    say_line("axis", x_of_per_cent(0), bottom, x_of_per_cent(100), bottom);
+    say_text(x_of_per_cent(50), bottom + 34, "middle", label);
+    output::say("\n");
+}
+
+// One mark: a dot at the rate, with a line over its interval and the figures as its title.
+void say_mark(std::string_view measure, double y, tally part, tally trials) {
+    const double rate = exact_quotient(damage_sum{part} * 100, trials);
+    const exact_interval interval = wilson_interval_exact(part, trials);
+    output::say("<line class=\"interval ");
+    output::say(measure);
+    output::say("\"");
+    say_attribute("x1", x_of_per_cent(interval.low), 2);
+    say_attribute("y1", y);
+    say_attribute("x2", x_of_per_cent(interval.high), 2);
+    say_attribute("y2", y);
+    output::say("/><circle class=\"mark ");
+    output::say(measure);
+    output::say("\" data-measure=\"");
+    output::say(measure);
+    output::say("\"");
+    say_attribute("cx", x_of_per_cent(rate), 2);
+    say_attribute("cy", y);
+    output::say(" r=\"4\"><title>");
+    output::say(measure == "accuracy" ? "accuracy " : "crit rate ");
+    say_decimal(rate, 2);
+    output::say(" % (95 % interval ");
+    say_decimal(interval.low, 2);
+    output::say(" to ");
+    say_decimal(interval.high, 2);
+    output::say(")</title></circle>\n");
+}
+
 void say_forest(const monster_list& list) {
     int rows = 0;
     for (int row = 0; row < list.monster_count; ++row) {
@@ -161,8 +189,8 @@ void say_forest(const monster_list& list) {
     }
     constexpr int row_height = 24;
     constexpr int top = 10;
-    const int height = top + rows * row_height + 50;
-    open_chart("forest", chart_width, height, "Accuracy and crit rate of each monster, with 95 % intervals",
+    open_chart("forest", chart_width, top + rows * row_height + 50,
+               "Accuracy and crit rate of each monster, with 95 % intervals",
                "For each monster with swings, a dot at its accuracy and at its crit rate in per cent of swings, and "
                "a bar over each rate's 95 % Wilson interval: where two bars do not overlap, the rates really differ.");
     int at = 0;
@@ -171,11 +199,7 @@ void say_forest(const monster_list& list) {
         const tally swung = swings(record.events);
         if (swung == 0) continue;
         const double y = top + at * row_height + row_height / 2.0;
-        output::say("<text x=\"");
-        say_decimal(name_margin - 8, 1);
-        output::say("\" y=\"");
-        say_decimal(y + 4, 1);
-        output::say("\" text-anchor=\"end\">");
+        open_text(name_margin - 8, y + 4, "end");
         say_html_name(name_of(record), 24);
         output::say("</text>\n");
         say_mark("accuracy", y - 5, record.events.hits.count + record.events.crits.count, swung);
@@ -190,12 +214,29 @@ void say_forest(const monster_list& list) {
     close_chart("");
 }
 
-// --- How the estimate settled ---
+// --- Panels: one a monster, stacked in one chart ---
 
 constexpr int panel_height = 150;
-constexpr int panel_gap = 40;
+constexpr int panel_step = 210;  // from one panel's top to the next's: its title, axis and labels between
 constexpr int left_margin = 60;
 constexpr double panel_width = chart_width - left_margin - plot_right;
+
+double panel_top(int index) { return 30.0 + index * panel_step; }
+
+int panels_height(int count) { return count * panel_step + 10; }
+
+// A panel's horizontal axis: a line at its foot, `from` and `to` labelled at its ends, `label`
+// under its middle.
+void say_panel_axis(double top, std::string_view from, std::string_view to, std::string_view label) {
+    const double baseline = top + panel_height;
+    say_line("axis", left_margin, baseline, left_margin + panel_width, baseline);
+    say_text(left_margin, baseline + 16, "start", from);
+    say_text(left_margin + panel_width, baseline + 16, "end", to);
+    say_text(left_margin + panel_width / 2, baseline + 16, "middle", label);
+    output::say("\n");
+}
+
+// --- How the estimate settled ---
 
 // The rows with the most swings, at most five, most first (earlier rows first among equals).
 int most_swung(const monster_list& list, const html_data& data, std::array<int, 5>& rows) {
@@ -236,31 +277,13 @@ void say_settle_panel(const monster_list& list, const monster_series& series, in
     const double last = static_cast<double>(series.last.swings);
     const auto x_of = [&](tally swung) { return left_margin + panel_width * static_cast<double>(swung) / last; };
     const auto y_of = [&](double per_cent) { return top + panel_height * (1.0 - per_cent / 100.0); };
-    output::say("<text x=\"");
-    say_decimal(left_margin, 1);
-    output::say("\" y=\"");
-    say_decimal(top - 6, 1);
-    output::say("\">");
-    say_html_name(name_of(list.monsters[static_cast<std::size_t>(row)]), 40);
+    open_panel_title(list, row, left_margin, top - 6);
     output::say(": accuracy in per cent after ");
     say_whole(series.last.swings);
     output::say(series.last.swings == 1 ? " swing</text>\n" : " swings</text>\n");
     for (int tick = 0; tick <= 100; tick += 25) {
-        output::say("<line class=\"grid\" x1=\"");
-        say_decimal(left_margin, 1);
-        output::say("\" x2=\"");
-        say_decimal(left_margin + panel_width, 1);
-        output::say("\" y1=\"");
-        say_decimal(y_of(tick), 1);
-        output::say("\" y2=\"");
-        say_decimal(y_of(tick), 1);
-        output::say("\"/><text x=\"");
-        say_decimal(left_margin - 6, 1);
-        output::say("\" y=\"");
-        say_decimal(y_of(tick) + 4, 1);
-        output::say("\" text-anchor=\"end\">");
-        say_whole(static_cast<std::uint64_t>(tick));
-        output::say("</text>");
+        say_line("grid", left_margin, y_of(tick), left_margin + panel_width, y_of(tick));
+        say_number_text(left_margin - 6, y_of(tick) + 4, "end", static_cast<std::uint64_t>(tick));
     }
     // The band: the Wilson bounds at each point, along the upper and back along the lower.
     output::say("\n<path class=\"band\" d=\"M");
@@ -277,50 +300,28 @@ void say_settle_panel(const monster_list& list, const monster_series& series, in
     output::say(" Z\"/>\n");
     for (int at = 0; at < count; ++at) {
         const settle_point& point = points[static_cast<std::size_t>(at)];
-        output::say("<circle class=\"point\" cx=\"");
-        say_decimal(x_of(point.swings), 2);
-        output::say("\" cy=\"");
-        say_decimal(y_of(exact_quotient(damage_sum{point.successes} * 100, point.swings)), 2);
-        output::say("\" r=\"2\"/>");
+        output::say("<circle class=\"point\"");
+        say_attribute("cx", x_of(point.swings), 2);
+        say_attribute("cy", y_of(exact_quotient(damage_sum{point.successes} * 100, point.swings)), 2);
+        output::say(" r=\"2\"/>");
     }
-    output::say("\n<line class=\"axis\" x1=\"");
-    say_decimal(left_margin, 1);
-    output::say("\" x2=\"");
-    say_decimal(left_margin + panel_width, 1);
-    output::say("\" y1=\"");
-    say_decimal(top + panel_height, 1);
-    output::say("\" y2=\"");
-    say_decimal(top + panel_height, 1);
-    output::say("\"/><text x=\"");
-    say_decimal(left_margin, 1);
-    output::say("\" y=\"");
-    say_decimal(top + panel_height + 16, 1);
-    output::say("\">0</text><text x=\"");
-    say_decimal(left_margin + panel_width, 1);
-    output::say("\" y=\"");
-    say_decimal(top + panel_height + 16, 1);
-    output::say("\" text-anchor=\"end\">");
-    say_whole(series.last.swings);
-    output::say("</text><text x=\"");
-    say_decimal(left_margin + panel_width / 2, 1);
-    output::say("\" y=\"");
-    say_decimal(top + panel_height + 16, 1);
-    output::say("\" text-anchor=\"middle\">swings</text>\n");
+    output::say("\n");
+    std::array<char, 24> digits;
+    const char* end = std::to_chars(digits.data(), digits.data() + digits.size(), series.last.swings).ptr;
+    say_panel_axis(top, "0", std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())), "swings");
 }
 
 void say_settle(const monster_list& list, const html_data& data) {
     std::array<int, 5> rows{};
     const int count = most_swung(list, data, rows);
     if (count == 0) return;
-    const int height = count * (panel_height + panel_gap + 20) + 10;
     output::say("<h3>How the estimate settled</h3>\n");
-    open_chart("settle", chart_width, height, "How the accuracy settled",
+    open_chart("settle", chart_width, panels_height(count), "How the accuracy settled",
                "For the monsters with the most swings, the accuracy after each swing so far, in per cent, with its "
                "95 % Wilson interval as a band: the band narrows as the swings add up.");
     for (int at = 0; at < count; ++at) {
         const int row = rows[static_cast<std::size_t>(at)];
-        say_settle_panel(list, data.monsters[static_cast<std::size_t>(row)], row,
-                         30 + at * (panel_height + panel_gap + 20.0));
+        say_settle_panel(list, data.monsters[static_cast<std::size_t>(row)], row, panel_top(at));
     }
     output::say("</svg>\n<figcaption>");
     say_legend_key(accuracy_colour, "accuracy so far");
@@ -331,12 +332,23 @@ void say_settle(const monster_list& list, const html_data& data) {
 
 // --- The damage numbers ---
 
-void say_bin_label(std::string_view prefix, extreme value, double x, double y) {
-    output::say("<text x=\"");
-    say_decimal(x, 1);
-    output::say("\" y=\"");
-    say_decimal(y, 1);
-    output::say("\" text-anchor=\"middle\">");
+// "N hits of 12 to 14", a bar's title.
+void say_bar_title(tally count, bool crit, extreme from, extreme to) {
+    output::say("<title>");
+    say_whole(count);
+    output::say(crit ? (count == 1 ? " crit of " : " crits of ") : (count == 1 ? " hit of " : " hits of "));
+    say_whole(static_cast<std::uint64_t>(from));
+    if (to != from) {
+        output::say(" to ");
+        say_whole(static_cast<std::uint64_t>(to));
+    }
+    output::say("</title>");
+}
+
+// An edge's label: the value, after `prefix` (<= or >= for the first and last bins of values
+// past the edges).
+void say_edge_label(std::string_view prefix, extreme value, double x, double y) {
+    open_text(x, y, "middle");
     say_html_text(prefix);
     say_whole(static_cast<std::uint64_t>(value));
     output::say("</text>");
@@ -352,80 +364,47 @@ void say_histogram_panel(const monster_list& list, int row, const value_bins& bi
     const auto y_of = [&](tally count) {
         return top + panel_height * (1.0 - static_cast<double>(count) / static_cast<double>(highest));
     };
-    output::say("<text x=\"");
-    say_decimal(left_margin, 1);
-    output::say("\" y=\"");
-    say_decimal(top - 6, 1);
-    output::say("\">");
-    say_html_name(name_of(list.monsters[static_cast<std::size_t>(row)]), 40);
-    output::say(": hits and crits (count) by damage</text><text x=\"");
-    say_decimal(left_margin - 6, 1);
-    output::say("\" y=\"");
-    say_decimal(top + 10, 1);
-    output::say("\" text-anchor=\"end\">");
-    say_whole(highest);
-    output::say("</text><text x=\"");
-    say_decimal(left_margin - 6, 1);
-    output::say("\" y=\"");
-    say_decimal(top + panel_height, 1);
-    output::say("\" text-anchor=\"end\">0</text>\n");
+    open_panel_title(list, row, left_margin, top - 6);
+    output::say(": hits and crits (count) by damage</text>");
+    say_number_text(left_margin - 6, top + 10, "end", highest);
+    say_number_text(left_margin - 6, top + panel_height, "end", 0);
+    output::say("\n");
     for (int bin = 0; bin < bins.count; ++bin) {
         const auto& counts = bins.counts[static_cast<std::size_t>(bin)];
         const double x = left_margin + bin * bar_width;
         const extreme from = bins.least + bin * bins.width;
-        const extreme to = from + bins.width - 1;
         tally below = 0;
-        for (int kind = 0; kind < 2; ++kind) {
+        for (int kind = 0; kind < 2; ++kind) {  // crits stacked over hits
             const tally count = counts[static_cast<std::size_t>(kind)];
             if (count == 0) continue;
-            output::say(kind == 0 ? "<rect class=\"bar hit\" data-kind=\"hit\" x=\""
-                                  : "<rect class=\"bar crit\" data-kind=\"crit\" x=\"");
-            say_decimal(x + 0.5, 2);
-            output::say("\" y=\"");
-            say_decimal(y_of(below + count), 2);
-            output::say("\" width=\"");
-            say_decimal(std::max(bar_width - 1.0, 0.5), 2);
-            output::say("\" height=\"");
-            say_decimal(y_of(below) - y_of(below + count), 2);
-            output::say("\"><title>");
-            say_whole(count);
-            output::say(kind == 0 ? (count == 1 ? " hit of " : " hits of ")
-                                  : (count == 1 ? " crit of " : " crits of "));
-            say_whole(static_cast<std::uint64_t>(from));
-            if (to != from) {
-                output::say(" to ");
-                say_whole(static_cast<std::uint64_t>(to));
-            }
-            output::say("</title></rect>");
+            output::say(kind == 0 ? "<rect class=\"bar hit\" data-kind=\"hit\""
+                                  : "<rect class=\"bar crit\" data-kind=\"crit\"");
+            say_attribute("x", x + 0.5, 2);
+            say_attribute("y", y_of(below + count), 2);
+            say_attribute("width", std::max(bar_width - 1.0, 0.5), 2);
+            say_attribute("height", y_of(below) - y_of(below + count), 2);
+            output::say(">");
+            say_bar_title(count, kind == 1, from, from + bins.width - 1);
+            output::say("</rect>");
             below += count;
         }
     }
     const double baseline = top + panel_height;
-    output::say("\n<line class=\"axis\" x1=\"");
-    say_decimal(left_margin, 1);
-    output::say("\" x2=\"");
-    say_decimal(left_margin + panel_width, 1);
-    output::say("\" y1=\"");
-    say_decimal(baseline, 1);
-    output::say("\" y2=\"");
-    say_decimal(baseline, 1);
-    output::say("\"/>");
+    output::say("\n");
+    say_line("axis", left_margin, baseline, left_margin + panel_width, baseline);
     // Edges labelled: the first and the last, and every few between.
     const int every = std::max(1, bins.count / 8);
     for (int edge = 0; edge < bins.count && (edge == 0 || edge + every / 2 < bins.count); edge += every) {
-        const bool first = edge == 0;
-        say_bin_label(first && bins.clamped ? "<=" : "",
-                      first && bins.clamped ? bins.least + bins.width - 1 : bins.least + edge * bins.width,
-                      left_margin + edge * bar_width, baseline + 16);
+        const bool clamped_first = edge == 0 && bins.clamped;
+        say_edge_label(clamped_first ? "<=" : "",
+                       clamped_first ? bins.least + bins.width - 1 : bins.least + edge * bins.width,
+                       left_margin + edge * bar_width, baseline + 16);
     }
     const extreme last_edge = bins.least + bins.count * bins.width - 1;
-    say_bin_label(bins.clamped ? ">=" : "", bins.clamped ? last_edge - bins.width + 1 : last_edge,
-                  left_margin + panel_width, baseline + 16);
-    output::say("<text x=\"");
-    say_decimal(left_margin + panel_width / 2, 1);
-    output::say("\" y=\"");
-    say_decimal(baseline + 32, 1);
-    output::say("\" text-anchor=\"middle\">damage</text>\n");
+    say_edge_label(bins.clamped ? ">=" : "", bins.clamped ? last_edge - bins.width + 1 : last_edge,
+                   left_margin + panel_width, baseline + 16);
+    say_text(left_margin + panel_width / 2, baseline + 32, "middle", "damage");
+    output::say("\n");
 }
 
 // Whether monster `row` has damage numbers to draw.
@@ -440,16 +419,14 @@ void say_histograms(const monster_list& list, const html_data& data) {
         if (has_values(data, row)) ++count;
     }
     if (count == 0) return;
-    const int height = count * (panel_height + panel_gap + 20) + 10;
     output::say("<h3>Hit values</h3>\n");
-    open_chart("histogram", chart_width, height, "Damage numbers of hits and crits",
+    open_chart("histogram", chart_width, panels_height(count), "Damage numbers of hits and crits",
                "For each monster with damage numbers, how many hits and crits had each number, in at most 40 bins "
                "of equal width, crits stacked over hits.");
     int at = 0;
     for (int row = 0; row < list.monster_count && row < data.monster_count; ++row) {
         if (!has_values(data, row)) continue;
-        say_histogram_panel(list, row, bins_of(data, row), 30 + at * (panel_height + panel_gap + 20.0));
-        ++at;
+        say_histogram_panel(list, row, bins_of(data, row), panel_top(at++));
     }
     output::say("</svg>\n<figcaption>");
     say_legend_key(accuracy_colour, "hits");
