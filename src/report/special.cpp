@@ -1,5 +1,6 @@
 #include "report/special.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -52,6 +53,36 @@ double log(double x) {
     return (e * ln2_high + 2.0 * sum) + e * ln2_low;
 }
 
+namespace {
+
+// Stirling's series of ln G(x) past its leading terms, for x >= 12: exact to double precision.
+double stirling_series(double x) {
+    const double inverse = 1.0 / x;
+    const double inverse2 = inverse * inverse;
+    return inverse *
+           (1.0 / 12.0 +
+            inverse2 *
+                (-1.0 / 360.0 +
+                 inverse2 * (1.0 / 1260.0 +
+                             inverse2 * (-1.0 / 1680.0 + inverse2 * (1.0 / 1188.0 + inverse2 * (-691.0 / 360360.0))))));
+}
+
+// ln(1 + u) for u > -1, also where u is tiny: 2 atanh(u / (2 + u)) by its series.
+double log_1p(double u) {
+    if (u < -0.25 || u > 0.25) return log(1.0 + u);
+    const double s = u / (2.0 + u);  // |s| < 0.143
+    const double s2 = s * s;
+    double power = s;
+    double sum = 0.0;
+    for (int n = 1; n <= 39; n += 2) {  // s^41 / 41 < 1e-36
+        sum += power / n;
+        power = power * s2;
+    }
+    return 2.0 * sum;
+}
+
+}  // namespace
+
 double log_gamma(double x) {
     // Shifted up to 12 or more, where Stirling's series is exact to double precision:
     // ln G(x) = ln G(x + n) - ln(x (x + 1) ... (x + n - 1)).
@@ -60,16 +91,7 @@ double log_gamma(double x) {
         shift = shift * x;
         x = x + 1.0;
     }
-    const double inverse = 1.0 / x;
-    const double inverse2 = inverse * inverse;
-    const double series =
-        inverse *
-        (1.0 / 12.0 +
-         inverse2 *
-             (-1.0 / 360.0 +
-              inverse2 * (1.0 / 1260.0 +
-                          inverse2 * (-1.0 / 1680.0 + inverse2 * (1.0 / 1188.0 + inverse2 * (-691.0 / 360360.0))))));
-    return (x - 0.5) * log(x) - x + half_log_two_pi + series - log(shift);
+    return (x - 0.5) * log(x) - x + half_log_two_pi + stirling_series(x) - log(shift);
 }
 
 namespace {
@@ -109,15 +131,46 @@ double beta_fraction(double a, double b, double x) {
     return h;
 }
 
+// ln G(a + b) - ln G(a) for a >= b > 0, without the cancellation of two large logarithms of
+// gamma where a is large.
+double log_gamma_difference(double a, double b) {
+    if (a < 12.0) return log_gamma(a + b) - log_gamma(a);
+    return (a - 0.5) * log_1p(b / a) + b * log(a + b) - b + (stirling_series(a + b) - stirling_series(a));
+}
+
+// I_x(a, b), with y = 1 - x given as exactly as the caller knows it (the front factor's
+// logarithms of x and y are then exact even where x is all but 1).
+double incomplete_beta_of(double a, double b, double x, double y) {
+    if (x <= 0.0) return 0.0;
+    if (y <= 0.0) return 1.0;
+    // ln(1 / B(a, b)) = ln G(a + b) - ln G(a) - ln G(b), the larger of a and b taken apart.
+    const double inverse_beta =
+        a >= b ? log_gamma_difference(a, b) - log_gamma(b) : log_gamma_difference(b, a) - log_gamma(a);
+    const double log_x = x > 0.5 ? log_1p(-y) : log(x);
+    const double log_y = y > 0.5 ? log_1p(-x) : log(y);
+    const double front = exp(inverse_beta + a * log_x + b * log_y);
+    if (x < (a + 1.0) / (a + b + 2.0)) return front * beta_fraction(a, b, x) / a;
+    return 1.0 - front * beta_fraction(b, a, y) / b;
+}
+
+// Student's t quantile at 0.975 and the inverse of its expansion, for many degrees of freedom:
+// the Cornish-Fisher expansion t = z + g1(z) / v + ... + g4(z) / v^4 (Abramowitz and Stegun
+// 26.7.5), exact to double precision past 2,000 (the next term is below 1e-15 there).
+constexpr double many_degrees = 2000;
+
+double cornish_fisher(double z, double freedom) {
+    const double z2 = z * z;
+    const double g1 = (z2 + 1.0) * z / 4.0;
+    const double g2 = ((5.0 * z2 + 16.0) * z2 + 3.0) * z / 96.0;
+    const double g3 = (((3.0 * z2 + 19.0) * z2 + 17.0) * z2 - 15.0) * z / 384.0;
+    const double g4 = ((((79.0 * z2 + 776.0) * z2 + 1482.0) * z2 - 1920.0) * z2 - 945.0) * z / 92160.0;
+    const double inverse = 1.0 / freedom;
+    return z + inverse * (g1 + inverse * (g2 + inverse * (g3 + inverse * g4)));
+}
+
 }  // namespace
 
-double incomplete_beta(double a, double b, double x) {
-    if (x <= 0.0) return 0.0;
-    if (x >= 1.0) return 1.0;
-    const double front = exp(log_gamma(a + b) - log_gamma(a) - log_gamma(b) + a * log(x) + b * log(1.0 - x));
-    if (x < (a + 1.0) / (a + b + 2.0)) return front * beta_fraction(a, b, x) / a;
-    return 1.0 - front * beta_fraction(b, a, 1.0 - x) / b;
-}
+double incomplete_beta(double a, double b, double x) { return incomplete_beta_of(a, b, x, 1.0 - x); }
 
 namespace {
 
@@ -170,10 +223,27 @@ double normal_two_sided(double z) { return erfc(std::fabs(z) / 1.414213562373095
 double student_two_sided(double t, double freedom) {
     if (t != t) return t;
     if (std::fabs(t) == infinity) return 0.0;
-    return incomplete_beta(freedom / 2.0, 0.5, freedom / (freedom + t * t));
+    // The expansion's error grows with t: far out in the tail it is used only where it is still
+    // exact (past 2,000 degrees up to |t| = 3, past 2,000 (t / 3)^4 beyond).
+    const double reach = std::max(1.0, t * t / 9.0);
+    if (freedom > many_degrees * reach * reach) {
+        // The z whose expansion gives |t|, by Newton's method (the expansion rises steeply in z).
+        const double target = std::fabs(t);
+        double z = target;
+        for (int step = 0; step < 50; ++step) {
+            const double slope = (cornish_fisher(z + 1e-6, freedom) - cornish_fisher(z - 1e-6, freedom)) / 2e-6;
+            const double next = z - (cornish_fisher(z, freedom) - target) / slope;
+            if (next == z) break;
+            z = next;
+        }
+        return normal_two_sided(z);
+    }
+    const double square = t * t;
+    return incomplete_beta_of(freedom / 2.0, 0.5, freedom / (freedom + square), square / (freedom + square));
 }
 
 double student_975(double freedom) {
+    if (freedom > many_degrees) return cornish_fisher(z_975, freedom);
     // The t at which the two-sided p-value is 0.05, by bisection: it falls as t grows.
     double low = 1.959;  // the normal quantile: no t quantile is below it
     double high = 2.0;

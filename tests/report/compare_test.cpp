@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <initializer_list>
@@ -145,6 +146,17 @@ TEST(Special, StudentQuantilesAndNormalTails) {
                                                    {29, 2.0452296421327042982},  {100, 1.9839715185235522866},
                                                    {7.5, 2.3330396268649746116}, {1000, 1.962339080826408485}};
     for (const auto& [freedom, expected] : quantiles) expect_close(special::student_975(freedom), expected, "t 0.975");
+    // Many degrees of freedom, where two logarithms of gamma cancel and an expansion takes over.
+    const std::pair<double, double> many[] = {
+        {9999, 1.9602012636213577}, {1e5, 1.9599877075346096}, {1e9, 1.9599639869123255}};
+    for (const auto& [freedom, expected] : many) expect_close(special::student_975(freedom), expected, "t 0.975 far");
+    const std::array<std::array<double, 3>, 4> tails = {{{2.5, 1e5, 0.012420919192559045},
+                                                         {2.5, 1e9, 0.012419330810402494},
+                                                         {8.0, 2001, 2.0859086738299555e-15},
+                                                         {8.0, 1e7, 1.2443234802806785e-15}}};
+    for (const auto& [t, freedom, expected] : tails) {
+        expect_close(special::student_two_sided(t, freedom) / expected, 1.0, "t tail far");
+    }
     expect_close(special::normal_two_sided(1.8257418583505538), 0.067889154861829009792, "normal tail");
     expect_close(special::normal_two_sided(3.5), 0.0004652581580710500727, "normal tail far out");
     expect_close(special::normal_two_sided(-0.1), 0.92034432544594203266, "normal tail near 0");
@@ -185,9 +197,9 @@ TEST(Compare, TheSameDigitsOnEveryPlatform) {
               "21.428571428571427 7.571248336916369 47.589723773208284 0 84.61538461538461 57.764829491368985 "
               "95.6742736817262 0 -63.18681318681319 -80.91601031043292 -25.698705706345454 0.00102605559902783 9 ");
     EXPECT_EQ(digits_of(compare_damages(measure::hit_damage, a, b)),
-              "9.991253644314869 9.65447694195782 10.328030346671918 3.1710375010613268 10.485074626865671 "
-              "10.068519442986055 10.901629810745288 3.463528703584293 -0.49382098255080287 -1.0284493991411023 "
-              "0.040807434039496604 0.07016744696095581 0 ");
+              "9.991253644314869 9.654476941957817 10.32803034667192 3.1710375010613268 10.485074626865671 "
+              "10.068519442986057 10.901629810745286 3.463528703584293 -0.49382098255080287 -1.028449399141079 "
+              "0.04080743403947318 0.07016744696093943 0 ");
 }
 
 }  // namespace
