@@ -48,7 +48,7 @@ TEST(Compare, RatesAgainstKnownValues) {
             EXPECT_NEAR(row.p_value, c.p_value, 1e-6) << c.what;
         }
     }
-    // The intervals of the two z-test cases, to the digits the issue holds.
+    // The intervals of the two z-test cases, to the digits a reader of the table sees.
     const comparison_row first = compare_rates(measure::accuracy, 620, 1000, 580, 1000);
     EXPECT_NEAR(first.difference_low, -0.29, 0.005);
     EXPECT_NEAR(first.difference_high, 8.27, 0.005);
