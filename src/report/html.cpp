@@ -595,6 +595,35 @@ void print_html_report(std::string_view heading, const monster_list& list, bool 
     output::say("</section>\n");
 }
 
-void print_html_end() { output::say("</body>\n</html>\n"); }
+// Sorting by a column: a click on a monster table's header orders its rows by that column (the
+// totals stay last), a second click the other way. The page reads the same without it.
+constexpr std::string_view sorting_script =
+    "<script>\n"
+    "document.querySelectorAll('table.monsters').forEach(function (table) {\n"
+    "  var body = table.tBodies[0];\n"
+    "  table.tHead.rows[0].querySelectorAll('th').forEach(function (header, column) {\n"
+    "    header.style.cursor = 'pointer';\n"
+    "    header.addEventListener('click', function () {\n"
+    "      var rows = Array.prototype.slice.call(body.rows), totals = rows.pop();\n"
+    "      var down = header.getAttribute('data-sorted') !== 'down';\n"
+    "      var key = function (row) { var text = row.cells[column].textContent, value = parseFloat(text);\n"
+    "        return text === '' ? -Infinity : isNaN(value) ? text : value; };\n"
+    "      rows.sort(function (a, b) {\n"
+    "        var x = key(a), y = key(b);\n"
+    "        var order = typeof x === 'number' && typeof y === 'number' ? x - y : String(x).localeCompare(String(y));\n"
+    "        return down ? -order : order;\n"
+    "      });\n"
+    "      header.setAttribute('data-sorted', down ? 'down' : 'up');\n"
+    "      rows.forEach(function (row) { body.appendChild(row); });\n"
+    "      body.appendChild(totals);\n"
+    "    });\n"
+    "  });\n"
+    "});\n"
+    "</script>\n";
+
+void print_html_end() {
+    output::say(sorting_script);
+    output::say("</body>\n</html>\n");
+}
 
 }  // namespace braxmore

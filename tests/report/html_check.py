@@ -48,6 +48,14 @@ CHECK = """<script>
     for (var k = 0; k < tds.length; k++) row.push(tds[k].textContent);
     r.rows.push(row);
   }
+  // A click on the swings header sorts the rows by it, the totals last.
+  var swings = document.querySelectorAll('table.monsters thead th')[1];
+  if (swings) {
+    swings.click();
+    r.sorted = [];
+    var sorted = document.querySelectorAll('table.monsters tbody tr');
+    for (var s = 0; s < sorted.length; s++) r.sorted.push(sorted[s].cells[0].textContent + '=' + sorted[s].cells[1].textContent);
+  }
   document.body.setAttribute('data-check', JSON.stringify(r));
 })();
 </script>"""
@@ -146,6 +154,9 @@ def case(name, files, arguments):
             expected_rows = [[row[0].lstrip("'")] + row[1:] for row in rows]
             check(found["rows"] == expected_rows, "%s: the table is not the CSV: %s against %s"
                   % (name, found["rows"][:2], expected_rows[:2]))
+            counts = [int(entry.rsplit("=", 1)[1]) for entry in found["sorted"][:-1]]
+            check(counts == sorted(counts, reverse=True) and found["sorted"][-1].startswith("Totals="),
+                  "%s: sorting by swings gave %s" % (name, found["sorted"][:4]))
         for width in (1280, 360):
             shot = os.path.join(folder, "shot-%d.png" % width)
             chromium(["--window-size=%d,1200" % width, "--screenshot=" + shot, "file://" + path])
