@@ -276,6 +276,28 @@ TEST(Patterns, ClassicRulesTakeWhatAWeaponFileCannotSay) {
                   long_text + " the orc for 3 damage\n");
 }
 
+// A then rule under "rules: classic" turns the next piece also where a chunk of the parallel
+// scan begins: the report of every thread count is the one-thread report.
+TEST(Patterns, ClassicThenRulesAcrossChunkBorders) {
+    temp_folder folder;
+    folder.write("w.pat",
+                 "rules: classic\nhit: You hit\nthen crit: A critical strike!\nmiss: You miss\nmonster: orc\n");
+    std::string capture;
+    for (int line = 0; capture.size() < 10 * 1024 * 1024; ++line) {
+        capture += line % 3 == 0   ? "You hit the orc for " + std::to_string(line % 90 + 1) + " damage\n"
+                   : line % 3 == 1 ? (line % 7 == 0 ? "A critical strike!\n" : "You miss the orc\n")
+                                   : std::string(300, 'x') + "\n";  // a line of two pieces
+    }
+    folder.write("c.log", capture);
+    const run_result one = run_command(folder, {"--format=csv", "--jobs=1", "w.pat", "c.log"});
+    ASSERT_EQ(one.status, 0);
+    EXPECT_NE(one.output.find("\r\norc,"), std::string::npos);
+    for (const char* jobs : {"--jobs=2", "--jobs=7"}) {
+        const run_result many = run_command(folder, {"--format=csv", jobs, "w.pat", "c.log"});
+        EXPECT_EQ(many.output, one.output) << jobs;
+    }
+}
+
 TEST(Patterns, AMissingPatternFileOrCaptureIsSaid) {
     temp_folder folder;
     folder.write("w.pat", "miss: You miss {monster}\n");
