@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "report/figures.hpp"
-#include "report/special.hpp"
+#include "report/math_functions.hpp"
 
 namespace braxmore {
 namespace {
@@ -56,7 +56,7 @@ side_figures damage_figures(const damage_tally& kind) {
     }
     side.deviation = std::sqrt(variance);
     const double half =
-        special::student_975(static_cast<double>(n - 1)) * side.deviation / std::sqrt(static_cast<double>(n));
+        math::student_975(static_cast<double>(n - 1)) * side.deviation / std::sqrt(static_cast<double>(n));
     side.low = side.value - half;
     side.high = side.value + half;
     return side;
@@ -130,13 +130,13 @@ double two_proportion_p(tally a_count, tally a_trials, tally b_count, tally b_tr
     const double error = std::sqrt(pooled * (1.0 - pooled) * (1.0 / n_a + 1.0 / n_b));
     if (!(error > 0.0)) return 1.0;
     const double z = (static_cast<double>(a_count) / n_a - static_cast<double>(b_count) / n_b) / error;
-    return special::normal_two_sided(z);
+    return math::normal_two_sided(z);
 }
 
 double swings_to_tell(double p1, double p2) {
     const double mean = (p1 + p2) / 2.0;
-    const double root = special::z_975 * std::sqrt(2.0 * mean * (1.0 - mean)) +
-                        special::z_80 * std::sqrt(p1 * (1.0 - p1) + p2 * (1.0 - p2));
+    const double root =
+        math::z_975 * std::sqrt(2.0 * mean * (1.0 - mean)) + math::z_80 * std::sqrt(p1 * (1.0 - p1) + p2 * (1.0 - p2));
     const double difference = p1 - p2;
     return std::ceil(root * root / (difference * difference));
 }
@@ -204,10 +204,10 @@ comparison_row compare_damages(measure what, const damage_tally& a, const damage
         // Welch's t test, its degrees of freedom by Welch and Satterthwaite.
         const double freedom = (share_a + share_b) * (share_a + share_b) /
                                (share_a * share_a / (n_a - 1.0) + share_b * share_b / (n_b - 1.0));
-        const double half = special::student_975(freedom) * error;
+        const double half = math::student_975(freedom) * error;
         row.difference_low = row.difference - half;
         row.difference_high = row.difference + half;
-        row.p_value = special::student_two_sided(row.difference / error, freedom);
+        row.p_value = math::student_two_sided(row.difference / error, freedom);
     } else {  // every number the same on each side: the difference is what it is
         row.difference_low = row.difference_high = row.difference;
         row.p_value = row.difference == 0.0 ? 1.0 : 0.0;

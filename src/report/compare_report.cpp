@@ -97,19 +97,6 @@ std::string_view verdict_text(verdict outcome) {
     return "no clear difference";
 }
 
-// A double in its shortest form that reads back as it.
-void say_double(double value) {
-    char digits[32];
-    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    output::say(std::string_view(digits, static_cast<std::size_t>(end - digits)));
-}
-
-void say_whole(std::uint64_t value) {
-    char digits[24];
-    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    output::say(std::string_view(digits, static_cast<std::size_t>(end - digits)));
-}
-
 // --- CSV and JSON: the fields of a row, in order, each a number, a text or empty ---
 
 struct export_field {
@@ -157,8 +144,8 @@ constexpr std::string_view few_swings = " (few swings)";
 void say_csv_value(const export_field& field, bool few) {
     switch (field.type) {
         case export_field::kind::empty: break;
-        case export_field::kind::whole: say_whole(field.whole); break;
-        case export_field::kind::real: say_double(field.real); break;
+        case export_field::kind::whole: say_whole_number(field.whole); break;
+        case export_field::kind::real: say_shortest(field.real); break;
         case export_field::kind::text:
             if (field.key == "monster") {
                 say_csv_name(field.text);
@@ -173,8 +160,8 @@ void say_csv_value(const export_field& field, bool few) {
 void say_json_value(const export_field& field, bool few) {
     switch (field.type) {
         case export_field::kind::empty: output::say("null"); break;
-        case export_field::kind::whole: say_whole(field.whole); break;
-        case export_field::kind::real: say_double(field.real); break;
+        case export_field::kind::whole: say_whole_number(field.whole); break;
+        case export_field::kind::real: say_shortest(field.real); break;
         case export_field::kind::text:
             if (field.key == "verdict" && few) {
                 output::say("\"");

@@ -393,17 +393,12 @@ void print_json(const monster_list& list, const action_table& actions, const rep
         say_json_string(sources.monster_file);
     }
     output::say(", \"captures\": [");
-    const char* opened = sources.opened_names;
-    for (int index = 0; index < sources.capture_count; ++index) {
-        if (index > 0) output::say(", ");
-        if (index < sources.opened_count) {
-            const std::string_view name(opened);
-            say_json_string(name);
-            opened += name.size() + 1;
-        } else {
-            say_json_string(sources.capture_files[index]);
-        }
-    }
+    bool first = true;
+    for_each_capture_name(sources, [&](std::string_view name) {
+        if (!first) output::say(", ");
+        first = false;
+        say_json_string(name);
+    });
     output::say("]},");
     say_break(one_line, "  ");
     say_monsters_and_totals(list, one_line, options.exact, "  ", "    ");

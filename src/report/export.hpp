@@ -29,6 +29,22 @@ struct report_sources {
     int opened_count = 0;
 };
 
+/// Calls `visit(name)` for each capture of `sources` in order: by its name as opened where it has
+/// one, else as typed.
+template <typename Visit>
+void for_each_capture_name(const report_sources& sources, Visit visit) {
+    const char* opened = sources.opened_names;
+    for (int index = 0; index < sources.capture_count; ++index) {
+        if (index < sources.opened_count) {
+            const std::string_view name(opened);
+            visit(name);
+            opened += name.size() + 1;
+        } else {
+            visit(std::string_view(sources.capture_files[index]));
+        }
+    }
+}
+
 /// Prints a header row, a row per monster with any event, and a totals row, with CR LF line ends;
 /// with `exact`, averages and rates are the exact quotients as doubles, not the weapon file's floats.
 void print_csv(const monster_list& list, bool exact = false);

@@ -54,6 +54,18 @@ void say_value(const conversion& directive, const field& value) {
 
 }  // namespace
 
+void say_whole_number(std::uint64_t value) {
+    char digits[24];
+    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    output::say(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
+void say_shortest(double value) {
+    char digits[32];
+    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    output::say(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
 void say_padded(std::string_view text, std::size_t width, bool left_aligned) {
     constexpr std::string_view spaces = "                                                                ";
     const auto say_spaces = [&] {

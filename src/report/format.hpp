@@ -31,6 +31,12 @@ inline field real_field(float value) { return field{field::kind::real, {}, 0, va
 /// Writes `format` to standard output with its conversions filled from `values` in order.
 void print_format(std::string_view format, std::initializer_list<field> values);
 
+/// Writes a whole number in its digits.
+void say_whole_number(std::uint64_t value);
+
+/// Writes a double in its shortest form that reads back as it.
+void say_shortest(double value);
+
 /// Writes `text` padded with spaces to `width`, left- or right-aligned ("%-Ns", "%Ns").
 void say_padded(std::string_view text, std::size_t width, bool left_aligned);
 

@@ -7,6 +7,7 @@
 
 #include "analysis/rules/patterns.hpp"
 #include "report/figures.hpp"
+#include "report/format.hpp"
 #include "report/shown_name.hpp"
 #include "sys/output.hpp"
 
@@ -32,12 +33,6 @@ constexpr std::string_view style =
 
 constexpr std::string_view accuracy_colour = "#0072B2";
 constexpr std::string_view crit_colour = "#E69F00";
-
-void say_whole(std::uint64_t value) {
-    char digits[24];
-    output::say(
-        std::string_view(digits, static_cast<std::size_t>(std::to_chars(digits, digits + 24, value).ptr - digits)));
-}
 
 // --- The monster table ---
 
@@ -119,7 +114,7 @@ void say_text(double x, double y, std::string_view anchor, std::string_view text
 // A <text> of a whole number.
 void say_number_text(double x, double y, std::string_view anchor, std::uint64_t value) {
     open_text(x, y, anchor);
-    say_whole(value);
+    say_whole_number(value);
     output::say("</text>");
 }
 
@@ -279,7 +274,7 @@ void say_settle_panel(const monster_list& list, const monster_series& series, in
     const auto y_of = [&](double per_cent) { return top + panel_height * (1.0 - per_cent / 100.0); };
     open_panel_title(list, row, left_margin, top - 6);
     output::say(": accuracy in per cent after ");
-    say_whole(series.last.swings);
+    say_whole_number(series.last.swings);
     output::say(series.last.swings == 1 ? " swing</text>\n" : " swings</text>\n");
     for (int tick = 0; tick <= 100; tick += 25) {
         say_line("grid", left_margin, y_of(tick), left_margin + panel_width, y_of(tick));
@@ -335,12 +330,12 @@ void say_settle(const monster_list& list, const html_data& data) {
 // "N hits of 12 to 14", a bar's title.
 void say_bar_title(tally count, bool crit, extreme from, extreme to) {
     output::say("<title>");
-    say_whole(count);
+    say_whole_number(count);
     output::say(crit ? (count == 1 ? " crit of " : " crits of ") : (count == 1 ? " hit of " : " hits of "));
-    say_whole(static_cast<std::uint64_t>(from));
+    say_whole_number(static_cast<std::uint64_t>(from));
     if (to != from) {
         output::say(" to ");
-        say_whole(static_cast<std::uint64_t>(to));
+        say_whole_number(static_cast<std::uint64_t>(to));
     }
     output::say("</title>");
 }
@@ -350,7 +345,7 @@ void say_bar_title(tally count, bool crit, extreme from, extreme to) {
 void say_edge_label(std::string_view prefix, extreme value, double x, double y) {
     open_text(x, y, "middle");
     say_html_text(prefix);
-    say_whole(static_cast<std::uint64_t>(value));
+    say_whole_number(static_cast<std::uint64_t>(value));
     output::say("</text>");
 }
 
@@ -493,9 +488,9 @@ void open_chart(std::string_view kind, int width, int height, std::string_view t
     output::say("<figure class=\"chart\" data-chart=\"");
     output::say(kind);
     output::say("\">\n<svg role=\"img\" viewBox=\"0 0 ");
-    say_whole(static_cast<std::uint64_t>(width));
+    say_whole_number(static_cast<std::uint64_t>(width));
     output::say(" ");
-    say_whole(static_cast<std::uint64_t>(height));
+    say_whole_number(static_cast<std::uint64_t>(height));
     output::say("\" aria-labelledby=\"");
     output::say(kind);
     output::say("-title\"><title id=\"");
@@ -535,17 +530,12 @@ void print_html_start(const html_header& header) {
         say_html_name(sources.monster_file, shown_name::whole);
     }
     output::say("</dd>\n<dt>captures</dt><dd>");
-    const char* opened = sources.opened_names;
-    for (int index = 0; index < sources.capture_count; ++index) {
-        if (index > 0) output::say(", ");
-        if (index < sources.opened_count) {
-            const std::string_view name(opened);
-            say_html_name(name, shown_name::whole);
-            opened += name.size() + 1;
-        } else {
-            say_html_name(sources.capture_files[index], shown_name::whole);
-        }
-    }
+    bool first = true;
+    for_each_capture_name(sources, [&](std::string_view name) {
+        if (!first) output::say(", ");
+        first = false;
+        say_html_name(name, shown_name::whole);
+    });
     output::say("</dd>\n");
     if (header.actions != nullptr) say_rules(*header.actions);
     output::say("<dt>made</dt><dd><time>");
@@ -563,13 +553,13 @@ void print_html_report(std::string_view heading, const monster_list& list, bool 
     const event_tally totals = totals_of(list);
     const tally swung = swings(totals);
     output::say("<p class=\"totals\">");
-    say_whole(swung);
+    say_whole_number(swung);
     output::say(swung == 1 ? " swing: " : " swings: ");
-    say_whole(totals.hits.count);
+    say_whole_number(totals.hits.count);
     output::say(" hits, ");
-    say_whole(totals.crits.count);
+    say_whole_number(totals.crits.count);
     output::say(" crits, ");
-    say_whole(totals.misses);
+    say_whole_number(totals.misses);
     output::say(" misses");
     if (swung > 0) {
         output::say("; accuracy ");
@@ -579,9 +569,9 @@ void print_html_report(std::string_view heading, const monster_list& list, bool 
         output::say(" %");
     }
     output::say(". Backstabs: ");
-    say_whole(totals.backstabs.count);
+    say_whole_number(totals.backstabs.count);
     output::say(", missed: ");
-    say_whole(totals.missed_backstabs);
+    say_whole_number(totals.missed_backstabs);
     output::say(".</p>\n<h3>Monsters</h3>\n");
     say_monster_table(list, exact);
     if (swung > 0) {

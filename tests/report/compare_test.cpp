@@ -1,5 +1,5 @@
 // The comparison's statistics against values worked out independently (40 digits of arbitrary
-// precision): every figure to 12 significant digits, so a formula or a special function that is
+// precision): every figure to 12 significant digits, so a formula or a mathematical function that is
 // slightly off fails.
 #include "report/compare.hpp"
 
@@ -11,7 +11,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "report/special.hpp"
+#include "report/math_functions.hpp"
 
 namespace braxmore {
 namespace {
@@ -140,34 +140,34 @@ TEST(Compare, WelchAgainstKnownValues) {
     EXPECT_EQ(same.outcome, verdict::no_clear_difference);
 }
 
-TEST(Special, StudentQuantilesAndNormalTails) {
+TEST(MathFunctions, StudentQuantilesAndNormalTails) {
     const std::pair<double, double> quantiles[] = {{1, 12.706204736174704646},   {2, 4.3026527297494638523},
                                                    {5, 2.5705818356363155147},   {10, 2.2281388519862747484},
                                                    {29, 2.0452296421327042982},  {100, 1.9839715185235522866},
                                                    {7.5, 2.3330396268649746116}, {1000, 1.962339080826408485}};
-    for (const auto& [freedom, expected] : quantiles) expect_close(special::student_975(freedom), expected, "t 0.975");
+    for (const auto& [freedom, expected] : quantiles) expect_close(math::student_975(freedom), expected, "t 0.975");
     // Many degrees of freedom, where two logarithms of gamma cancel and an expansion takes over.
     const std::pair<double, double> many[] = {
         {9999, 1.9602012636213577}, {1e5, 1.9599877075346096}, {1e9, 1.9599639869123255}};
-    for (const auto& [freedom, expected] : many) expect_close(special::student_975(freedom), expected, "t 0.975 far");
+    for (const auto& [freedom, expected] : many) expect_close(math::student_975(freedom), expected, "t 0.975 far");
     const std::array<std::array<double, 3>, 4> tails = {{{2.5, 1e5, 0.012420919192559045},
                                                          {2.5, 1e9, 0.012419330810402494},
                                                          {8.0, 2001, 2.0859086738299555e-15},
                                                          {8.0, 1e7, 1.2443234802806785e-15}}};
     for (const auto& [t, freedom, expected] : tails) {
-        expect_close(special::student_two_sided(t, freedom) / expected, 1.0, "t tail far");
+        expect_close(math::student_two_sided(t, freedom) / expected, 1.0, "t tail far");
     }
-    expect_close(special::normal_two_sided(1.8257418583505538), 0.067889154861829009792, "normal tail");
-    expect_close(special::normal_two_sided(3.5), 0.0004652581580710500727, "normal tail far out");
-    expect_close(special::normal_two_sided(-0.1), 0.92034432544594203266, "normal tail near 0");
+    expect_close(math::normal_two_sided(1.8257418583505538), 0.067889154861829009792, "normal tail");
+    expect_close(math::normal_two_sided(3.5), 0.0004652581580710500727, "normal tail far out");
+    expect_close(math::normal_two_sided(-0.1), 0.92034432544594203266, "normal tail near 0");
     for (double x : {1e-300, 1e-5, 0.5, 1.0, 2.0, 10.0, 1e5, 1e300}) {
-        EXPECT_NEAR(special::log(x), std::log(x), 1e-15 * std::max(1.0, std::fabs(std::log(x)))) << x;
+        EXPECT_NEAR(math::log(x), std::log(x), 1e-15 * std::max(1.0, std::fabs(std::log(x)))) << x;
     }
     for (double x : {-700.0, -20.0, -1.0, -1e-9, 0.0, 0.3, 1.0, 20.0, 700.0}) {
-        EXPECT_NEAR(special::exp(x), std::exp(x), 1e-15 * std::exp(x)) << x;
+        EXPECT_NEAR(math::exp(x), std::exp(x), 1e-15 * std::exp(x)) << x;
     }
     for (double x : {0.5, 1.0, 1.5, 3.0, 10.5, 100.0, 1e6}) {
-        EXPECT_NEAR(special::log_gamma(x), std::lgamma(x), 1e-13 * std::max(1.0, std::fabs(std::lgamma(x)))) << x;
+        EXPECT_NEAR(math::log_gamma(x), std::lgamma(x), 1e-13 * std::max(1.0, std::fabs(std::lgamma(x)))) << x;
     }
 }
 

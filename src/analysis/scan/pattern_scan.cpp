@@ -234,49 +234,6 @@ void note_later_rules(scan_context& context, std::string_view text, int taken) {
     }
 }
 
-// Under "rules: classic", counts one piece as a weapon file counts a line: the first rule in file
-// order that matches it decides its kind, the first listed name in it its monster, and the
-// number before its first " damage" its damage, unless the rule read one with {damage}. A then
-// rule tries the piece after an event.
-void count_classic_piece(scan_context& context, std::string_view text) {
-    if (context.pattern.pending && turn_event(context, text, false)) return;
-    const pattern_set& set = *context.patterns;
-    rule_match match;
-    for (int index = 0; index < set.rule_count; ++index) {
-        const pattern_rule& rule = rule_at(set, index);
-        if (rule.then || !match_rule(set, rule, text, match)) continue;
-        count_rule_line(context, index);
-        note_later_rules(context, text, index);
-        line_verdict verdict =
-            judge_weapon_line(text, rule.kind, context.list, context.lines, rule.has_damage ? &match.damage : nullptr);
-        verdict.rule = index;
-        const bool damaging = verdict.kind == hit || verdict.kind == crit || verdict.kind == backstab;
-        if (verdict.outcome == line_outcome::counted) {
-            const pattern_event event{verdict.monster, verdict.kind, verdict.damage, damaging, context.line_number};
-            if (set.has_then) {
-                context.pattern.event = event;
-                context.pattern.pending = true;
-            } else {
-                add_pattern_event(context, event);
-            }
-        }
-        if (context.explain != nullptr) {
-            verdict.has_damage = damaging;
-            verdict.monster_text = row_name(context, verdict.monster, "");
-            explain_line(context, text, false, verdict);
-        }
-        return;
-    }
-}
-
-// Counts the piece a line read completed: a long line's pieces share its number.
-void count_completed_piece(scan_context& context) {
-    piece_builder& piece = context.storage.piece;
-    count_classic_piece(context, std::string_view(context.storage.piece_text.data(), piece.text_length));
-    if (piece.took_line_end) ++context.line_number;
-    piece = piece_builder{};
-}
-
 // Counts the line in [begin, end), `end` at its line feed.
 void count_line_at(scan_context& context, const char* begin, const char* end, int first_slot = 0,
                    const found_line* found = nullptr) {
@@ -504,6 +461,41 @@ bool prepare_vector_search(scan_context& context) {
 
 }  // namespace
 
+// Under "rules: classic", counts one piece as a weapon file counts a line: the first rule in file
+// order that matches it decides its kind, the first listed name in it its monster, and the
+// number before its first " damage" its damage, unless the rule read one with {damage}. A then
+// rule tries the piece after an event.
+void count_classic_piece(scan_context& context, std::string_view text) {
+    if (context.pattern.pending && turn_event(context, text, false)) return;
+    const pattern_set& set = *context.patterns;
+    rule_match match;
+    for (int index = 0; index < set.rule_count; ++index) {
+        const pattern_rule& rule = rule_at(set, index);
+        if (rule.then || !match_rule(set, rule, text, match)) continue;
+        count_rule_line(context, index);
+        note_later_rules(context, text, index);
+        line_verdict verdict =
+            judge_weapon_line(text, rule.kind, context.list, context.lines, rule.has_damage ? &match.damage : nullptr);
+        verdict.rule = index;
+        const bool damaging = verdict.kind == hit || verdict.kind == crit || verdict.kind == backstab;
+        if (verdict.outcome == line_outcome::counted) {
+            const pattern_event event{verdict.monster, verdict.kind, verdict.damage, damaging, context.line_number};
+            if (set.has_then) {
+                context.pattern.event = event;
+                context.pattern.pending = true;
+            } else {
+                add_pattern_event(context, event);
+            }
+        }
+        if (context.explain != nullptr) {
+            verdict.has_damage = damaging;
+            verdict.monster_text = row_name(context, verdict.monster, "");
+            explain_line(context, text, false, verdict);
+        }
+        return;
+    }
+}
+
 void start_pattern_scan(scan_context& context, line_finder finder) {
     const pattern_set& set = *context.patterns;
     for (int index = 0; index < set.rule_count; ++index) {
@@ -519,16 +511,6 @@ void start_pattern_scan(scan_context& context, line_finder finder) {
         return;
     }
     index_rows(context.storage.row_lookup, context.list);
-}
-
-void scan_classic_block(scan_context& context, const char* data, std::size_t size) {
-    for (const char* const end = data + size; data < end;) {
-        std::size_t consumed = 0;
-        const feed_status status = feed_piece(context.storage.piece, data, static_cast<std::size_t>(end - data),
-                                              context.storage.piece_text.data(), line_buffer_size, consumed);
-        data += consumed;
-        if (status == feed_status::complete) count_completed_piece(context);
-    }
 }
 
 void scan_pattern_block(scan_context& context, const char* data, std::size_t size) {
@@ -565,10 +547,6 @@ void drop_pattern_lines(scan_context& context) {
 
 void finish_pattern_scan(scan_context& context) {
     if (context.pattern.carrying) count_carried_line(context, false);
-    if (context.storage.piece.taken > 0) {  // a last line without a line end counts with every character
-        finish_piece(context.storage.piece, context.storage.piece_text.data());
-        count_completed_piece(context);
-    }
     if (context.pattern.pending) {
         context.pattern.pending = false;
         add_pattern_event(context, context.pattern.event);

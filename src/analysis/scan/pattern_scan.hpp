@@ -18,9 +18,9 @@ void start_pattern_scan(scan_context& context, line_finder finder);
 /// Counts the lines of a block, the text-file rule applied; a line may run on into the next one.
 void scan_pattern_block(scan_context& context, const char* data, std::size_t size);
 
-/// Counts the pieces of a block under "rules: classic", made as a line read makes them; a line
-/// may run on into the next block.
-void scan_classic_block(scan_context& context, const char* data, std::size_t size);
+/// Counts one piece a line read made under "rules: classic": the first rule in file order that
+/// matches it decides its kind, counted as a weapon file counts (a then rule may turn it first).
+void count_classic_piece(scan_context& context, std::string_view text);
 
 /// Counts the line in progress, if any (with every character), and the event held back.
 void finish_pattern_scan(scan_context& context);

@@ -24,13 +24,18 @@ vector_kernels kernels_for(scan_finder choice) {
     return choice == scan_finder::narrow ? built[0] : choice == scan_finder::wide ? built[1] : built[2];
 }
 
-// Counts the piece a line read completed; when explaining, hands it on if it held a text.
+// Counts the piece a line read completed, by the weapon file's texts or by "rules: classic"
+// rules; when explaining, a piece that held a text is handed on.
 void count_piece(scan_context& context) {
     piece_builder& piece = context.storage.piece;
     const std::string_view text(context.storage.piece_text.data(), piece.text_length);
-    const line_verdict verdict = count_line(text, context.actions, context.list, context.lines);
-    if (context.explain != nullptr && verdict.text_kind >= 0) {
-        context.explain->line(explained_line{context.line_number, text, verdict}, context.explain->context);
+    if (context.patterns != nullptr) {
+        count_classic_piece(context, text);
+    } else {
+        const line_verdict verdict = count_line(text, context.actions, context.list, context.lines);
+        if (context.explain != nullptr && verdict.text_kind >= 0) {
+            context.explain->line(explained_line{context.line_number, text, verdict}, context.explain->context);
+        }
     }
     if (piece.took_line_end) ++context.line_number;  // a long line's pieces share its number
     piece = piece_builder{};
@@ -270,7 +275,6 @@ scan_context make_context(capture_storage& storage, const action_table& actions,
         .storage = storage, .actions = actions, .list = list, .lines = lines, .patterns = actions.patterns};
     storage.piece = piece_builder{};
     if (actions.patterns != nullptr) {  // the rules' own texts are looked for, and no name
-        context.policy = actions.patterns->classic ? scan_policy::classic_rules : scan_policy::pattern_lines;
         start_pattern_scan(context, choice == scan_finder::per_line ? nullptr : kernels_for(choice).finder);
         return context;
     }
@@ -383,14 +387,15 @@ bool scan_read_block(scan_context& context, ansi_state& escapes, bool strip, cha
     }
     if (strip) size = strip_ansi(escapes, data, size);
     note_line_ends(context, data, size);
-    switch (context.policy) {
+    const scan_policy policy = policy_of(context);
+    switch (policy) {
         case scan_policy::weapon_texts: break;
         case scan_policy::pattern_lines:
         case scan_policy::classic_rules: {
             if (!strip) count_escape_lines(context, data, size);
             const bool data_ended = cut_at_data_end(data, size);
-            if (context.policy == scan_policy::classic_rules) {
-                scan_classic_block(context, data, size);
+            if (policy == scan_policy::classic_rules) {
+                feed_all(context, data, data + size);  // in pieces, as a line read makes them
             } else {
                 scan_pattern_block(context, data, size);
             }
@@ -417,13 +422,11 @@ bool scan_read_block(scan_context& context, ansi_state& escapes, bool strip, cha
 }
 
 void finish_scan(scan_context& context) {
-    if (context.policy != scan_policy::weapon_texts) {
-        finish_pattern_scan(context);
-        return;
+    if (context.storage.piece.taken > 0) {  // a last line without a line end counts with every character
+        finish_piece(context.storage.piece, context.storage.piece_text.data());
+        count_piece(context);
     }
-    if (context.storage.piece.taken == 0) return;
-    finish_piece(context.storage.piece, context.storage.piece_text.data());
-    count_piece(context);  // a last line without a line end counts with every character
+    if (policy_of(context) != scan_policy::weapon_texts) finish_pattern_scan(context);
 }
 
 scan_status scan_in_order(platform::file_handle capture_file, scan_context& context, bool strip_ansi,

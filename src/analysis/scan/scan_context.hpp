@@ -49,7 +49,7 @@ struct pattern_progress {
     listed_names names;                                  // a list's names, for the name search
 };
 
-/// How a scan reads and counts its lines: chosen once, from its rule set.
+/// How a scan reads and counts its lines, as its rule set says.
 enum class scan_policy : std::uint8_t {
     weapon_texts,   // a weapon file's texts (or a "rules: classic" file that says no more): pieces, the
                     // counting rule of classify.hpp, the vector finder where it runs
@@ -78,15 +78,20 @@ struct scan_context {
     // Bytes every line that can count holds (the beginning all action texts share, of two bytes
     // or more, or the one text); empty when there is none, or a text is empty.
     std::string_view every_text_holds{};
-    scan_policy policy = scan_policy::weapon_texts;
-    const pattern_set* patterns = nullptr;  // the rules, but for weapon_texts
-    const explain_sink* explain =
-        nullptr;                    // set: every line is looked at in file order, and each that held a text goes here
+    const pattern_set* patterns = nullptr;  // the rules, but for weapon texts
+    // Set: every line is looked at in file order, and each that held a text goes here.
+    const explain_sink* explain = nullptr;
     std::uint64_t line_number = 1;  // of the line in progress
     pattern_progress pattern{};
     std::size_t pieces_gathered = 0;  // bytes of long lines' pieces in storage.long_line_pieces, not yet counted
     int pieces_in_place = 0;          // pieces in storage.pieces_in_place, not yet counted
 };
+
+/// The policy of a scan's rule set.
+inline scan_policy policy_of(const scan_context& context) {
+    if (context.patterns == nullptr) return scan_policy::weapon_texts;
+    return context.patterns->classic ? scan_policy::classic_rules : scan_policy::pattern_lines;
+}
 
 /// The beginning `texts` all share, if two bytes or more (a text can start only where it stands);
 /// else empty.

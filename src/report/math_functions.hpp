@@ -1,9 +1,9 @@
-// The special functions of the comparison's statistics, the project's own: built from + - * /
+// The mathematical functions of the comparison's statistics, the project's own: built from + - * /
 // and sqrt (and the exact scaling by powers of two), compiled without fused multiply-adds, so
 // that every platform and compiler gives the same digits. Accurate to about 1e-14 relative.
 #pragma once
 
-namespace braxmore::special {
+namespace braxmore::math {
 
 /// e to the power `x`.
 double exp(double x);
@@ -34,4 +34,4 @@ double student_975(double freedom);
 inline constexpr double z_975 = 1.959963984540054;
 inline constexpr double z_80 = 0.8416212335729143;
 
-}  // namespace braxmore::special
+}  // namespace braxmore::math

@@ -1,10 +1,10 @@
-#include "report/special.hpp"
+#include "report/math_functions.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-namespace braxmore::special {
+namespace braxmore::math {
 namespace {
 
 constexpr double ln2_high = 6.93147180369123816490e-01;  // the first bits of ln 2: k * it is exact
@@ -16,6 +16,18 @@ constexpr double infinity = std::numeric_limits<double>::infinity();
 // x times 2 to the power `exponent`: exact (a change of the exponent field) unless it leaves the
 // range of doubles.
 double scaled(double x, int exponent) { return std::ldexp(x, exponent); }
+
+// atanh(s) by its series s + s^3 / 3 + s^5 / 5 + ..., for |s| < 0.18 (s^43 / 43 < 1e-34).
+double atanh_series(double s) {
+    const double s2 = s * s;
+    double power = s;
+    double sum = 0.0;
+    for (int n = 1; n <= 41; n += 2) {
+        sum += power / n;
+        power = power * s2;
+    }
+    return sum;
+}
 
 }  // namespace
 
@@ -42,15 +54,7 @@ double log(double x) {
         m = m * 2.0;
         e = e - 1;
     }
-    const double s = (m - 1.0) / (m + 1.0);
-    const double s2 = s * s;
-    double power = s;
-    double sum = 0.0;
-    for (int n = 1; n <= 41; n += 2) {  // s^43 / 43 < 1e-34
-        sum += power / n;
-        power = power * s2;
-    }
-    return (e * ln2_high + 2.0 * sum) + e * ln2_low;
+    return (e * ln2_high + 2.0 * atanh_series((m - 1.0) / (m + 1.0))) + e * ln2_low;
 }
 
 namespace {
@@ -70,15 +74,7 @@ double stirling_series(double x) {
 // ln(1 + u) for u > -1, also where u is tiny: 2 atanh(u / (2 + u)) by its series.
 double log_1p(double u) {
     if (u < -0.25 || u > 0.25) return log(1.0 + u);
-    const double s = u / (2.0 + u);  // |s| < 0.143
-    const double s2 = s * s;
-    double power = s;
-    double sum = 0.0;
-    for (int n = 1; n <= 39; n += 2) {  // s^41 / 41 < 1e-36
-        sum += power / n;
-        power = power * s2;
-    }
-    return 2.0 * sum;
+    return 2.0 * atanh_series(u / (2.0 + u));  // |s| < 0.143
 }
 
 }  // namespace
@@ -259,4 +255,4 @@ double student_975(double freedom) {
     return (low + high) / 2.0;
 }
 
-}  // namespace braxmore::special
+}  // namespace braxmore::math
