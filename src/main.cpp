@@ -1,5 +1,6 @@
 // braxmore: weapon accuracy from a game capture file.
 #include <exception>
+#include <memory>
 #include <new>
 
 #include "run/capture_step.hpp"
@@ -12,10 +13,11 @@
 
 namespace {
 
-// Static: the run's fixed storage is too large for the stack, and lives for the whole run.
-braxmore::run_state state;
-
 int run(int argc, char** argv) {
+    // The run's fixed storage, too large for the stack and made once: from the heap, so that a
+    // process allowed less memory than it needs ends with a message, not with a failed start.
+    const std::unique_ptr<braxmore::run_state> storage(new braxmore::run_state);
+    braxmore::run_state& state = *storage;
     if (argc <= 1) return braxmore::finish_run(braxmore::run_dialogue(state));  // the dialogue, as ever
     braxmore::command_line line = braxmore::parse_command_line(argc, argv);
     switch (line.what) {

@@ -32,7 +32,7 @@ figure least_figure(const damage_tally& kind) {
     return kind.with_damage == 0 ? figure{} : whole_figure(static_cast<std::uint64_t>(kind.least));
 }
 
-constexpr std::array<std::string_view, 21> figure_names = {"swings",
+constexpr std::array<std::string_view, 25> figure_names = {"swings",
                                                            "hits",
                                                            "crits",
                                                            "whiffs",
@@ -52,7 +52,11 @@ constexpr std::array<std::string_view, 21> figure_names = {"swings",
                                                            "crit_rate_low",
                                                            "crit_rate_high",
                                                            "accuracy_rate_low",
-                                                           "accuracy_rate_high"};
+                                                           "accuracy_rate_high",
+                                                           "avoided",
+                                                           "accuracy_unavoided",
+                                                           "accuracy_unavoided_low",
+                                                           "accuracy_unavoided_high"};
 
 using row_of_figures = std::array<figure, figure_names.size()>;
 static_assert(figure_names.size() == csv_figure_count);
@@ -85,6 +89,15 @@ figure rate_of(tally part, float single, const event_tally& events, bool exact) 
     return exact ? precise_figure(exact_quotient(damage_sum{part} * 100, swung)) : real_figure(single);
 }
 
+// The accuracy of the swings the target did not avoid: none when it avoided every one.
+figure unavoided_accuracy_of(const event_tally& events, bool exact) {
+    const tally unavoided = unavoided_swings(events);
+    if (unavoided == 0) return {};
+    const tally struck = events.hits.count + events.crits.count;
+    return exact ? precise_figure(exact_quotient(damage_sum{struck} * 100, unavoided))
+                 : real_figure(accuracy(events.hits.count, events.crits.count, unavoided));
+}
+
 // Whether a record has a row: it had any event at all, so the rows add up to the totals.
 bool has_row(const monster_tally& record) {
     const event_tally& events = record.events;
@@ -96,6 +109,8 @@ row_of_figures figures_of(const event_tally& events, bool exact) {
     const derived_figures derived = row_figures(events);
     const interval_figures interval = bounds_of(events.crits.count, swings(events), exact);
     const interval_figures accuracy_interval = bounds_of(events.hits.count + events.crits.count, swings(events), exact);
+    const interval_figures unavoided_interval =
+        bounds_of(events.hits.count + events.crits.count, unavoided_swings(events), exact);
     return {whole_figure(swings(events)),
             whole_figure(events.hits.count),
             whole_figure(events.crits.count),
@@ -116,7 +131,11 @@ row_of_figures figures_of(const event_tally& events, bool exact) {
             interval.low,
             interval.high,
             accuracy_interval.low,
-            accuracy_interval.high};
+            accuracy_interval.high,
+            whole_figure(events.avoided),
+            unavoided_accuracy_of(events, exact),
+            unavoided_interval.low,
+            unavoided_interval.high};
 }
 
 // A figure's digits into `digits` (32 bytes); none for one that never happened.
@@ -171,12 +190,39 @@ void say_csv_field(std::string_view text) {
     output::say("\"");
 }
 
-void say_csv_row(std::string_view name, const row_of_figures& figures) {
+// Whether a declared kind's class carries damage: hit, crit or backstab.
+bool carries_damage(const declared_kind& kind) {
+    return kind.kind == hit || kind.kind == crit || kind.kind == backstab;
+}
+
+// The declared kinds' figures of a row: each kind's count and, for a kind that carries damage,
+// its least, greatest and average damage (none when no event of it carried a number).
+template <typename Say>
+void for_each_kind_figure(const pattern_set* rules, const event_tally& events, bool exact, Say say) {
+    if (rules == nullptr) return;
+    for (int index = 0; index < rules->kind_count; ++index) {
+        const declared_kind& kind = rules->kinds[static_cast<std::size_t>(index)];
+        const damage_tally& counted = events.kinds[static_cast<std::size_t>(index)];
+        say(kind, "", whole_figure(counted.count));
+        if (!carries_damage(kind)) continue;
+        say(kind, "_min", least_figure(counted));
+        say(kind, "_max", greatest_figure(counted));
+        say(kind, "_avg",
+            average_of(counted, counted.with_damage == 0 ? 0.0F : average(counted.sum, counted.with_damage), exact));
+    }
+}
+
+void say_csv_row(std::string_view name, const row_of_figures& figures, const pattern_set* rules,
+                 const event_tally& events, bool exact) {
     say_csv_name(name);
     for (const figure& value : figures) {
         output::say(",");
         say_figure(value, "");
     }
+    for_each_kind_figure(rules, events, exact, [](const declared_kind&, std::string_view, const figure& value) {
+        output::say(",");
+        say_figure(value, "");
+    });
     output::say("\r\n");
 }
 
@@ -201,13 +247,30 @@ std::size_t utf8_sequence(std::string_view text) {
     return 0;
 }
 
-void say_json_row(const row_of_figures& figures) {
+void say_json_row(const row_of_figures& figures, const pattern_set* rules, const event_tally& events, bool exact) {
     for (std::size_t index = 0; index < figures.size(); ++index) {
         output::say(index == 0 ? "\"" : ", \"");
         output::say(figure_names[index]);
         output::say("\": ");
         say_figure(figures[index], "null");
     }
+    if (rules == nullptr || rules->kind_count == 0) return;
+    // "kinds": {"parry": {"count": 3}, "glancing": {"count": 2, "min": 1, "max": 4, "avg": 2.5}}
+    output::say(", \"kinds\": {");
+    for_each_kind_figure(rules, events, exact,
+                         [&](const declared_kind& kind, std::string_view part, const figure& value) {
+                             if (part.empty()) {
+                                 output::say(&kind == &rules->kinds[0] ? "\"" : "}, \"");
+                                 output::say(name_of(kind));
+                                 output::say("\": {\"count\": ");
+                             } else {
+                                 output::say(", \"");
+                                 output::say(part.substr(1));
+                                 output::say("\": ");
+                             }
+                             say_figure(value, "null");
+                         });
+    output::say("}}");
 }
 
 constexpr std::array<std::string_view, action_kinds> kind_names = {"miss", "hit", "crit", "backstab",
@@ -267,7 +330,11 @@ void say_rules(const pattern_set& set) {
         const char* end = std::to_chars(digits, digits + sizeof digits, rule.file_line).ptr;
         output::say(std::string_view(digits, static_cast<std::size_t>(end - digits)));
         output::say(rule.then ? ", \"then\": true, \"kind\": \"" : ", \"then\": false, \"kind\": \"");
-        output::say(kind_names[static_cast<std::size_t>(rule.kind)]);
+        if (rule.declared >= 0) {
+            output::say(name_of(set.kinds[static_cast<std::size_t>(rule.declared)]));
+        } else {
+            output::say(rule.avoid ? "avoid" : kind_names[static_cast<std::size_t>(rule.kind)]);
+        }
         output::say("\", \"template\": ");
         say_json_string(template_of(set, rule));
         output::say("}");
@@ -277,9 +344,13 @@ void say_rules(const pattern_set& set) {
 
 }  // namespace
 
-void print_csv(const monster_list& list, bool exact) {
-    print_csv_header(false);
-    print_csv_rows(list, nullptr, exact);
+const pattern_set* rules_of(const action_table& actions) {
+    return actions.patterns != nullptr ? actions.patterns : actions.classic_rules;
+}
+
+void print_csv(const monster_list& list, const pattern_set* rules, bool exact) {
+    print_csv_header(false, rules);
+    print_csv_rows(list, nullptr, rules, exact);
 }
 
 namespace {
@@ -292,8 +363,8 @@ void say_break(bool one_line, std::string_view indentation) {
 }
 
 // `"monsters": [...], "totals": {...}` of a list, indented by `indentation`, its rows by `rows`.
-void say_monsters_and_totals(const monster_list& list, bool one_line, bool exact, std::string_view indentation,
-                             std::string_view rows) {
+void say_monsters_and_totals(const monster_list& list, const pattern_set* rules, bool one_line, bool exact,
+                             std::string_view indentation, std::string_view rows) {
     output::say("\"monsters\": [");
     bool first = true;
     for (int index = 0; index < list.monster_count; ++index) {
@@ -305,14 +376,15 @@ void say_monsters_and_totals(const monster_list& list, bool one_line, bool exact
         output::say("{\"monster\": ");
         say_json_string(name_of(record));
         output::say(", ");
-        say_json_row(figures_of(record.events, exact));
+        say_json_row(figures_of(record.events, exact), rules, record.events, exact);
         output::say("}");
     }
     if (!first) say_break(one_line, indentation);
     output::say("],");
     say_break(one_line, indentation);
     output::say("\"totals\": {");
-    say_json_row(figures_of(totals_of(list), exact));
+    const event_tally totals = totals_of(list);
+    say_json_row(figures_of(totals, exact), rules, totals, exact);
     output::say("}");
 }
 
@@ -333,22 +405,28 @@ csv_figures csv_figures_of(const event_tally& events, bool exact) {
 
 void say_csv_name(std::string_view name) { say_csv_field(show_name(name, true, shown_name::whole).text()); }
 
-void print_csv_header(bool file_column) {
+void print_csv_header(bool file_column, const pattern_set* rules) {
     output::say(file_column ? "file,monster" : "monster");
     for (std::string_view name : figure_names) {
         output::say(",");
         output::say(name);
     }
+    for_each_kind_figure(rules, event_tally{}, false,
+                         [](const declared_kind& kind, std::string_view part, const figure&) {
+                             output::say(",kind_");
+                             output::say(name_of(kind));
+                             output::say(part);
+                         });
     output::say("\r\n");
 }
 
-void print_csv_rows(const monster_list& list, const std::string_view* file, bool exact) {
+void print_csv_rows(const monster_list& list, const std::string_view* file, const pattern_set* rules, bool exact) {
     const auto say_row = [&](std::string_view name, const event_tally& events) {
         if (file != nullptr) {
             say_csv_name(*file);
             output::say(",");
         }
-        say_csv_row(name, figures_of(events, exact));
+        say_csv_row(name, figures_of(events, exact), rules, events, exact);
     };
     for (int index = 0; index < list.monster_count; ++index) {
         const monster_tally& record = list.monsters[static_cast<std::size_t>(index)];
@@ -357,11 +435,12 @@ void print_csv_rows(const monster_list& list, const std::string_view* file, bool
     say_row("Totals", totals_of(list));
 }
 
-void print_json_session(std::string_view file, const monster_list& list, bool first, bool exact) {
+void print_json_session(std::string_view file, const monster_list& list, bool first, const pattern_set* rules,
+                        bool exact) {
     output::say(first ? "{\n  \"sessions\": [\n    {\"file\": " : ",\n    {\"file\": ");
     say_json_string(file);
     output::say(",\n      ");
-    say_monsters_and_totals(list, false, exact, "      ", "        ");
+    say_monsters_and_totals(list, rules, false, exact, "      ", "        ");
     output::say("}");
 }
 
@@ -375,7 +454,7 @@ void print_json(const monster_list& list, const action_table& actions, const rep
         say_break(one_line, "  ");
         output::say("\"weapon\": {");
     }
-    const pattern_set* rules = actions.patterns != nullptr ? actions.patterns : actions.classic_rules;
+    const pattern_set* rules = rules_of(actions);
     if (rules != nullptr) {
         say_rules(*rules);
     } else {
@@ -401,7 +480,7 @@ void print_json(const monster_list& list, const action_table& actions, const rep
     });
     output::say("]},");
     say_break(one_line, "  ");
-    say_monsters_and_totals(list, one_line, options.exact, "  ", "    ");
+    say_monsters_and_totals(list, rules, one_line, options.exact, "  ", "    ");
     say_break(one_line, "");
     output::say("}\n");
 }

@@ -45,15 +45,21 @@ void for_each_capture_name(const report_sources& sources, Visit visit) {
     }
 }
 
+/// The pattern file a report's rows were counted by, for the columns of the kinds it declares:
+/// none for a weapon file.
+const pattern_set* rules_of(const action_table& actions);
+
 /// Prints a header row, a row per monster with any event, and a totals row, with CR LF line ends;
 /// with `exact`, averages and rates are the exact quotients as doubles, not the weapon file's floats.
-void print_csv(const monster_list& list, bool exact = false);
+/// `rules` adds the columns of its declared kinds.
+void print_csv(const monster_list& list, const pattern_set* rules, bool exact = false);
 
 /// Prints the CSV header row, with a first column "file" when asked.
-void print_csv_header(bool file_column);
+void print_csv_header(bool file_column, const pattern_set* rules);
 
 /// Prints the rows of a list and its totals row; with `file`, each starts with that file field.
-void print_csv_rows(const monster_list& list, const std::string_view* file, bool exact = false);
+void print_csv_rows(const monster_list& list, const std::string_view* file, const pattern_set* rules,
+                    bool exact = false);
 
 /// How print_json lays the object out.
 struct json_options {
@@ -68,10 +74,11 @@ void print_json(const monster_list& list, const action_table& actions, const rep
 
 /// Prints one capture's part of a report by file: the first opens the object and its "sessions"
 /// array; print_json with after_sessions then closes both.
-void print_json_session(std::string_view file, const monster_list& list, bool first, bool exact = false);
+void print_json_session(std::string_view file, const monster_list& list, bool first, const pattern_set* rules,
+                        bool exact = false);
 
 /// Figures of a row after its name, as CSV and JSON give them.
-inline constexpr std::size_t csv_figure_count = 21;
+inline constexpr std::size_t csv_figure_count = 25;
 
 /// The names of a row's figures, in order: the CSV header after "monster".
 std::span<const std::string_view> csv_figure_names();

@@ -1,5 +1,6 @@
 #include "report/report.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <string_view>
@@ -202,6 +203,59 @@ void print_backstab_table(const monster_list& list, const event_tally& totals, c
     print_format(backstab_figures_format, {whole_field(totals.backstabs.count), whole_field(totals.missed_backstabs)});
 }
 
+// The table of the declared kinds' counts, `first` to before `end`: a column a kind, as wide as
+// its name and at least 5, and a row for each monster of the main table.
+void print_kind_columns(const monster_list& list, const event_tally& totals, const table_options& options,
+                        std::size_t name_column, int first, int end) {
+    const pattern_set& rules = *options.rules;
+    const auto column_of = [&](int kind) {
+        return std::max<std::size_t>(5, name_of(rules.kinds[static_cast<std::size_t>(kind)]).size());
+    };
+    const auto say_counts = [&](const shown_name& name, const event_tally& events) {
+        say_name(name, name_column);
+        char digits[32];
+        for (int kind = first; kind < end; ++kind) {
+            output::say(" ");
+            const std::size_t length = whole_text(events.kinds[static_cast<std::size_t>(kind)].count, digits);
+            say_padded(std::string_view(digits, length), column_of(kind), false);
+        }
+        output::say("\n");
+    };
+    output::say("Kind counts:\n");
+    say_padded(name_header[0], name_column, true);
+    for (int kind = first; kind < end; ++kind) {
+        output::say(" ");
+        say_padded(name_of(rules.kinds[static_cast<std::size_t>(kind)]), column_of(kind), false);
+    }
+    output::say("\n");
+    for (int index = 0; index < list.monster_count; ++index) {
+        const monster_tally& record = list.monsters[static_cast<std::size_t>(index)];
+        if (has_swings(record)) say_counts(name_in_column(name_of(record), options, name_width), record.events);
+    }
+    say_counts(show_name("Totals", false, shown_name::whole), totals);
+}
+
+// The kinds' counts after the other tables, in as many tables as it takes to keep each within
+// 79 columns (a kind wider than that alone in one).
+void print_kind_table(const monster_list& list, const event_tally& totals, const table_options& options,
+                      std::size_t name_column) {
+    constexpr std::size_t widest = 79;
+    const pattern_set& rules = *options.rules;
+    for (int first = 0; first < rules.kind_count;) {
+        std::size_t width = name_column;
+        int end = first;
+        while (end < rules.kind_count) {
+            const std::size_t column =
+                1 + std::max<std::size_t>(5, name_of(rules.kinds[static_cast<std::size_t>(end)]).size());
+            if (end > first && width + column > widest) break;
+            width += column;
+            ++end;
+        }
+        print_kind_columns(list, totals, options, name_column, first, end);
+        first = end;
+    }
+}
+
 // The widths of the figure columns: as given, or each widened to the widest figure it shows.
 void fit_figures(const monster_list& list, const event_tally& totals, const table_options& options, layout& widths) {
     for (std::size_t at = 0; at < columns.size(); ++at) widths.figure[at] = columns[at].width;
@@ -252,6 +306,7 @@ void print_table(const monster_list& list, const table_options& options) {
     output::say(formula_accuracy);
     output::say(formula_crit);
     if (totals.backstabs.count != 0) print_backstab_table(list, totals, options);
+    if (options.rules != nullptr && options.rules->kind_count > 0) print_kind_table(list, totals, options, widths.name);
 }
 
 void clear_and_print_report(const monster_list& list) {

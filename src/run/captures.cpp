@@ -175,10 +175,12 @@ void print_file_report(const run_state& state, const command_line& line, std::st
             output::say("\n");
             break;
         case report_format::csv:
-            if (index == 0) print_csv_header(true);
-            print_csv_rows(state.list, &name, exact_figures(state));
+            if (index == 0) print_csv_header(true, rules_of(state.actions));
+            print_csv_rows(state.list, &name, rules_of(state.actions), exact_figures(state));
             break;
-        case report_format::json: print_json_session(name, state.list, index == 0, exact_figures(state)); break;
+        case report_format::json:
+            print_json_session(name, state.list, index == 0, rules_of(state.actions), exact_figures(state));
+            break;
         case report_format::html:
             if (index == 0) start_html_page(state, line);
             print_html_report(name, state.list, exact_figures(state), state.html_capture.get());

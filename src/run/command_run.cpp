@@ -135,7 +135,9 @@ void say_pattern_fault(const char* file, const pattern_file_status& status) {
                     "or blank");
                 break;
             case pattern_error::unknown_kind:
-                text.add("unknown kind ").add_quoted(detail).add(" (miss, hit, crit, backstab or missed-backstab)");
+                text.add("unknown kind ")
+                    .add_quoted(detail)
+                    .add(" (miss, avoid, hit, crit, backstab, missed-backstab or a kind declared with 'kind:')");
                 break;
             case pattern_error::unknown_placeholder:
                 text.add("unknown placeholder ")
@@ -146,9 +148,7 @@ void say_pattern_fault(const char* file, const pattern_file_status& status) {
             case pattern_error::lone_closing_brace: text.add("a '}' without its '{' (}} stands for one brace)"); break;
             case pattern_error::two_monsters: text.add("{monster} stands twice in the template"); break;
             case pattern_error::two_damages: text.add("the template has {damage} twice"); break;
-            case pattern_error::damage_not_taken:
-                text.add("a ").add(status.kind == miss ? "miss" : "missed-backstab").add(" rule cannot take {damage}");
-                break;
+            case pattern_error::damage_not_taken: text.add("a ").add(detail).add(" rule cannot take {damage}"); break;
             case pattern_error::no_literal: text.add("the template has no literal text to look for"); break;
             case pattern_error::no_plain_rule:
                 text.add("no rule without 'then' (a then rule only turns the event of the line before)");
@@ -170,6 +170,19 @@ void say_pattern_fault(const char* file, const pattern_file_status& status) {
                 text.add("under 'rules: classic' the monster is the first listed name in the line: no {monster}");
                 break;
             case pattern_error::classic_no_monster: text.add("'rules: classic' needs 'monster:' lines"); break;
+            case pattern_error::not_a_kind_line: text.add("a kind line is 'kind: NAME as CLASS'"); break;
+            case pattern_error::bad_kind_name:
+                text.add("kind name ")
+                    .add_quoted(detail)
+                    .add(" must be ASCII letters, digits and '-', at most 32, and not a class or keyword");
+                break;
+            case pattern_error::kind_twice: text.add("kind ").add_quoted(detail).add(" is declared twice"); break;
+            case pattern_error::unknown_class:
+                text.add("unknown class ")
+                    .add_quoted(detail)
+                    .add(" (miss, avoid, hit, crit, backstab or missed-backstab)");
+                break;
+            case pattern_error::too_many_kinds: text.add("more than 16 kinds"); break;
         }
     });
 }
@@ -224,7 +237,7 @@ bool long_damage_possible(const run_state& state) {
 }  // namespace
 
 table_options table_options_of(const run_state& state, const command_line& line) {
-    return table_options{line.wide, exact_figures(state), true, long_damage_possible(state)};
+    return table_options{line.wide, exact_figures(state), true, long_damage_possible(state), rules_of(state.actions)};
 }
 
 namespace {
@@ -292,9 +305,9 @@ void print_report(const run_state& state, const command_line& line) {
             break;
         case report_format::csv:
             if (line.by_file)
-                print_csv_rows(state.list, &whole_run, exact);
+                print_csv_rows(state.list, &whole_run, rules_of(state.actions), exact);
             else
-                print_csv(state.list, exact);
+                print_csv(state.list, rules_of(state.actions), exact);
             break;
         case report_format::json:
             print_json(state.list, state.actions, sources_of(state, line), json_options{false, line.by_file, exact});

@@ -194,15 +194,40 @@ void say_counting_warnings(const monster_list& list, const line_tally& lines, co
     say_escape_warning(lines);
 }
 
+// The name a rule's kind has in its messages: a declared kind's own, "avoid", or the class's.
+std::string_view rule_kind_name(const pattern_set& set, const pattern_rule& rule) {
+    if (rule.declared >= 0) return name_of(set.kinds[static_cast<std::size_t>(rule.declared)]);
+    return rule.avoid ? "avoid" : kind_name(rule.kind);
+}
+
+// A declared kind that no rule is of: a rule meant for it may have been written with another kind.
+void say_unused_kind_warnings(const pattern_set& set, std::string_view pattern_file) {
+    for (int kind = 0; kind < set.kind_count; ++kind) {
+        bool used = false;
+        for (int index = 0; index < set.rule_count && !used; ++index) {
+            used = set.rules[static_cast<std::size_t>(index)].declared == kind;
+        }
+        if (used) continue;
+        const declared_kind& declared = set.kinds[static_cast<std::size_t>(kind)];
+        say_warning([&](message_builder& text) {
+            add_place(text, pattern_file, declared.file_line)
+                .add("kind ")
+                .add_quoted(name_of(declared))
+                .add(" is declared but no rule uses it");
+        });
+    }
+}
+
 void say_classic_rule_warnings(const pattern_set& set, const monster_list& list, const line_tally& lines,
                                const text_search& second_look, std::string_view pattern_file) {
+    say_unused_kind_warnings(set, pattern_file);
     for (int index = 0; index < set.rule_count; ++index) {
         const pattern_rule& rule = set.rules[static_cast<std::size_t>(index)];
         if (rule.template_length != 0) continue;
         say_warning([&](message_builder& text) {
             add_place(text, pattern_file, rule.file_line)
                 .add("the ")
-                .add(kind_name(rule.kind))
+                .add(rule_kind_name(set, rule))
                 .add(" text is empty, so it occurs in every line");
         });
     }
@@ -216,7 +241,7 @@ void say_classic_rule_warnings(const pattern_set& set, const monster_list& list,
                 text.add("the rule never matched");
                 return;
             }
-            text.add("the ").add(kind_name(rule.kind)).add(" text ").add_quoted(template_of(set, rule));
+            text.add("the ").add(rule_kind_name(set, rule)).add(" text ").add_quoted(template_of(set, rule));
             if (lines.later_text_lines[static_cast<std::size_t>(rule.kind)] != 0) {
                 text.add(" never counted: each line that holds it counted as an earlier kind");
             } else {
@@ -229,6 +254,7 @@ void say_classic_rule_warnings(const pattern_set& set, const monster_list& list,
 
 void say_pattern_warnings(const pattern_set& set, const monster_list& list, const line_tally& lines,
                           const text_search& second_look, std::string_view pattern_file) {
+    say_unused_kind_warnings(set, pattern_file);
     say_name_warnings(list, pattern_file, set.monster_lines.data());
     say_name_case_warnings(list, second_look);
     for (int index = 0; index < set.rule_count; ++index) {

@@ -61,13 +61,43 @@ void skip_file_line(byte_source& file, bool& data_ended) {
     }
 }
 
-// The kind a rule names, or -1.
-int kind_named(std::string_view word) {
+// What a rule's kind word counts as: a class, or a kind the file declared.
+struct rule_kind {
+    int kind = -1;  // the action_kind, or -1 for a word that is none
+    bool avoid = false;
+    int declared = -1;
+};
+
+// The class a word names: an action kind, or avoid (a miss the target avoided).
+rule_kind class_named(std::string_view word) {
     constexpr std::array<std::string_view, action_kinds> names = {"miss", "hit", "crit", "backstab", "missed-backstab"};
     for (std::size_t kind = 0; kind < names.size(); ++kind) {
-        if (word == names[kind]) return static_cast<int>(kind);
+        if (word == names[kind]) return {static_cast<int>(kind), false, -1};
     }
-    return -1;
+    if (word == "avoid") return {miss, true, -1};
+    return {};
+}
+
+// The kind a rule's word names: a class, or a kind declared before it.
+rule_kind kind_named(const pattern_set& set, std::string_view word) {
+    if (const rule_kind named = class_named(word); named.kind >= 0) return named;
+    for (int index = 0; index < set.kind_count; ++index) {
+        const declared_kind& declared = set.kinds[static_cast<std::size_t>(index)];
+        if (name_of(declared) == word) return {declared.kind, declared.avoid, index};
+    }
+    return {};
+}
+
+// Whether a declared kind may be called `name`: ASCII letters, digits and '-', neither a class
+// nor a word the file's lines begin with.
+bool is_kind_name(std::string_view name) {
+    if (name.empty() || name.size() > kind_name_size) return false;
+    for (const char byte : name) {
+        const bool letter = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
+        if (!letter && !(byte >= '0' && byte <= '9') && byte != '-') return false;
+    }
+    return name != "then" &&
+           std::find(pattern_keywords.begin(), pattern_keywords.end(), name) == pattern_keywords.end();
 }
 
 // The word at the start of `text`: up to a blank or a colon.
@@ -132,6 +162,30 @@ pattern_file_status read_rules_line(std::string_view value, int number, pattern_
     return {};
 }
 
+// "kind: NAME as CLASS": a kind of the game's own, declared once, before the rules that use it.
+pattern_file_status read_kind_line(std::string_view value, int number, pattern_set& set) {
+    std::string_view name = first_word(value);
+    if (name.size() < value.size() && value[name.size()] == ':') return fault(pattern_error::not_a_kind_line, number);
+    std::string_view rest = skip_blanks(value.substr(name.size()));
+    if (!rest.starts_with("as") || rest.size() < 3 || !is_blank(rest[2])) {
+        return fault(pattern_error::not_a_kind_line, number);
+    }
+    rest = skip_blanks(rest.substr(2));
+    while (!rest.empty() && is_blank(rest.back())) rest.remove_suffix(1);
+    if (!is_kind_name(name)) return fault(pattern_error::bad_kind_name, number, name);
+    if (kind_named(set, name).declared >= 0) return fault(pattern_error::kind_twice, number, name);
+    const rule_kind named = class_named(rest);
+    if (named.kind < 0) return fault(pattern_error::unknown_class, number, rest);
+    if (set.kind_count == max_kinds) return fault(pattern_error::too_many_kinds, number);
+    declared_kind& kind = set.kinds[static_cast<std::size_t>(set.kind_count++)];
+    name.copy(kind.name.data(), name.size());
+    kind.name_length = name.size();
+    kind.kind = named.kind;
+    kind.avoid = named.avoid;
+    kind.file_line = number;
+    return {};
+}
+
 // Takes one line that is neither blank nor a comment: a rule or a monster line.
 pattern_file_status read_rule_line(std::string_view text, int number, pattern_set& set, monster_list& list) {
     std::string_view word = first_word(text);
@@ -155,13 +209,21 @@ pattern_file_status read_rule_line(std::string_view text, int number, pattern_se
         add_row(list, std::string_view(name.data(), length));
         return {};
     }
-    const int kind = kind_named(word);
-    if (kind < 0) return fault(pattern_error::unknown_kind, number, word);
+    if (word == "kind" && !then) return read_kind_line(value, number, set);
+    const rule_kind kind = kind_named(set, word);
+    if (kind.kind < 0) return fault(pattern_error::unknown_kind, number, word);
     std::string_view placeholder;
-    const template_status taken = add_rule(set, kind, then, number, value, placeholder);
-    if (taken == template_status::taken) return {};
-    pattern_file_status status = fault(error_of(taken), number, placeholder);
-    status.kind = kind;
+    const template_status taken = add_rule(set, kind.kind, then, number, value, placeholder);
+    if (taken == template_status::taken) {
+        pattern_rule& rule = set.rules[static_cast<std::size_t>(set.rule_count - 1)];
+        rule.avoid = kind.avoid;
+        rule.declared = kind.declared;
+        return {};
+    }
+    // A rule that cannot take {damage} is named by its kind as written.
+    pattern_file_status status =
+        fault(error_of(taken), number, taken == template_status::damage_not_taken ? word : placeholder);
+    status.kind = kind.kind;
     return status;
 }
 
@@ -201,7 +263,10 @@ bool classic_rules_are_texts(const pattern_set& set) {
             !rule.then && !rule.has_damage &&
             (rule.part_count == 0 ||
              (rule.part_count == 1 && set.parts[static_cast<std::size_t>(rule.first_part)].kind == part_kind::literal));
-        if (!plain || rule.kind <= last_kind || rule.anchor_length > text_size - 1) return false;
+        if (!plain || rule.avoid || rule.declared >= 0 || rule.kind <= last_kind ||
+            rule.anchor_length > text_size - 1) {
+            return false;
+        }
         last_kind = rule.kind;
     }
     return true;
@@ -258,6 +323,7 @@ bool is_pattern_file_name(std::string_view name) {
 pattern_file_status read_pattern_rules(byte_source& file, std::span<char> scratch, pattern_set& set,
                                        monster_list& list) {
     set.rule_count = 0;
+    set.kind_count = 0;
     set.part_count = 0;
     set.text_used = 0;
     set.has_then = false;

@@ -6,6 +6,12 @@
 //   then crit: You have scored {*}CRITICAL hit!
 //   monster: muscular mountain lion
 //
+//   kind: parry as avoid
+//   parry: The {monster} parries your blow.
+//
+// A "kind:" line declares an outcome of the game's own, counted under one of the classes (miss,
+// avoid, hit, crit, backstab, missed-backstab) and on its own; rules of the kind follow it.
+//
 // "rules: classic", before the first rule, asks for the weapon file's reading and counting: lines
 // in pieces of 254 characters, the rules tried in file order, the monster the first listed name
 // in the line, the damage read as a weapon file reads it (unless the rule has {damage}).
@@ -47,6 +53,11 @@ enum class pattern_error {
     unknown_rules,       // `detail` holds the value as written
     classic_monster,     // under "rules: classic": a {monster}, where the list's names decide
     classic_no_monster,  // "rules: classic" without "monster:" lines
+    not_a_kind_line,     // a "kind:" line that is not "kind: NAME as CLASS"
+    bad_kind_name,       // `detail` holds the name as written
+    kind_twice,          // `detail` holds the name
+    unknown_class,       // `detail` holds the class as written
+    too_many_kinds,
 };
 
 /// How reading a pattern file ended.

@@ -297,7 +297,7 @@ TEST(Explain, ExportRowsAddUpToTheirTotals) {
             EXPECT_EQ(std::to_string(sums[column]), totals[column]) << header[column];
         }
     }
-    EXPECT_EQ(header.back(), "accuracy_rate_high");
+    EXPECT_EQ(header.back(), "accuracy_unavoided_high");
     run_result json = run_command(folder, {"--format=json", "sword", "orcs", "fight.log"});
     EXPECT_NE(json.output.find("{\"monster\": \"goblin\", \"swings\": 0,"), std::string::npos) << json.output;
     EXPECT_NE(json.output.find("\"crit_rate_low\": null, \"crit_rate_high\": null"), std::string::npos);

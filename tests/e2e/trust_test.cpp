@@ -26,14 +26,14 @@ TEST(Trust, RatesOfARowWithoutSwingsAreEmpty) {
     temp_folder folder;
     write_samples(folder);
     const run_result csv = run_command(folder, {"--format=csv", "sword", "orcs", "fight.log"});
-    EXPECT_NE(csv.output.find("\r\ngoblin,0,0,0,0,61,61,,,,,61,,,,,1,0,,,,\r\n"), std::string::npos) << csv.output;
+    EXPECT_NE(csv.output.find("\r\ngoblin,0,0,0,0,61,61,,,,,61,,,,,1,0,,,,,0,,,\r\n"), std::string::npos) << csv.output;
     const run_result json = run_command(folder, {"--format=json", "sword", "orcs", "fight.log"});
     EXPECT_NE(json.output.find("\"avg_hit\": null, \"crit_rate\": null, \"accuracy_rate\": null, \"backstabs\": 1"),
               std::string::npos)
         << json.output;
     folder.write("bs.log", "You surprise the goblin and stab it for 61 damage!\n");
     const run_result totals = run_command(folder, {"--format=csv", "sword", "orcs", "bs.log"});
-    EXPECT_NE(totals.output.find("\r\nTotals,0,0,0,0,61,61,,,,,61,,,,,1,0,,,,\r\n"), std::string::npos)
+    EXPECT_NE(totals.output.find("\r\nTotals,0,0,0,0,61,61,,,,,61,,,,,1,0,,,,,0,,,\r\n"), std::string::npos)
         << "the totals too: " << totals.output;
     const run_result table = run_command(folder, {"sword", "orcs", "bs.log"});
     EXPECT_NE(table.output.find("Totals        0     0     0     0  61  61   0   0   0   0  61   0   0  0.0  0.0\n"),
@@ -169,7 +169,8 @@ TEST(Trust, EachMessageSaysWhatIsTrue) {
         {"a zero byte after the kind hidden",
          {"w.pat", "c.log"},
          std::string("hit\0: a {monster}\n", 19),
-         "braxmore: w.pat:1: unknown kind 'hit\\x00' (miss, hit, crit, backstab or missed-backstab)\n",
+         "braxmore: w.pat:1: unknown kind 'hit\\x00' (miss, avoid, hit, crit, backstab, missed-backstab or a kind "
+         "declared with 'kind:')\n",
          99},
         {"a long line said to be too much text",
          {"w.pat", "c.log"},

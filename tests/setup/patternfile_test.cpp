@@ -42,6 +42,12 @@ TEST_P(PatternFileFaults, NameTheLineAtFault) {
     EXPECT_EQ(std::string(read.status.detail.data(), read.status.detail_length), c.detail) << c.fault;
 }
 
+std::string kind_lines(int count) {
+    std::string file = "hit: x {monster}\n";
+    for (int kind = 1; kind <= count; ++kind) file.insert(0, "kind: k" + std::to_string(kind) + " as hit\n");
+    return file;
+}
+
 std::string monster_lines(int count) {
     std::string lines = "hit: You hit {monster}.\n";
     for (int name = 0; name < count; ++name) lines += "monster: orc" + std::to_string(name) + "\n";
@@ -67,7 +73,33 @@ INSTANTIATE_TEST_SUITE_P(
                    ""},
         fault_case{"two monster texts taken", "hit: {monster} hits {monster}.\n", pattern_error::two_monsters, 1, ""},
         fault_case{"a miss with a damage taken", "miss: You miss {monster} by {damage}.\n",
-                   pattern_error::damage_not_taken, 1, ""},
+                   pattern_error::damage_not_taken, 1, "miss"},
+        fault_case{"an avoid with a damage taken", "avoid: {monster} dodges {damage}.\n",
+                   pattern_error::damage_not_taken, 1, "avoid"},
+        fault_case{"a kind of class miss with a damage taken",
+                   "kind: parry as miss\nparry: {monster} parries {damage}.\n", pattern_error::damage_not_taken, 2,
+                   "parry"},
+        fault_case{"a kind declared twice refused", "kind: parry as avoid\nkind: parry as miss\nhit: x {monster}\n",
+                   pattern_error::kind_twice, 2, "parry"},
+        fault_case{"an unknown class taken", "kind: parry as dodge\nhit: x {monster}\n", pattern_error::unknown_class,
+                   1, "dodge"},
+        fault_case{"a rule of a kind declared after it taken", "parry: {monster} parries.\nkind: parry as avoid\n",
+                   pattern_error::unknown_kind, 1, "parry"},
+        fault_case{"a kind named as a class taken", "kind: crit as hit\nhit: x {monster}\n",
+                   pattern_error::bad_kind_name, 1, "crit"},
+        fault_case{"a kind named as a keyword taken", "kind: then-lines as hit\nhit: x {monster}\n",
+                   pattern_error::bad_kind_name, 1, "then-lines"},
+        fault_case{"a kind name with a bad byte taken", "kind: lucky_crit as crit\nhit: x {monster}\n",
+                   pattern_error::bad_kind_name, 1, "lucky_crit"},
+        fault_case{"a kind name of 33 bytes taken", "kind: " + std::string(33, 'k') + " as crit\nhit: x {monster}\n",
+                   pattern_error::bad_kind_name, 1, std::string(33, 'k')},
+        fault_case{"a kind name of 32 bytes refused",
+                   "kind: " + std::string(32, 'k') + " as crit\n" + std::string(32, 'k') + ": x {monster}\n",
+                   pattern_error::none, 0, ""},
+        fault_case{"a kind line without 'as' taken", "kind: parry avoid\nhit: x {monster}\n",
+                   pattern_error::not_a_kind_line, 1, ""},
+        fault_case{"a seventeenth kind taken", kind_lines(17), pattern_error::too_many_kinds, 17, ""},
+        fault_case{"sixteen kinds refused", kind_lines(16), pattern_error::none, 0, ""},
         fault_case{"a template of placeholders taken", "hit: {monster}{damage}\n", pattern_error::no_literal, 1, ""},
         fault_case{"then rules alone taken", "then crit: CRIT\nthen hit: HIT\n", pattern_error::no_plain_rule, 2, ""},
         fault_case{"an empty file taken", "", pattern_error::no_plain_rule, 1, ""},

@@ -48,7 +48,9 @@ struct template_part {
 
 /// One rule: a template and the kind of event a line it matches counts as.
 struct pattern_rule {
-    int kind = 0;              // an action_kind
+    int kind = 0;              // the action_kind it counts as
+    bool avoid = false;        // a miss the target avoided: counted in the misses and as avoided
+    int declared = -1;         // the kind of the file's own it is, or -1
     bool then = false;         // tried only on the line right after one that counted an event
     bool has_monster = false;  // the template holds {monster}
     bool has_damage = false;   // the template holds {damage}
@@ -61,8 +63,26 @@ struct pattern_rule {
     std::uint32_t anchor_length = 0;
 };
 
+/// Bytes a declared kind's name can have.
+inline constexpr std::size_t kind_name_size = 32;
+
+/// A kind of outcome of the game's own ("kind: parry as avoid"): its events count under its
+/// class, and on their own.
+struct declared_kind {
+    std::array<char, kind_name_size> name{};
+    std::size_t name_length = 0;
+    int kind = 0;        // the action_kind of its class
+    bool avoid = false;  // its class is avoid
+    int file_line = 0;
+};
+
+/// The name of a declared kind.
+inline std::string_view name_of(const declared_kind& kind) { return {kind.name.data(), kind.name_length}; }
+
 /// The rules of a pattern file, in file order, and the lines of its monster list.
 struct pattern_set {
+    std::array<declared_kind, max_kinds> kinds{};
+    int kind_count = 0;
     std::array<pattern_rule, max_rules> rules{};
     int rule_count = 0;
     bool has_then = false;  // some rule is a then rule

@@ -92,6 +92,21 @@ void add_pattern_event(scan_context& context, const pattern_event& event) {
         event.row >= 0 ? context.list.monsters[static_cast<std::size_t>(event.row)].events : context.list.past_rows;
     if (event.row < 0) ++context.lines.past_row_events;
     add_event(record, event.kind, event.damage, event.has_damage);
+    if (event.avoid) ++record.avoided;
+    if (event.declared >= 0) add_declared_event(record, event.declared, event.damage, event.has_damage);
+}
+
+// The event a line that matched `rule` counts, at `row`.
+pattern_event event_of(const pattern_rule& rule, int row, extreme damage, bool has_damage, std::uint64_t line_number) {
+    pattern_event event;
+    event.row = row;
+    event.kind = rule.kind;
+    event.avoid = rule.avoid;
+    event.declared = rule.declared;
+    event.damage = damage;
+    event.has_damage = has_damage;
+    event.line_number = line_number;
+    return event;
 }
 
 // A line that matched rule `index` counts as one of its kind in the line counts.
@@ -143,6 +158,12 @@ bool turn_event(scan_context& context, std::string_view text, bool cut) {
         if (!rule.then || !match_rule(set, rule, text, match)) continue;
         count_rule_line(context, index);
         event.kind = rule.kind;
+        event.avoid = rule.avoid;
+        event.declared = rule.declared;
+        if (event.kind == miss || event.kind == missed_backstab) {
+            event.damage = 0;  // a turn to a kind without damage drops the number
+            event.has_damage = false;
+        }
         if (rule.has_damage) {
             event.damage = match.damage;
             event.has_damage = true;
@@ -202,7 +223,7 @@ void count_pattern_line(scan_context& context, std::string_view text, bool cut, 
                             : listed_row(context, match.monster);
         const bool counted = row >= 0 || context.list.named_by_scan;
         const bool carries = rule.has_damage && rule.kind != miss && rule.kind != missed_backstab;
-        const pattern_event event{row, rule.kind, carries ? match.damage : 0, carries, context.line_number};
+        const pattern_event event = event_of(rule, row, carries ? match.damage : 0, carries, context.line_number);
         if (!counted) {
             ++context.lines.no_monster;
         } else if (set.has_then) {
@@ -479,7 +500,8 @@ void count_classic_piece(scan_context& context, std::string_view text) {
         verdict.rule = index;
         const bool damaging = verdict.kind == hit || verdict.kind == crit || verdict.kind == backstab;
         if (verdict.outcome == line_outcome::counted) {
-            const pattern_event event{verdict.monster, verdict.kind, verdict.damage, damaging, context.line_number};
+            pattern_event event = event_of(rule, verdict.monster, verdict.damage, damaging, context.line_number);
+            event.kind = verdict.kind;
             if (set.has_then) {
                 context.pattern.event = event;
                 context.pattern.pending = true;

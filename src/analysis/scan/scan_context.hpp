@@ -20,6 +20,8 @@ namespace braxmore {
 struct pattern_event {
     int row = -1;  // -1: past the rows, in the totals only
     int kind = 0;
+    bool avoid = false;  // a miss the target avoided
+    int declared = -1;   // the pattern file's own kind, or -1
     extreme damage = 0;
     bool has_damage = false;  // its rule read a number: it counts in the sum and extremes
     std::uint64_t line_number = 0;

@@ -26,6 +26,8 @@ void add_tallies(event_tally& into, const event_tally& from) {
     add_kind(into.crits, from.crits);
     add_kind(into.backstabs, from.backstabs);
     into.missed_backstabs += from.missed_backstabs;
+    into.avoided += from.avoided;
+    for (std::size_t kind = 0; kind < into.kinds.size(); ++kind) add_kind(into.kinds[kind], from.kinds[kind]);
 }
 
 namespace {

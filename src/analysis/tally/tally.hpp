@@ -48,13 +48,19 @@ struct damage_tally {
     extreme greatest = 0;
 };
 
+/// Most kinds of outcome of its own a pattern file can declare.
+inline constexpr int max_kinds = 16;
+
 /// Everything counted against one monster, or against all of them.
 struct event_tally {
-    tally misses = 0;
+    tally misses = 0;  // avoided swings among them
     damage_tally hits;
     damage_tally crits;
     damage_tally backstabs;
     tally missed_backstabs = 0;
+    tally avoided = 0;  // swings the target dodged, parried, blocked or absorbed
+    // The events of each kind a pattern file declared, counted also under the kind's class.
+    std::array<damage_tally, max_kinds> kinds{};
 };
 
 /// A monster of the list and what was counted against it.
@@ -178,6 +184,19 @@ inline void add_event(event_tally& record, extreme damage, bool has_damage) {
         }
     }
 }
+
+/// Adds one event of a declared kind: a count, and `damage` when it carried one.
+inline void add_declared_event(event_tally& record, int declared, extreme damage, bool has_damage) {
+    damage_tally& into = record.kinds[static_cast<std::size_t>(declared)];
+    if (has_damage) {
+        add_damage(into, damage);
+    } else {
+        ++into.count;
+    }
+}
+
+/// Swings the target did not avoid: those an unavoided accuracy is of.
+inline tally unavoided_swings(const event_tally& events) { return swings(events) - events.avoided; }
 
 /// add_event for a kind known only at run time.
 inline void add_event(event_tally& record, int kind, extreme damage, bool has_damage) {
