@@ -348,9 +348,11 @@ const pattern_set* rules_of(const action_table& actions) {
     return actions.patterns != nullptr ? actions.patterns : actions.classic_rules;
 }
 
+bool has_attacks(const pattern_set* rules) { return rules != nullptr && rules->attack_count > 1; }
+
 void print_csv(const monster_list& list, const pattern_set* rules, bool exact) {
     print_csv_header(false, rules);
-    print_csv_rows(list, nullptr, rules, exact);
+    print_csv_rows(list, csv_lead{}, rules, exact);
 }
 
 namespace {
@@ -388,6 +390,31 @@ void say_monsters_and_totals(const monster_list& list, const pattern_set* rules,
     output::say("}");
 }
 
+// `"attacks": [{"name": ..., "monsters": [...], "totals": {...}}, ...]`, each attack's rows
+// gathered from those of all.
+void say_attacks(const attack_rows& attacks, bool one_line, bool exact, std::string_view indentation,
+                 std::string_view inner) {
+    const pattern_set& rules = *attacks.rules;
+    output::say("\"attacks\": [");
+    for (int attack = 0; attack < rules.attack_count; ++attack) {
+        const attack_label& label = rules.attacks[static_cast<std::size_t>(attack)];
+        output::say(attack == 0 ? "" : ",");
+        say_break(one_line, inner);
+        output::say("{\"name\": ");
+        if (label.named) {
+            say_json_string(name_of(label));
+        } else {
+            output::say("null");
+        }
+        output::say(", ");
+        select_attack(*attacks.rows, attack, *attacks.view);
+        say_monsters_and_totals(*attacks.view, attacks.rules, true, exact, "", "");
+        output::say("}");
+    }
+    say_break(one_line, indentation);
+    output::say("]");
+}
+
 }  // namespace
 
 std::span<const std::string_view> csv_figure_names() { return figure_names; }
@@ -406,7 +433,8 @@ csv_figures csv_figures_of(const event_tally& events, bool exact) {
 void say_csv_name(std::string_view name) { say_csv_field(show_name(name, true, shown_name::whole).text()); }
 
 void print_csv_header(bool file_column, const pattern_set* rules) {
-    output::say(file_column ? "file,monster" : "monster");
+    output::say(file_column ? "file," : "");
+    output::say(has_attacks(rules) ? "attack,monster" : "monster");
     for (std::string_view name : figure_names) {
         output::say(",");
         output::say(name);
@@ -420,10 +448,14 @@ void print_csv_header(bool file_column, const pattern_set* rules) {
     output::say("\r\n");
 }
 
-void print_csv_rows(const monster_list& list, const std::string_view* file, const pattern_set* rules, bool exact) {
+void print_csv_rows(const monster_list& list, const csv_lead& lead, const pattern_set* rules, bool exact) {
     const auto say_row = [&](std::string_view name, const event_tally& events) {
-        if (file != nullptr) {
-            say_csv_name(*file);
+        if (lead.file != nullptr) {
+            say_csv_name(*lead.file);
+            output::say(",");
+        }
+        if (lead.attack != nullptr) {
+            if (!lead.attack->empty()) say_csv_name(*lead.attack);
             output::say(",");
         }
         say_csv_row(name, figures_of(events, exact), rules, events, exact);
@@ -436,11 +468,15 @@ void print_csv_rows(const monster_list& list, const std::string_view* file, cons
 }
 
 void print_json_session(std::string_view file, const monster_list& list, bool first, const pattern_set* rules,
-                        bool exact) {
+                        bool exact, const attack_rows* attacks) {
     output::say(first ? "{\n  \"sessions\": [\n    {\"file\": " : ",\n    {\"file\": ");
     say_json_string(file);
     output::say(",\n      ");
     say_monsters_and_totals(list, rules, false, exact, "      ", "        ");
+    if (attacks != nullptr) {
+        output::say(",\n      ");
+        say_attacks(*attacks, false, exact, "      ", "        ");
+    }
     output::say("}");
 }
 
@@ -481,6 +517,11 @@ void print_json(const monster_list& list, const action_table& actions, const rep
     output::say("]},");
     say_break(one_line, "  ");
     say_monsters_and_totals(list, rules, one_line, options.exact, "  ", "    ");
+    if (options.attacks != nullptr) {
+        output::say(",");
+        say_break(one_line, "  ");
+        say_attacks(*options.attacks, one_line, options.exact, "  ", "    ");
+    }
     say_break(one_line, "");
     output::say("}\n");
 }

@@ -49,23 +49,42 @@ void for_each_capture_name(const report_sources& sources, Visit visit) {
 /// none for a weapon file.
 const pattern_set* rules_of(const action_table& actions);
 
+/// Rows of every attack of a pattern file with several, and a list to gather one attack's in:
+/// what the reports of each attack are made from.
+struct attack_rows {
+    const monster_list* rows = nullptr;
+    const pattern_set* rules = nullptr;
+    monster_list* view = nullptr;
+};
+
+/// Whether a report is of several attacks, each reported on its own.
+bool has_attacks(const pattern_set* rules);
+
 /// Prints a header row, a row per monster with any event, and a totals row, with CR LF line ends;
 /// with `exact`, averages and rates are the exact quotients as doubles, not the weapon file's floats.
 /// `rules` adds the columns of its declared kinds.
 void print_csv(const monster_list& list, const pattern_set* rules, bool exact = false);
 
-/// Prints the CSV header row, with a first column "file" when asked.
+/// Prints the CSV header row, with a first column "file" when asked, then "attack" with several
+/// attacks.
 void print_csv_header(bool file_column, const pattern_set* rules);
 
-/// Prints the rows of a list and its totals row; with `file`, each starts with that file field.
-void print_csv_rows(const monster_list& list, const std::string_view* file, const pattern_set* rules,
-                    bool exact = false);
+/// The fields a CSV row has before its monster: its file with a report by file, its attack with
+/// several attacks (empty on the rows of all attacks together).
+struct csv_lead {
+    const std::string_view* file = nullptr;
+    const std::string_view* attack = nullptr;
+};
+
+/// Prints the rows of a list and its totals row, each after the fields of `lead`.
+void print_csv_rows(const monster_list& list, const csv_lead& lead, const pattern_set* rules, bool exact = false);
 
 /// How print_json lays the object out.
 struct json_options {
-    bool one_line = false;        // the whole object on one line, for a live feed
-    bool after_sessions = false;  // print_json_session opened the object: close its "sessions" first
-    bool exact = false;           // averages and rates as exact quotients, not the weapon file's floats
+    bool one_line = false;                 // the whole object on one line, for a live feed
+    bool after_sessions = false;           // print_json_session opened the object: close its "sessions" first
+    bool exact = false;                    // averages and rates as exact quotients, not the weapon file's floats
+    const attack_rows* attacks = nullptr;  // with several attacks: an "attacks" array after the totals
 };
 
 /// Prints one JSON object: the weapon's texts, the files read, the monsters and the totals.
@@ -75,7 +94,7 @@ void print_json(const monster_list& list, const action_table& actions, const rep
 /// Prints one capture's part of a report by file: the first opens the object and its "sessions"
 /// array; print_json with after_sessions then closes both.
 void print_json_session(std::string_view file, const monster_list& list, bool first, const pattern_set* rules,
-                        bool exact = false);
+                        bool exact = false, const attack_rows* attacks = nullptr);
 
 /// Figures of a row after its name, as CSV and JSON give them.
 inline constexpr std::size_t csv_figure_count = 25;

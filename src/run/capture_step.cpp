@@ -43,7 +43,7 @@ capture_status capture_step(run_state& state, const capture_request& request) {
 namespace {
 
 bool any_name_beyond_ascii(const monster_list& list) {
-    for (int index = 0; !list.named_by_scan && index < list.monster_count; ++index) {
+    for (int index = 0; !list.named_by_scan && index < listed_name_count(list); ++index) {
         for (char byte : name_of(list.monsters[static_cast<std::size_t>(index)])) {
             if (static_cast<unsigned char>(byte) >= 0x80) return true;
         }
@@ -122,9 +122,9 @@ void look_again(run_state& state, platform::file_handle capture_file, text_searc
     }
     // The listed names that no event was counted for so far.
     search.names_wanted = 0;
-    for (int index = 0; !state.list.named_by_scan && index < state.list.monster_count; ++index) {
+    for (int index = 0; !state.list.named_by_scan && index < listed_name_count(state.list); ++index) {
         const std::uint64_t bit = std::uint64_t{1} << index;
-        if (events_counted(state.list.monsters[static_cast<std::size_t>(index)].events) != 0) continue;
+        if (listed_name_events(state.list, index) != 0) continue;
         if ((search.names_as_typed | search.names_other_case) & bit) continue;
         search.names_wanted |= bit;
     }

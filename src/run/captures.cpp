@@ -2,6 +2,8 @@
 // on the cores, the others one by one; with --by-file each one's report as it is done.
 #include "run/captures.hpp"
 
+#include "run/attack_report.hpp"
+
 #include <cstring>
 #include <string_view>
 
@@ -62,6 +64,13 @@ struct explain_target {
     html_data* capture;             // ... and of this capture, with --by-file, or null
 };
 
+// The name of what a rule counted a line as: its kind of the file's own, avoid, or `kind`.
+std::string_view rule_kind_name(const pattern_set& set, int rule_index, int kind) {
+    const pattern_rule& rule = set.rules[static_cast<std::size_t>(rule_index)];
+    if (rule.declared >= 0) return name_of(set.kinds[static_cast<std::size_t>(rule.declared)]);
+    return rule.avoid ? "avoid" : kind_name(kind);
+}
+
 // " (FILE:LINE)": the rule of a "rules: classic" file whose text the line held.
 void add_classic_rule_place(message_builder& text, const explain_target& target, const explained_line& line) {
     const int rule_line = target.classic_rule_lines[line.verdict.text_kind];
@@ -73,6 +82,9 @@ void add_rule_place(message_builder& text, const explain_target& target, const e
     const line_verdict& verdict = line.verdict;
     const pattern_rule& rule = target.patterns->rules[static_cast<std::size_t>(verdict.rule)];
     text.add(" (").add_visible(target.pattern_file).add(":").add_number(static_cast<tally>(rule.file_line));
+    if (target.patterns->attack_count > 1) {
+        text.add(", attack ").add_visible(name_of(target.patterns->attacks[static_cast<std::size_t>(rule.attack)]));
+    }
     if (verdict.turned_line > 0) text.add(", turns line ").add_number(verdict.turned_line);
     if (line.cut) text.add(", matched on its first ").add_number(longest_matched_line).add(" bytes");
     text.add(")");
@@ -89,7 +101,9 @@ void write_explained_line(const explained_line& line, void* context) {
     const bool by_rule = target.patterns != nullptr;
     switch (verdict.outcome) {
         case line_outcome::counted: {
-            text.add(": ").add(kind_name(verdict.kind)).add(" ");
+            text.add(": ").add(by_rule ? rule_kind_name(*target.patterns, verdict.rule, verdict.kind)
+                                       : kind_name(verdict.kind));
+            text.add(" ");
             text.add_quoted(by_rule ? verdict.monster_text
                                     : name_of(target.list->monsters[static_cast<std::size_t>(verdict.monster)]));
             if ((verdict.kind == hit || verdict.kind == crit || verdict.kind == backstab) && verdict.has_damage) {
@@ -167,23 +181,26 @@ int scan_capture(run_state& state, const command_line& line, const char* name, t
 }
 
 // With --by-file, the report of the capture just scanned, the `index`th.
-void print_file_report(const run_state& state, const command_line& line, std::string_view name, int index) {
+void print_file_report(run_state& state, const command_line& line, std::string_view name, int index) {
     switch (line.format) {
         case report_format::table:
             say_report_heading(name);
-            print_table(state.list, table_options_of(state, line));
+            print_tables(state, line, state.list);
             output::say("\n");
             break;
         case report_format::csv:
             if (index == 0) print_csv_header(true, rules_of(state.actions));
-            print_csv_rows(state.list, &name, rules_of(state.actions), exact_figures(state));
+            print_csv_report_rows(state, state.list, &name);
             break;
-        case report_format::json:
-            print_json_session(name, state.list, index == 0, rules_of(state.actions), exact_figures(state));
+        case report_format::json: {
+            attack_rows attacks;
+            print_json_session(name, report_rows(state, state.list), index == 0, rules_of(state.actions),
+                               exact_figures(state), attacks_of(state, state.list, attacks));
             break;
+        }
         case report_format::html:
             if (index == 0) start_html_page(state, line);
-            print_html_report(name, state.list, exact_figures(state), state.html_capture.get());
+            print_html_report(name, report_rows(state, state.list), exact_figures(state), state.html_capture.get());
             break;
     }
 }
@@ -339,10 +356,12 @@ int scan_small_captures(side_by_side_run& run, int index) {
 const char* shown_capture_name(const char* name) { return is_standard_input(name) ? "(standard input)" : name; }
 
 // "==> NAME <==", the line a report by file stands under.
-void say_report_heading(std::string_view name) {
-    static std::array<char, 4 * path_size + 16> storage;
+void say_report_heading(std::string_view name) { say_report_heading("", name); }
+
+void say_report_heading(std::string_view prefix, std::string_view name) {
+    static std::array<char, 4 * path_size + 32> storage;
     message_builder heading(storage);
-    heading.add("==> ").add_visible(name).add(" <==\n");
+    heading.add("==> ").add(prefix).add_visible(name).add(" <==\n");
     output::say(heading.text());
 }
 

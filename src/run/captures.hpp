@@ -21,4 +21,7 @@ const char* shown_capture_name(const char* name);
 /// "==> NAME <==", the line a report by file stands under.
 void say_report_heading(std::string_view name);
 
+/// "==> PREFIXNAME <==": the heading of one attack's report.
+void say_report_heading(std::string_view prefix, std::string_view name);
+
 }  // namespace braxmore

@@ -13,6 +13,7 @@
 #include "report/export.hpp"
 #include "report/html.hpp"
 #include "report/report.hpp"
+#include "run/attack_report.hpp"
 #include "run/captures.hpp"
 #include "run/message.hpp"
 #include "run/warnings.hpp"
@@ -183,6 +184,11 @@ void say_pattern_fault(const char* file, const pattern_file_status& status) {
                     .add(" (miss, avoid, hit, crit, backstab or missed-backstab)");
                 break;
             case pattern_error::too_many_kinds: text.add("more than 16 kinds"); break;
+            case pattern_error::bad_attack_name:
+                text.add("attack name ").add_quoted(detail).add(" must be 1 to 39 bytes without a comma");
+                break;
+            case pattern_error::attack_twice: text.add("attack ").add_quoted(detail).add(" is named twice"); break;
+            case pattern_error::too_many_attacks: text.add("more than 16 attacks"); break;
         }
     });
 }
@@ -290,28 +296,30 @@ void start_html_page(const run_state& state, const command_line& line) {
     print_html_start(header);
 }
 
-void print_report(const run_state& state, const command_line& line) {
+void print_report(run_state& state, const command_line& line) {
     constexpr std::string_view whole_run = "";
     const bool exact = exact_figures(state);
     switch (line.format) {
         case report_format::html:
             if (!line.by_file) start_html_page(state, line);
-            print_html_report(line.by_file ? "all captures" : "", state.list, exact, state.html_whole.get());
+            print_html_report(line.by_file ? "all captures" : "", report_rows(state, state.list), exact,
+                              state.html_whole.get());
             print_html_end();
             break;
         case report_format::table:
             if (line.by_file) say_report_heading("all captures");
-            print_table(state.list, table_options_of(state, line));
+            print_tables(state, line, state.list);
             break;
         case report_format::csv:
-            if (line.by_file)
-                print_csv_rows(state.list, &whole_run, rules_of(state.actions), exact);
-            else
-                print_csv(state.list, rules_of(state.actions), exact);
+            if (!line.by_file) print_csv_header(false, rules_of(state.actions));
+            print_csv_report_rows(state, state.list, line.by_file ? &whole_run : nullptr);
             break;
-        case report_format::json:
-            print_json(state.list, state.actions, sources_of(state, line), json_options{false, line.by_file, exact});
+        case report_format::json: {
+            attack_rows attacks;
+            json_options options{false, line.by_file, exact, attacks_of(state, state.list, attacks)};
+            print_json(report_rows(state, state.list), state.actions, sources_of(state, line), options);
             break;
+        }
     }
 }
 

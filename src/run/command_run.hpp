@@ -42,7 +42,7 @@ std::int64_t report_time();
 std::string_view made_at(std::int64_t seconds, std::array<char, 32>& room);
 
 /// Prints the report of the run's records in the command line's format.
-void print_report(const run_state& state, const command_line& line);
+void print_report(run_state& state, const command_line& line);
 
 /// Reads the weapon and monster files and prints a pattern file that says what they say
 /// (--convert); returns the exit status.

@@ -14,6 +14,7 @@
 #include "analysis/scan/growing.hpp"
 #include "report/export.hpp"
 #include "report/report.hpp"
+#include "run/attack_report.hpp"
 #include "run/command_run.hpp"
 #include "run/message.hpp"
 #include "run/warnings.hpp"
@@ -80,11 +81,11 @@ bool collect(const char* data, std::size_t size, void* context) {
 
 // Redraws the status line and the table from the top of the screen, each line erased to its end
 // and what is below erased, so nothing flickers.
-void redraw(const run_state& state, const command_line& line, const follow_state& follow, std::uint64_t bytes,
+void redraw(run_state& state, const command_line& line, const follow_state& follow, std::uint64_t bytes,
             std::uint64_t now_ms) {
     screen.size = 0;
     output::redirect(collect, &screen);
-    print_table(state.list, table_options_of(state, line));
+    print_tables(state, line, state.list);
     output::redirect(nullptr, nullptr);
     static std::array<char, 4 * path_size + 256> status_storage;
     message_builder status(status_storage);
@@ -115,7 +116,7 @@ void redraw(const run_state& state, const command_line& line, const follow_state
 
 // Shows the counts: redrawn on the terminal, or one line of JSON. Nothing else shows them before
 // the end.
-void show(const run_state& state, const command_line& line, follow_state& follow, const growing_scan& scan,
+void show(run_state& state, const command_line& line, follow_state& follow, const growing_scan& scan,
           std::uint64_t now_ms) {
     if (follow.live) {
         redraw(state, line, follow, scan.bytes_read, now_ms);
@@ -123,7 +124,9 @@ void show(const run_state& state, const command_line& line, follow_state& follow
         report_sources sources = sources_of(state, line);
         sources.opened_names = state.capture_path.data();  // the capture as opened
         sources.opened_count = follow.open ? 1 : 0;
-        print_json(state.list, state.actions, sources, json_options{true, false, exact_figures(state)});
+        attack_rows attacks;
+        print_json(report_rows(state, state.list), state.actions, sources,
+                   json_options{true, false, exact_figures(state), attacks_of(state, state.list, attacks)});
         output::flush();
     }
     follow.shown_ms = now_ms;

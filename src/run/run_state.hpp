@@ -55,6 +55,9 @@ struct run_state {
     // The records a capture counted again is added to, as they were, should its reading fail.
     monster_list recount_list{monster_list::rows_made_as_used{}};
     monster_list side_a_list{monster_list::rows_made_as_used{}};  // with --compare: side A's records
+    // With several attacks: the rows of one attack, and of all added up by monster, as reported.
+    monster_list attack_view{monster_list::rows_made_as_used{}};
+    monster_list all_attacks_view{monster_list::rows_made_as_used{}};
     // With --format=html: what the charts draw of the whole run, and of the capture in hand
     // with --by-file; made once, when a page is asked for (allocate_html_data).
     std::unique_ptr<html_data> html_whole;

@@ -36,7 +36,7 @@ void add_reason(message_builder& text, bool& first, tally count, std::string_vie
 // `monster_file` (null: the name's place in the list).
 void say_name_warnings(const monster_list& list, std::string_view monster_file, const int* name_lines) {
     if (list.named_by_scan) return;
-    for (int index = 0; index < list.monster_count; ++index) {
+    for (int index = 0; index < listed_name_count(list); ++index) {
         const std::string_view name = name_of(list.monsters[static_cast<std::size_t>(index)]);
         if (name.empty()) {
             say_warning([&](message_builder& text) {
@@ -58,10 +58,10 @@ void say_name_warnings(const monster_list& list, std::string_view monster_file, 
 // letter case.
 void say_name_case_warnings(const monster_list& list, const text_search& second_look) {
     if (list.named_by_scan) return;
-    for (int index = 0; index < list.monster_count; ++index) {
+    for (int index = 0; index < listed_name_count(list); ++index) {
         const monster_tally& record = list.monsters[static_cast<std::size_t>(index)];
         const std::uint64_t bit = std::uint64_t{1} << index;
-        if (events_counted(record.events) != 0) continue;
+        if (listed_name_events(list, index) != 0) continue;
         if ((second_look.names_as_typed & bit) != 0 || (second_look.names_other_case & bit) == 0) continue;
         say_warning([&](message_builder& text) {
             text.add("the monster ")

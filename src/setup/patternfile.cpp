@@ -186,6 +186,36 @@ pattern_file_status read_kind_line(std::string_view value, int number, pattern_s
     return {};
 }
 
+// "attack: NAME": the rules after it are that attack's.
+pattern_file_status read_attack_line(std::string_view value, int number, pattern_set& set) {
+    while (!value.empty() && is_blank(value.back())) value.remove_suffix(1);
+    if (value.empty() || value.size() > attack_name_size || value.find(',') != std::string_view::npos) {
+        return fault(pattern_error::bad_attack_name, number, value);
+    }
+    for (int index = 0; index < set.attack_count; ++index) {
+        const attack_label& attack = set.attacks[static_cast<std::size_t>(index)];
+        if (attack.named && name_of(attack) == value) return fault(pattern_error::attack_twice, number, value);
+    }
+    if (set.attack_count == max_attacks) return fault(pattern_error::too_many_attacks, number);
+    attack_label& attack = set.attacks[static_cast<std::size_t>(set.attack_count++)];
+    value.copy(attack.name.data(), value.size());
+    attack.name_length = value.size();
+    attack.named = true;
+    attack.file_line = number;
+    return {};
+}
+
+// The attack a rule read now is of: the last named, or the one without a name that rules
+// before the first "attack:" line make.
+int attack_of_next_rule(pattern_set& set, int number) {
+    if (set.attack_count == 0) {
+        set.attacks[0] = attack_label{};
+        set.attacks[0].file_line = number;
+        set.attack_count = 1;
+    }
+    return set.attack_count - 1;
+}
+
 // Takes one line that is neither blank nor a comment: a rule or a monster line.
 pattern_file_status read_rule_line(std::string_view text, int number, pattern_set& set, monster_list& list) {
     std::string_view word = first_word(text);
@@ -210,6 +240,7 @@ pattern_file_status read_rule_line(std::string_view text, int number, pattern_se
         return {};
     }
     if (word == "kind" && !then) return read_kind_line(value, number, set);
+    if (word == "attack" && !then) return read_attack_line(value, number, set);
     const rule_kind kind = kind_named(set, word);
     if (kind.kind < 0) return fault(pattern_error::unknown_kind, number, word);
     std::string_view placeholder;
@@ -218,6 +249,7 @@ pattern_file_status read_rule_line(std::string_view text, int number, pattern_se
         pattern_rule& rule = set.rules[static_cast<std::size_t>(set.rule_count - 1)];
         rule.avoid = kind.avoid;
         rule.declared = kind.declared;
+        rule.attack = attack_of_next_rule(set, number);
         return {};
     }
     // A rule that cannot take {damage} is named by its kind as written.
@@ -263,7 +295,7 @@ bool classic_rules_are_texts(const pattern_set& set) {
             !rule.then && !rule.has_damage &&
             (rule.part_count == 0 ||
              (rule.part_count == 1 && set.parts[static_cast<std::size_t>(rule.first_part)].kind == part_kind::literal));
-        if (!plain || rule.avoid || rule.declared >= 0 || rule.kind <= last_kind ||
+        if (!plain || rule.avoid || rule.declared >= 0 || set.attack_count > 1 || rule.kind <= last_kind ||
             rule.anchor_length > text_size - 1) {
             return false;
         }
@@ -324,6 +356,7 @@ pattern_file_status read_pattern_rules(byte_source& file, std::span<char> scratc
                                        monster_list& list) {
     set.rule_count = 0;
     set.kind_count = 0;
+    set.attack_count = 0;
     set.part_count = 0;
     set.text_used = 0;
     set.has_then = false;
@@ -331,6 +364,7 @@ pattern_file_status read_pattern_rules(byte_source& file, std::span<char> scratc
     set.classic_line = 0;
     list.monster_count = 0;
     list.named_by_scan = false;
+    list.attack_count = 1;
     list.past_rows = event_tally{};
     bool data_ended = false;
     int number = 0;
@@ -358,6 +392,13 @@ pattern_file_status read_pattern_rules(byte_source& file, std::span<char> scratc
     if (file.failed) return fault(pattern_error::read_failed, number);
     if (pattern_file_status status = check_rules(set, list, number); status.error != pattern_error::none) return status;
     list.named_by_scan = list.monster_count == 0;
+    if (set.attack_count > 1) {
+        if (list.named_by_scan) {
+            list.attack_count = static_cast<std::int8_t>(set.attack_count);
+        } else {
+            repeat_names_for_attacks(list, set.attack_count);
+        }
+    }
     return {};
 }
 

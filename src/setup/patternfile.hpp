@@ -6,11 +6,13 @@
 //   then crit: You have scored {*}CRITICAL hit!
 //   monster: muscular mountain lion
 //
+//   attack: spear
 //   kind: parry as avoid
 //   parry: The {monster} parries your blow.
 //
-// A "kind:" line declares an outcome of the game's own, counted under one of the classes (miss,
-// avoid, hit, crit, backstab, missed-backstab) and on its own; rules of the kind follow it.
+// An "attack:" line begins the rules of one attack (a weapon, a spell, a kick): each attack is
+// reported on its own, then all together. A "kind:" line declares an outcome of the game's own, counted under one of
+// the classes (miss, avoid, hit, crit, backstab, missed-backstab) and on its own; rules of the kind follow it.
 //
 // "rules: classic", before the first rule, asks for the weapon file's reading and counting: lines
 // in pieces of 254 characters, the rules tried in file order, the monster the first listed name
@@ -58,6 +60,9 @@ enum class pattern_error {
     kind_twice,          // `detail` holds the name
     unknown_class,       // `detail` holds the class as written
     too_many_kinds,
+    bad_attack_name,  // empty, with a comma, or longer than attack_name_size; `detail` holds it
+    attack_twice,     // `detail` holds the name
+    too_many_attacks,
 };
 
 /// How reading a pattern file ended.

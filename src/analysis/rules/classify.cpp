@@ -129,7 +129,7 @@ bool contains(std::string_view line, std::string_view text) { return line.find(t
 
 // The index of the first monster of the list whose name occurs in the line, or -1.
 int first_candidate(std::string_view line, const monster_list& list) {
-    for (int index = 0; index < list.monster_count; ++index) {
+    for (int index = 0; index < listed_name_count(list); ++index) {
         if (contains(line, name_of(list.monsters[static_cast<std::size_t>(index)]))) return index;
     }
     return -1;

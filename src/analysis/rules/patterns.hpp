@@ -51,6 +51,7 @@ struct pattern_rule {
     int kind = 0;              // the action_kind it counts as
     bool avoid = false;        // a miss the target avoided: counted in the misses and as avoided
     int declared = -1;         // the kind of the file's own it is, or -1
+    int attack = 0;            // the attack it is of: then rules turn only that attack's events
     bool then = false;         // tried only on the line right after one that counted an event
     bool has_monster = false;  // the template holds {monster}
     bool has_damage = false;   // the template holds {damage}
@@ -79,8 +80,27 @@ struct declared_kind {
 /// The name of a declared kind.
 inline std::string_view name_of(const declared_kind& kind) { return {kind.name.data(), kind.name_length}; }
 
+/// Bytes an attack's name can have.
+inline constexpr std::size_t attack_name_size = 39;
+
+/// An attack ("attack: spear"): the rules after it, up to the next, are its. Rules before the
+/// first make an attack without a name.
+struct attack_label {
+    std::array<char, attack_name_size> name{};
+    std::size_t name_length = 0;
+    bool named = false;
+    int file_line = 0;
+};
+
+/// The name of an attack as its report heading shows it.
+inline std::string_view name_of(const attack_label& attack) {
+    return attack.named ? std::string_view(attack.name.data(), attack.name_length) : std::string_view("(no name)");
+}
+
 /// The rules of a pattern file, in file order, and the lines of its monster list.
 struct pattern_set {
+    std::array<attack_label, max_attacks> attacks{};
+    int attack_count = 0;  // 0 or 1: the report is one attack's
     std::array<declared_kind, max_kinds> kinds{};
     int kind_count = 0;
     std::array<pattern_rule, max_rules> rules{};

@@ -37,7 +37,8 @@ std::uint64_t below(int best) { return best >= 64 ? ~std::uint64_t{0} : (std::ui
 int listed_row(const scan_context& context, std::string_view text) {
     const listed_names& names = context.pattern.names;
     const monster_list& list = context.list;
-    int best = names.empty >= 0 ? names.empty : list.monster_count;
+    const int listed = listed_name_count(list);
+    int best = names.empty >= 0 ? names.empty : listed;
     for (std::size_t place = 0; place < text.size() && best > 0; ++place) {
         const auto byte = static_cast<unsigned char>(text[place]);
         const std::uint64_t seconds =
@@ -52,7 +53,7 @@ int listed_row(const scan_context& context, std::string_view text) {
             }
         }
     }
-    return best < list.monster_count ? best : -1;
+    return best < listed ? best : -1;
 }
 
 // listed_row of a whole line the vector search classified: its first listed name found anywhere
@@ -69,7 +70,7 @@ int listed_row_of_found_line(const scan_context& context, const found_line& line
 void index_listed_names(scan_context& context) {
     listed_names& names = context.pattern.names;
     names = listed_names{};
-    for (int index = 0; index < context.list.monster_count; ++index) {
+    for (int index = 0; index < listed_name_count(context.list); ++index) {
         const std::string_view name = name_of(context.list.monsters[static_cast<std::size_t>(index)]);
         const std::uint64_t bit = std::uint64_t{1} << index;
         if (name.empty()) {
@@ -84,6 +85,11 @@ void index_listed_names(scan_context& context) {
             names.second[static_cast<unsigned char>(name[1])] |= bit;
         }
     }
+}
+
+// The row of listed name `name` (or -1) under `attack`: a list holds its names once an attack.
+int attack_row(const monster_list& list, int attack, int name) {
+    return name < 0 ? name : attack * listed_name_count(list) + name;
 }
 
 // Adds an event to its row, or past the rows to the totals only.
@@ -103,6 +109,7 @@ pattern_event event_of(const pattern_rule& rule, int row, extreme damage, bool h
     event.kind = rule.kind;
     event.avoid = rule.avoid;
     event.declared = rule.declared;
+    event.attack = rule.attack;
     event.damage = damage;
     event.has_damage = has_damage;
     event.line_number = line_number;
@@ -155,7 +162,7 @@ bool turn_event(scan_context& context, std::string_view text, bool cut) {
     rule_match match;
     for (int index = 0; index < set.rule_count; ++index) {
         const pattern_rule& rule = rule_at(set, index);
-        if (!rule.then || !match_rule(set, rule, text, match)) continue;
+        if (!rule.then || rule.attack != event.attack || !match_rule(set, rule, text, match)) continue;
         count_rule_line(context, index);
         event.kind = rule.kind;
         event.avoid = rule.avoid;
@@ -217,10 +224,12 @@ void count_pattern_line(scan_context& context, std::string_view text, bool cut, 
         }
         if (!match_rule(set, rule, text, match)) continue;
         count_rule_line(context, index);
-        const int row = context.list.named_by_scan ? row_named(context.storage.row_lookup, context.list, match.monster)
-                        : !rule.has_monster && found != nullptr && found->classified
-                            ? listed_row_of_found_line(context, *found, text)
-                            : listed_row(context, match.monster);
+        const int row = context.list.named_by_scan
+                            ? row_named(context.storage.row_lookup, context.list, match.monster, rule.attack)
+                            : attack_row(context.list, rule.attack,
+                                         !rule.has_monster && found != nullptr && found->classified
+                                             ? listed_row_of_found_line(context, *found, text)
+                                             : listed_row(context, match.monster));
         const bool counted = row >= 0 || context.list.named_by_scan;
         const bool carries = rule.has_damage && rule.kind != miss && rule.kind != missed_backstab;
         const pattern_event event = event_of(rule, row, carries ? match.damage : 0, carries, context.line_number);
@@ -500,7 +509,8 @@ void count_classic_piece(scan_context& context, std::string_view text) {
         verdict.rule = index;
         const bool damaging = verdict.kind == hit || verdict.kind == crit || verdict.kind == backstab;
         if (verdict.outcome == line_outcome::counted) {
-            pattern_event event = event_of(rule, verdict.monster, verdict.damage, damaging, context.line_number);
+            pattern_event event = event_of(rule, attack_row(context.list, rule.attack, verdict.monster), verdict.damage,
+                                           damaging, context.line_number);
             event.kind = verdict.kind;
             if (set.has_then) {
                 context.pattern.event = event;

@@ -22,6 +22,7 @@ struct pattern_event {
     int kind = 0;
     bool avoid = false;  // a miss the target avoided
     int declared = -1;   // the pattern file's own kind, or -1
+    int attack = 0;      // then rules of this attack alone turn it
     extreme damage = 0;
     bool has_damage = false;  // its rule read a number: it counts in the sum and extremes
     std::uint64_t line_number = 0;

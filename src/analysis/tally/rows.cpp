@@ -8,20 +8,22 @@ namespace {
 
 constexpr std::size_t slot_mask = row_index::slot_count - 1;
 
-std::uint32_t name_hash(std::string_view name) {
-    std::uint32_t hash = 2166136261U;
+std::uint32_t name_hash(std::string_view name, int attack) {
+    std::uint32_t hash = (2166136261U ^ static_cast<std::uint32_t>(attack)) * 16777619U;
     for (const char byte : name) hash = (hash ^ static_cast<unsigned char>(byte)) * 16777619U;
     return hash;
 }
 
 // The slot of `name` (with hash `hash`): its row's, or the free one where it would go.
-std::size_t slot_of(const row_index& index, const monster_list& list, std::string_view name, std::uint32_t hash) {
+std::size_t slot_of(const row_index& index, const monster_list& list, std::string_view name, int attack,
+                    std::uint32_t hash) {
     for (std::size_t slot = hash & slot_mask;; slot = (slot + 1) & slot_mask) {
         const std::int16_t row = index.rows[slot];
         if (row < 0) return slot;
-        const auto& stored = list.monsters[static_cast<std::size_t>(row)].monster_name;
+        const monster_tally& record = list.monsters[static_cast<std::size_t>(row)];
+        const auto& stored = record.monster_name;
         // `name` is at most text_size - 1 bytes: the stored one is the same when it ends there.
-        if (index.hashes[slot] == hash && stored[name.size()] == 0 &&
+        if (index.hashes[slot] == hash && record.attack == attack && stored[name.size()] == 0 &&
             std::memcmp(stored.data(), name.data(), name.size()) == 0) {
             return slot;
         }
@@ -33,24 +35,25 @@ std::size_t slot_of(const row_index& index, const monster_list& list, std::strin
 void index_rows(row_index& index, const monster_list& list) {
     index.rows.fill(-1);
     for (int row = 0; row < list.monster_count; ++row) {
-        const std::string_view name = name_of(list.monsters[static_cast<std::size_t>(row)]);
-        const std::uint32_t hash = name_hash(name);
-        const std::size_t slot = slot_of(index, list, name, hash);
+        const monster_tally& record = list.monsters[static_cast<std::size_t>(row)];
+        const std::string_view name = name_of(record);
+        const std::uint32_t hash = name_hash(name, record.attack);
+        const std::size_t slot = slot_of(index, list, name, record.attack, hash);
         index.rows[slot] = static_cast<std::int16_t>(row);
         index.hashes[slot] = hash;
     }
 }
 
-int row_named(row_index& index, monster_list& list, std::string_view name) {
+int row_named(row_index& index, monster_list& list, std::string_view name, int attack) {
     name = name.substr(0, std::min(name.find('\0'), text_size - 1));
-    const std::uint32_t hash = name_hash(name);
-    const std::size_t slot = slot_of(index, list, name, hash);
+    const std::uint32_t hash = name_hash(name, attack);
+    const std::size_t slot = slot_of(index, list, name, attack, hash);
     std::int16_t& row = index.rows[slot];
     if (row >= 0) return row;
     if (list.monster_count == max_rows) return -1;
     index.hashes[slot] = hash;
     row = list.monster_count;
-    add_row(list, name);
+    add_row(list, name, attack);
     return row;
 }
 

@@ -26,8 +26,8 @@ struct row_index {
 void index_rows(row_index& index, const monster_list& list);
 
 /// The row of `list` named `name` (cut as a row holds it: up to a zero byte, at most
-/// text_size - 1 bytes), added with fresh records when there is none and a row is free; -1 when
-/// none is.
-int row_named(row_index& index, monster_list& list, std::string_view name);
+/// text_size - 1 bytes) of `attack`, added with fresh records when there is none and a row is
+/// free; -1 when none is.
+int row_named(row_index& index, monster_list& list, std::string_view name, int attack = 0);
 
 }  // namespace braxmore

@@ -39,7 +39,9 @@ void add_named_rows(monster_list& into, const monster_list& from, line_tally& in
     int same_place = 0;
     while (same_place < from.monster_count && same_place < into.monster_count &&
            name_of(from.monsters[static_cast<std::size_t>(same_place)]) ==
-               name_of(into.monsters[static_cast<std::size_t>(same_place)])) {
+               name_of(into.monsters[static_cast<std::size_t>(same_place)]) &&
+           from.monsters[static_cast<std::size_t>(same_place)].attack ==
+               into.monsters[static_cast<std::size_t>(same_place)].attack) {
         add_tallies(into.monsters[static_cast<std::size_t>(same_place)].events,
                     from.monsters[static_cast<std::size_t>(same_place)].events);
         ++same_place;
@@ -49,7 +51,7 @@ void add_named_rows(monster_list& into, const monster_list& from, line_tally& in
     index_rows(index, into);
     for (int at = same_place; at < from.monster_count; ++at) {
         const monster_tally& row = from.monsters[static_cast<std::size_t>(at)];
-        if (const int same = row_named(index, into, name_of(row)); same >= 0) {
+        if (const int same = row_named(index, into, name_of(row), row.attack); same >= 0) {
             add_tallies(into.monsters[static_cast<std::size_t>(same)].events, row.events);
             continue;
         }
@@ -125,18 +127,57 @@ void reset_records(monster_list& list) {
     }
 }
 
-monster_tally& add_row(monster_list& list, std::string_view name) {
+monster_tally& add_row(monster_list& list, std::string_view name, int attack) {
     monster_tally& row = list.monsters[static_cast<std::size_t>(list.monster_count++)];
     row.monster_name = {};
     name.copy(row.monster_name.data(), std::min(name.size(), text_size - 1));
+    row.attack = static_cast<std::int8_t>(attack);
     row.events = event_tally{};
     return row;
+}
+
+void repeat_names_for_attacks(monster_list& list, int attacks) {
+    const int names = listed_name_count(list);
+    list.monster_count = static_cast<std::int16_t>(names);
+    for (int attack = 1; attack < attacks; ++attack) {
+        for (int index = 0; index < names; ++index) {
+            add_row(list, name_of(list.monsters[static_cast<std::size_t>(index)]), attack);
+        }
+    }
+    list.attack_count = static_cast<std::int8_t>(attacks);
+}
+
+void select_attack(const monster_list& rows, int attack, monster_list& view) {
+    view.monster_count = 0;
+    view.named_by_scan = rows.named_by_scan;
+    view.attack_count = 1;
+    view.past_rows = attack < 0 ? rows.past_rows : event_tally{};
+    if (!rows.named_by_scan) {
+        const int names = listed_name_count(rows);
+        for (int index = 0; index < names; ++index) {
+            monster_tally& row = add_row(view, name_of(rows.monsters[static_cast<std::size_t>(index)]));
+            for (int of = 0; of < rows.attack_count; ++of) {
+                if (attack >= 0 && of != attack) continue;
+                add_tallies(row.events, rows.monsters[static_cast<std::size_t>(of * names + index)].events);
+            }
+        }
+        return;
+    }
+    row_index index;
+    index_rows(index, view);
+    for (int at = 0; at < rows.monster_count; ++at) {
+        const monster_tally& row = rows.monsters[static_cast<std::size_t>(at)];
+        if (attack >= 0 && row.attack != attack) continue;
+        const int into = row_named(index, view, name_of(row));
+        add_tallies(view.monsters[static_cast<std::size_t>(into)].events, row.events);
+    }
 }
 
 void copy_records(monster_list& into, const monster_list& from) {
     std::copy_n(from.monsters.begin(), from.monster_count, into.monsters.begin());
     into.monster_count = from.monster_count;
     into.named_by_scan = from.named_by_scan;
+    into.attack_count = from.attack_count;
     into.past_rows = from.past_rows;
 }
 

@@ -63,15 +63,22 @@ struct event_tally {
     std::array<damage_tally, max_kinds> kinds{};
 };
 
-/// A monster of the list and what was counted against it.
+/// Most attacks a pattern file can name.
+inline constexpr int max_attacks = 16;
+
+/// A monster of the list and what was counted against it by one attack.
 struct monster_tally {
     std::array<char, text_size> monster_name{};
+    std::int8_t attack = 0;  // of the pattern file's attacks, in file order
     event_tally events;
 };
 
 /// The monster list: the first `monster_count` records are in use, in list order. A pattern
 /// file without a list of its own has its rows named by the scan, in the order the names first
 /// appear; the events of names past the last row count in the totals only.
+/// With several attacks a row is a monster's records under one attack: a list read from a file
+/// holds its names once an attack, attack by attack (so its first rows are the names); rows the
+/// scan names are named by monster and attack together.
 struct monster_list {
     /// Tag of the constructor that leaves the rows unmade.
     struct rows_made_as_used {};
@@ -80,8 +87,9 @@ struct monster_list {
         std::array<monster_tally, max_rows> monsters;
     };
     std::int16_t monster_count = 0;
-    bool named_by_scan = false;  // rows are added as the scan meets new names
-    event_tally past_rows;       // events of names that found no row free
+    bool named_by_scan = false;    // rows are added as the scan meets new names
+    std::int8_t attack_count = 1;  // attacks the rows are of
+    event_tally past_rows;         // events of names that found no row free
 
     /// Every row fresh.
     constexpr monster_list() : monsters{} {}
@@ -229,9 +237,30 @@ void start_totals(monster_list& list, line_tally& lines);
 /// scan named, which go.
 void reset_records(monster_list& list);
 
-/// Adds a row named `name` (its first text_size - 1 bytes) with fresh records after those in
-/// use; the list must have room for it.
-monster_tally& add_row(monster_list& list, std::string_view name);
+/// Adds a row named `name` (its first text_size - 1 bytes) of `attack` with fresh records after
+/// those in use; the list must have room for it.
+monster_tally& add_row(monster_list& list, std::string_view name, int attack = 0);
+
+/// The names of a list read from a file: its first rows, those of the first attack.
+inline int listed_name_count(const monster_list& list) { return list.monster_count / list.attack_count; }
+
+/// The events counted for name `index` of a list read from a file, by every attack.
+inline tally listed_name_events(const monster_list& list, int index) {
+    const int names = listed_name_count(list);
+    tally events = 0;
+    for (int attack = 0; attack < list.attack_count; ++attack) {
+        events += events_counted(list.monsters[static_cast<std::size_t>(attack * names + index)].events);
+    }
+    return events;
+}
+
+/// Repeats the names of a list read from a file for each of `attacks`, attack by attack.
+void repeat_names_for_attacks(monster_list& list, int attacks);
+
+/// The rows of one attack of `rows` (all attacks added up by monster when `attack` < 0) into
+/// `view`, as a list of one attack: in list order, or for rows the scan named in the order the
+/// names first appeared. Events past the rows are in the view of all attacks only.
+void select_attack(const monster_list& rows, int attack, monster_list& view);
 
 /// Copies the names and records in use of `from` into `into`, leaving the rows after them alone.
 void copy_records(monster_list& into, const monster_list& from);

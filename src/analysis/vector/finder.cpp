@@ -133,7 +133,7 @@ void prepare_names(finder_names& names, const monster_list& list, const finder_t
     names.empty = -1;
     names.buckets = name_buckets{};
     for (auto& heads : names.buckets.heads) std::fill(std::begin(heads), std::end(heads), ~std::uint64_t{0});
-    for (int index = 0; index < list.monster_count; ++index) {
+    for (int index = 0; index < listed_name_count(list); ++index) {
         std::string_view name = name_of(list.monsters[static_cast<std::size_t>(index)]);
         if (name.empty()) {
             names.empty = index;

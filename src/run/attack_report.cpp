@@ -1,0 +1,56 @@
+#include "run/attack_report.hpp"
+
+#include "report/report.hpp"
+#include "run/captures.hpp"
+#include "run/command_run.hpp"
+#include "sys/output.hpp"
+
+namespace braxmore {
+
+bool has_attacks(const run_state& state) { return has_attacks(rules_of(state.actions)); }
+
+const monster_list& report_rows(run_state& state, const monster_list& rows) {
+    if (!has_attacks(state)) return rows;
+    select_attack(rows, -1, state.all_attacks_view);
+    return state.all_attacks_view;
+}
+
+const attack_rows* attacks_of(run_state& state, const monster_list& rows, attack_rows& storage) {
+    if (!has_attacks(state)) return nullptr;
+    storage = attack_rows{&rows, rules_of(state.actions), &state.attack_view};
+    return &storage;
+}
+
+void print_tables(run_state& state, const command_line& line, const monster_list& rows) {
+    const table_options options = table_options_of(state, line);
+    if (!has_attacks(state)) {
+        print_table(rows, options);
+        return;
+    }
+    const pattern_set& rules = *rules_of(state.actions);
+    for (int attack = 0; attack < rules.attack_count; ++attack) {
+        select_attack(rows, attack, state.attack_view);
+        say_report_heading("attack: ", name_of(rules.attacks[static_cast<std::size_t>(attack)]));
+        print_table(state.attack_view, options);
+        output::say("\n");
+    }
+    say_report_heading("all attacks");
+    print_table(report_rows(state, rows), options);
+}
+
+void print_csv_report_rows(run_state& state, const monster_list& rows, const std::string_view* file) {
+    const pattern_set* rules = rules_of(state.actions);
+    if (!has_attacks(state)) {
+        print_csv_rows(rows, csv_lead{file, nullptr}, rules, exact_figures(state));
+        return;
+    }
+    for (int attack = 0; attack < rules->attack_count; ++attack) {
+        select_attack(rows, attack, state.attack_view);
+        const std::string_view name = name_of(rules->attacks[static_cast<std::size_t>(attack)]);
+        print_csv_rows(state.attack_view, csv_lead{file, &name}, rules, exact_figures(state));
+    }
+    const std::string_view all;
+    print_csv_rows(report_rows(state, rows), csv_lead{file, &all}, rules, exact_figures(state));
+}
+
+}  // namespace braxmore
