@@ -86,6 +86,7 @@ void add_rule_place(message_builder& text, const explain_target& target, const e
         text.add(", attack ").add_visible(name_of(target.patterns->attacks[static_cast<std::size_t>(rule.attack)]));
     }
     if (verdict.turned_line > 0) text.add(", turns line ").add_number(verdict.turned_line);
+    if (verdict.names_monster) text.add(", names the monster");
     if (line.cut) text.add(", matched on its first ").add_number(longest_matched_line).add(" bytes");
     text.add(")");
 }

@@ -189,6 +189,8 @@ void say_pattern_fault(const char* file, const pattern_file_status& status) {
                 break;
             case pattern_error::attack_twice: text.add("attack ").add_quoted(detail).add(" is named twice"); break;
             case pattern_error::too_many_attacks: text.add("more than 16 attacks"); break;
+            case pattern_error::bad_then_lines: text.add("then-lines must be 1 to 20"); break;
+            case pattern_error::then_lines_twice: text.add("then-lines is given twice"); break;
         }
     });
 }

@@ -287,6 +287,16 @@ void say_pattern_warnings(const pattern_set& set, const monster_list& list, cons
             text.add(lines.no_monster == 1 ? "its" : "their").add(" monster text");
         });
     }
+    if (lines.unnamed_events > 0) {
+        say_warning([&](message_builder& text) {
+            const bool one = lines.unnamed_events == 1;
+            text.add_number(lines.unnamed_events)
+                .add(one ? " event waited" : " events waited")
+                .add(" for a then line that named ")
+                .add(one ? "its" : "their")
+                .add(" monster and counted for nothing");
+        });
+    }
     if (lines.past_row_events > 0) {
         say_warning([&](message_builder& text) {
             text.add("more than ")

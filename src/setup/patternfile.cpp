@@ -216,6 +216,21 @@ int attack_of_next_rule(pattern_set& set, int number) {
     return set.attack_count - 1;
 }
 
+// "then-lines: N": how many lines after its own an event waits for a then line, once a file.
+pattern_file_status read_then_lines(std::string_view value, int number, pattern_set& set) {
+    if (set.then_lines_line != 0) return fault(pattern_error::then_lines_twice, number);
+    while (!value.empty() && is_blank(value.back())) value.remove_suffix(1);
+    int lines = 0;
+    for (const char digit : value) {
+        if (digit < '0' || digit > '9' || lines > max_then_lines) return fault(pattern_error::bad_then_lines, number);
+        lines = lines * 10 + (digit - '0');
+    }
+    if (value.empty() || lines < 1 || lines > max_then_lines) return fault(pattern_error::bad_then_lines, number);
+    set.then_lines = lines;
+    set.then_lines_line = number;
+    return {};
+}
+
 // Takes one line that is neither blank nor a comment: a rule or a monster line.
 pattern_file_status read_rule_line(std::string_view text, int number, pattern_set& set, monster_list& list) {
     std::string_view word = first_word(text);
@@ -241,6 +256,7 @@ pattern_file_status read_rule_line(std::string_view text, int number, pattern_se
     }
     if (word == "kind" && !then) return read_kind_line(value, number, set);
     if (word == "attack" && !then) return read_attack_line(value, number, set);
+    if (word == "then-lines" && !then) return read_then_lines(value, number, set);
     const rule_kind kind = kind_named(set, word);
     if (kind.kind < 0) return fault(pattern_error::unknown_kind, number, word);
     std::string_view placeholder;
@@ -272,6 +288,16 @@ pattern_file_status check_classic_rules(const pattern_set& set, const monster_li
     return {};
 }
 
+// Whether a then rule of `attack` has {monster}: it can name the monster of an event whose own
+// rule names none.
+bool then_rule_names(const pattern_set& set, int attack) {
+    for (int index = 0; index < set.rule_count; ++index) {
+        const pattern_rule& rule = set.rules[static_cast<std::size_t>(index)];
+        if (rule.then && rule.has_monster && rule.attack == attack) return true;
+    }
+    return false;
+}
+
 pattern_file_status check_rules(const pattern_set& set, const monster_list& list, int last_line) {
     if (set.classic) return check_classic_rules(set, list);
     bool plain_rule = false;
@@ -279,7 +305,9 @@ pattern_file_status check_rules(const pattern_set& set, const monster_list& list
         const pattern_rule& rule = set.rules[static_cast<std::size_t>(index)];
         if (rule.then) continue;
         plain_rule = true;
-        if (list.monster_count == 0 && !rule.has_monster) return fault(pattern_error::monster_missing, rule.file_line);
+        if (list.monster_count == 0 && !rule.has_monster && !then_rule_names(set, rule.attack)) {
+            return fault(pattern_error::monster_missing, rule.file_line);
+        }
     }
     if (!plain_rule) return fault(pattern_error::no_plain_rule, last_line > 0 ? last_line : 1);
     return {};
@@ -360,6 +388,9 @@ pattern_file_status read_pattern_rules(byte_source& file, std::span<char> scratc
     set.part_count = 0;
     set.text_used = 0;
     set.has_then = false;
+    set.then_names_monster = false;
+    set.then_lines = 1;
+    set.then_lines_line = 0;
     set.classic = false;
     set.classic_line = 0;
     list.monster_count = 0;

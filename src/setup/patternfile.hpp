@@ -63,6 +63,8 @@ enum class pattern_error {
     bad_attack_name,  // empty, with a comma, or longer than attack_name_size; `detail` holds it
     attack_twice,     // `detail` holds the name
     too_many_attacks,
+    bad_then_lines,    // "then-lines:" not a number from 1 to 20
+    then_lines_twice,  // "then-lines:" given again
 };
 
 /// How reading a pattern file ended.

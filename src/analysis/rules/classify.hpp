@@ -26,6 +26,7 @@ struct line_verdict {
     bool has_damage = true;         // a hit, crit or backstab that carried a number
     std::string_view monster_text;  // the name it counted for
     std::uint64_t turned_line = 0;  // a then rule's line: the line whose event it turned
+    bool names_monster = false;     // ... and it named that event's monster
 };
 
 /// What the weapon file's counting makes of a line in which the text of `text_kind` stood

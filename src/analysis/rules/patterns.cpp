@@ -186,6 +186,7 @@ template_status add_rule(pattern_set& set, int kind, bool then, int file_line, s
     if (rule.anchor_length == 0 && !set.classic) return template_status::no_literal;
     set.rules[static_cast<std::size_t>(set.rule_count++)] = rule;
     set.has_then = set.has_then || then;
+    set.then_names_monster = set.then_names_monster || (then && rule.has_monster);
     return template_status::taken;
 }
 
@@ -240,6 +241,15 @@ bool match_rule(const pattern_set& set, const pattern_rule& rule, std::string_vi
     match.monster = line.substr(monster_begin, monster_end - monster_begin);
     match.damage = damage;
     return true;
+}
+
+bool any_event_rule_matches(const pattern_set& set, std::string_view line) {
+    rule_match match;
+    for (int index = 0; index < set.rule_count; ++index) {
+        const pattern_rule& rule = set.rules[static_cast<std::size_t>(index)];
+        if (!rule.then && match_rule(set, rule, line, match)) return true;
+    }
+    return false;
 }
 
 bool any_then_rule_matches(const pattern_set& set, std::string_view line) {

@@ -64,6 +64,9 @@ struct pattern_rule {
     std::uint32_t anchor_length = 0;
 };
 
+/// Most lines an event can wait for a then line ("then-lines: N").
+inline constexpr int max_then_lines = 20;
+
 /// Bytes a declared kind's name can have.
 inline constexpr std::size_t kind_name_size = 32;
 
@@ -105,9 +108,12 @@ struct pattern_set {
     int kind_count = 0;
     std::array<pattern_rule, max_rules> rules{};
     int rule_count = 0;
-    bool has_then = false;  // some rule is a then rule
-    bool classic = false;   // "rules: classic": the weapon file's reading and counting
-    int classic_line = 0;   // where the file says so
+    bool has_then = false;            // some rule is a then rule
+    bool then_names_monster = false;  // some then rule has {monster}: it turns that monster's event alone
+    int then_lines = 1;               // lines after its own an event waits for a then line
+    int then_lines_line = 0;          // where the file says so
+    bool classic = false;             // "rules: classic": the weapon file's reading and counting
+    int classic_line = 0;             // where the file says so
     // Read only as far as written: left unmade, they cost no memory in a run without rules.
     std::array<template_part, max_template_parts> parts;
     int part_count = 0;
@@ -151,5 +157,8 @@ bool match_rule(const pattern_set& set, const pattern_rule& rule, std::string_vi
 
 /// Whether any then rule of `set` matches `line`.
 bool any_then_rule_matches(const pattern_set& set, std::string_view line);
+
+/// Whether any rule of `set` but the then rules matches `line`: whether it may count an event.
+bool any_event_rule_matches(const pattern_set& set, std::string_view line);
 
 }  // namespace braxmore

@@ -1,5 +1,7 @@
 #include "analysis/scan/explain.hpp"
 
+#include <memory>
+
 #include "analysis/scan/scan_context.hpp"
 
 namespace braxmore {
@@ -9,6 +11,12 @@ scan_status explain_capture(platform::file_handle capture_file, capture_storage&
     // The scan every other path makes, one line after another on one thread, with a sink.
     scan_context context = make_context(storage, actions, list, lines, scan_finder::per_line);
     context.explain = &sink;
+    // With then rules a line is written once the event it counted is decided, after those before.
+    std::unique_ptr<explanation_hold> hold;
+    if (actions.patterns != nullptr && actions.patterns->has_then) {
+        hold.reset(new explanation_hold);  // its bytes are written before they are read
+        context.hold = hold.get();
+    }
     return scan_in_order(capture_file, context, strip_ansi);
 }
 

@@ -133,10 +133,39 @@ bool read_line_at(parallel_scan& scan, capture_storage& storage, std::uint64_t a
     return true;
 }
 
+// Whether a line read at a border may count an event. Under "rules: classic" its pieces are what
+// rules are tried on: a plain line's pieces are parts of it, so a rule that matches none of the
+// line matches no piece; any other line may.
+bool may_count_event(const pattern_set& rules, const line_at& line) {
+    if (rules.classic && (line.text.size() >= longest_matched_line ||
+                          line.text.find_first_of(std::string_view("\r\0", 2)) != std::string_view::npos)) {
+        return true;
+    }
+    return any_event_rule_matches(rules, line.text);
+}
+
+// The border hook where an event may wait more than one line, or for a then line that names its
+// monster: past lines at `start` until then_lines of them in a row can count no event. No event
+// before that place then waits past it: the chunks on either side count as one reading does.
+bool pass_to_quiet_lines(parallel_scan& scan, capture_storage& storage, std::uint64_t& start) {
+    const pattern_set& rules = *scan.actions.patterns;
+    for (int quiet = 0; quiet < rules.then_lines;) {
+        line_at line;
+        if (!read_line_at(scan, storage, start, line)) return false;
+        quiet = may_count_event(rules, line) ? 0 : quiet + 1;
+        start = line.next;
+        if (line.last) break;
+    }
+    return true;
+}
+
 // The border hook: past the lines at `start` that a then rule matches, since such a line may
 // turn the event of the line before it, in the chunk before. False when a read failed.
 bool pass_over_then_lines(parallel_scan& scan, capture_storage& storage, std::uint64_t& start) {
     const pattern_set* rules = scan.actions.patterns;
+    if (rules != nullptr && rules->has_then && (rules->then_lines > 1 || rules->then_names_monster)) {
+        return pass_to_quiet_lines(scan, storage, start);
+    }
     while (rules != nullptr && rules->has_then) {
         line_at line;
         if (!read_line_at(scan, storage, start, line)) return false;

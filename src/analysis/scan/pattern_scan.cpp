@@ -56,6 +56,16 @@ int listed_row(const scan_context& context, std::string_view text) {
     return best < listed ? best : -1;
 }
 
+// The row of listed name `name` (or -1) under `attack`: a list holds its names once an attack.
+int attack_row(const monster_list& list, int attack, int name) {
+    return name < 0 ? name : attack * listed_name_count(list) + name;
+}
+
+// The row of a then rule's {monster} text in a list read from the file, or -1.
+int listed_row_of(scan_context& context, const pattern_rule& rule, std::string_view text) {
+    return attack_row(context.list, rule.attack, listed_row(context, text));
+}
+
 // listed_row of a whole line the vector search classified: its first listed name found anywhere
 // is the answer when it stands as a word at its first place (no name before it in the list stands
 // anywhere); else the line is searched name by name.
@@ -85,11 +95,6 @@ void index_listed_names(scan_context& context) {
             names.second[static_cast<unsigned char>(name[1])] |= bit;
         }
     }
-}
-
-// The row of listed name `name` (or -1) under `attack`: a list holds its names once an attack.
-int attack_row(const monster_list& list, int attack, int name) {
-    return name < 0 ? name : attack * listed_name_count(list) + name;
 }
 
 // Adds an event to its row, or past the rows to the totals only.
@@ -123,20 +128,101 @@ void count_rule_line(scan_context& context, int index) {
     ++context.lines.rule_lines[static_cast<std::size_t>(index)];
 }
 
-void explain_line(const scan_context& context, std::string_view text, bool cut, const line_verdict& verdict) {
-    const explain_sink* sink = context.explain;
-    if (sink == nullptr) return;
-    const explained_line line{context.line_number, text, verdict, cut, context.pattern.whole_length};
-    sink->line(line, sink->context);
-}
-
 std::string_view row_name(const scan_context& context, int row, std::string_view otherwise) {
     return row >= 0 ? name_of(context.list.monsters[static_cast<std::size_t>(row)]) : otherwise;
 }
 
+// ---- Explained lines, held while an earlier event waits ----
+
+// Copies `text` into `into` (a part of the hold's bytes) and gives the copy.
+std::string_view keep_text(char* into, std::string_view text) {
+    text.copy(into, text.size());
+    return {into, text.size()};
+}
+
+// Keeps `name` (cut as a row holds it) in `into` and gives the copy.
+std::string_view keep_name(std::array<char, text_size>& into, std::string_view name) {
+    const std::size_t length = std::min(name.size(), text_size - 1);
+    name.copy(into.data(), length);
+    return {into.data(), length};
+}
+
+held_explanation& held_at(explanation_hold& hold, int index) {
+    return hold.slots[static_cast<std::size_t>((hold.first + index) % most_held_lines)];
+}
+
+char* held_bytes(explanation_hold& hold, const held_explanation& slot, bool turn) {
+    const auto place = static_cast<std::size_t>(&slot - hold.slots.data());
+    return hold.bytes.data() + (2 * place + (turn ? 1 : 0)) * longest_matched_line;
+}
+
+// Writes the held lines from the oldest on while each one's event is added (or it counted none).
+void write_held_lines(scan_context& context, bool all) {
+    explanation_hold& hold = *context.hold;
+    const std::uint64_t added =
+        context.pattern.waiting.count == 0
+            ? UINT64_MAX
+            : context.pattern.waiting.slots[static_cast<std::size_t>(context.pattern.waiting.first)].sequence;
+    while (hold.count > 0) {
+        held_explanation& slot = held_at(hold, 0);
+        if (!all && slot.sequence != UINT64_MAX && slot.sequence >= added) return;
+        context.explain->line(slot.line, context.explain->context);
+        if (slot.has_turn) context.explain->line(slot.turn, context.explain->context);
+        hold.first = (hold.first + 1) % most_held_lines;
+        --hold.count;
+    }
+}
+
+// Hands a line to the explain sink, at once or, with then rules, behind the lines held before
+// it; `sequence` is the event it counted (UINT64_MAX: none).
+void explain_line(scan_context& context, std::string_view text, bool cut, const line_verdict& verdict,
+                  std::uint64_t sequence = UINT64_MAX) {
+    const explain_sink* sink = context.explain;
+    if (sink == nullptr) return;
+    explained_line line{context.line_number, text, verdict, cut, context.pattern.whole_length};
+    if (context.hold == nullptr) {
+        sink->line(line, sink->context);
+        return;
+    }
+    explanation_hold& hold = *context.hold;
+    if (hold.count == most_held_lines) write_held_lines(context, true);  // not reached: a line holds one
+    held_explanation& slot = held_at(hold, hold.count++);
+    slot.line = line;
+    slot.line.text = keep_text(held_bytes(hold, slot, false), text);
+    slot.line.verdict.monster_text = keep_name(slot.monster, verdict.monster_text);
+    slot.sequence = sequence;
+    slot.has_turn = false;
+    write_held_lines(context, false);
+}
+
+// The held line of event `sequence`, or null.
+held_explanation* held_line_of(scan_context& context, std::uint64_t sequence) {
+    if (context.hold == nullptr) return nullptr;
+    for (int index = 0; index < context.hold->count; ++index) {
+        held_explanation& slot = held_at(*context.hold, index);
+        if (slot.sequence == sequence) return &slot;
+    }
+    return nullptr;
+}
+
+// Keeps the then line that turned event `sequence` with that event's held line.
+void explain_turn(scan_context& context, std::uint64_t sequence, std::string_view text, bool cut,
+                  const line_verdict& verdict) {
+    if (context.hold == nullptr) {  // written as it comes
+        const explained_line line{context.line_number, text, verdict, cut, context.pattern.whole_length};
+        context.explain->line(line, context.explain->context);
+        return;
+    }
+    held_explanation* slot = held_line_of(context, sequence);
+    if (slot == nullptr) return;
+    slot->turn = explained_line{context.line_number, keep_text(held_bytes(*context.hold, *slot, true), text), verdict,
+                                cut, context.pattern.whole_length};
+    slot->has_turn = true;
+}
+
 // Hands a line that matched rule `index` to the explain sink: the event it counted, or why none.
-void explain_rule_line(const scan_context& context, std::string_view text, bool cut, int index,
-                       const pattern_event& event, bool counted, const rule_match& match) {
+void explain_rule_line(scan_context& context, std::string_view text, bool cut, int index, const pattern_event& event,
+                       bool counted, const rule_match& match, std::uint64_t sequence = UINT64_MAX) {
     line_verdict verdict;
     verdict.text_kind = event.kind;
     verdict.rule = index;
@@ -150,19 +236,116 @@ void explain_rule_line(const scan_context& context, std::string_view text, bool 
         verdict.has_damage = event.has_damage;
         verdict.monster_text = row_name(context, event.row, match.monster);
     }
-    explain_line(context, text, cut, verdict);
+    explain_line(context, text, cut, verdict, sequence);
 }
 
-// Tries the then rules on the line after an event: the first that matches turns the event and
-// uses the line up. The event is added either way.
-bool turn_event(scan_context& context, std::string_view text, bool cut) {
+// ---- Events that wait for then lines ----
+
+waiting_event& waiting_at(waiting_events& waiting, int index) {
+    return waiting.slots[static_cast<std::size_t>((waiting.first + index) % static_cast<int>(waiting.slots.size()))];
+}
+
+// An event that may wait for a then line: its monster's row (or, with rows the scan names, its
+// monster as written, the row found when it is added), or none yet.
+struct event_monster {
+    bool known = true;
+    std::string_view text;  // with rows the scan names
+};
+
+// Holds an event back for the lines a then rule may turn it on; its sequence.
+std::uint64_t wait_for_then_lines(scan_context& context, const pattern_event& event, const event_monster& monster) {
+    waiting_events& waiting = context.pattern.waiting;
+    waiting_event& slot = waiting_at(waiting, waiting.count++);
+    slot.event = event;
+    slot.last_line = context.pattern.step + static_cast<std::uint64_t>(context.patterns->then_lines);
+    slot.sequence = waiting.next_sequence++;
+    slot.decided = false;
+    slot.monster_known = monster.known;
+    slot.named_by_then = false;
+    slot.monster_length = keep_name(slot.monster, monster.text).size();
+    context.pattern.pending = true;
+    return slot.sequence;
+}
+
+// Adds a decided event: to its row, named now when the scan names rows; an event whose monster no
+// then line named counts for nothing.
+void add_decided_event(scan_context& context, waiting_event& slot) {
+    held_explanation* held = held_line_of(context, slot.sequence);
+    if (!slot.monster_known) {
+        ++context.lines.unnamed_events;
+        if (held != nullptr) held->line.verdict.outcome = line_outcome::no_monster;
+        return;
+    }
+    const std::string_view written(slot.monster.data(), slot.monster_length);
+    if (context.list.named_by_scan) {
+        slot.event.row = row_named(context.storage.row_lookup, context.list, written, slot.event.attack);
+    }
+    add_pattern_event(context, slot.event);
+    if (held == nullptr) return;
+    const std::string_view name = keep_name(held->monster, row_name(context, slot.event.row, written));
+    held->line.verdict.monster = slot.event.row;
+    held->line.verdict.monster_text = name;
+    held->turn.verdict.monster = slot.event.row;
+    held->turn.verdict.monster_text = name;
+}
+
+// After each line (or piece): events past their last line are decided as they stand, and the
+// decided ones at the front are added, in the order of their lines.
+void close_step(scan_context& context, bool last) {
+    waiting_events& waiting = context.pattern.waiting;
+    for (int index = 0; index < waiting.count; ++index) {
+        waiting_event& slot = waiting_at(waiting, index);
+        if (last || slot.last_line <= context.pattern.step) slot.decided = true;
+    }
+    while (waiting.count > 0 && waiting_at(waiting, 0).decided) {
+        add_decided_event(context, waiting_at(waiting, 0));
+        waiting.first = (waiting.first + 1) % static_cast<int>(waiting.slots.size());
+        --waiting.count;
+    }
+    context.pattern.pending = waiting.count > 0;
+    ++context.pattern.step;
+    if (context.hold != nullptr) write_held_lines(context, last);
+}
+
+// Whether waiting event `slot` is of the monster a then rule's {monster} text names.
+bool same_monster(scan_context& context, const waiting_event& slot, const pattern_rule& rule, std::string_view text) {
+    if (context.list.named_by_scan) {
+        return std::string_view(slot.monster.data(), slot.monster_length) ==
+               text.substr(0, std::min(text.find('\0'), text_size - 1));
+    }
+    const int row = listed_row_of(context, rule, text);
+    return row >= 0 && row == slot.event.row;
+}
+
+// The event then rule `rule` would turn: the oldest undecided of its attack that is of the
+// monster its {monster} text names or of none yet; without {monster}, the oldest of its attack.
+int event_to_turn(scan_context& context, const pattern_rule& rule, const rule_match& match) {
+    waiting_events& waiting = context.pattern.waiting;
+    for (int index = 0; index < waiting.count; ++index) {
+        const waiting_event& slot = waiting_at(waiting, index);
+        if (slot.decided || slot.event.attack != rule.attack) continue;
+        if (!rule.has_monster) return index;
+        if (slot.monster_known ? same_monster(context, slot, rule, match.monster)
+                               : context.list.named_by_scan || listed_row_of(context, rule, match.monster) >= 0) {
+            return index;
+        }
+    }
+    return -1;
+}
+
+// Tries the then rules on a line while events wait: the first that matches and has an event to
+// turn turns it (and with {monster}, names it where its own line named none), and uses the line
+// up. False when none did: the line is counted as any other.
+bool turn_waiting_event(scan_context& context, std::string_view text, bool cut) {
     const pattern_set& set = *context.patterns;
-    pattern_event& event = context.pattern.event;
-    context.pattern.pending = false;
     rule_match match;
     for (int index = 0; index < set.rule_count; ++index) {
         const pattern_rule& rule = rule_at(set, index);
-        if (!rule.then || rule.attack != event.attack || !match_rule(set, rule, text, match)) continue;
+        if (!rule.then || !match_rule(set, rule, text, match)) continue;
+        const int target = event_to_turn(context, rule, match);
+        if (target < 0) continue;
+        waiting_event& slot = waiting_at(context.pattern.waiting, target);
+        pattern_event& event = slot.event;
         count_rule_line(context, index);
         event.kind = rule.kind;
         event.avoid = rule.avoid;
@@ -175,7 +358,13 @@ bool turn_event(scan_context& context, std::string_view text, bool cut) {
             event.damage = match.damage;
             event.has_damage = true;
         }
-        add_pattern_event(context, event);
+        if (rule.has_monster && !slot.monster_known) {
+            slot.monster_known = true;
+            slot.named_by_then = true;
+            slot.monster_length = keep_name(slot.monster, match.monster).size();
+            if (!context.list.named_by_scan) event.row = listed_row_of(context, rule, match.monster);
+        }
+        slot.decided = true;
         if (context.explain != nullptr) {
             line_verdict verdict;
             verdict.text_kind = verdict.kind = event.kind;
@@ -183,13 +372,12 @@ bool turn_event(scan_context& context, std::string_view text, bool cut) {
             verdict.damage = event.damage;
             verdict.has_damage = event.has_damage;
             verdict.rule = index;
-            verdict.monster_text = row_name(context, event.row, "");
             verdict.turned_line = event.line_number;
-            explain_line(context, text, cut, verdict);
+            verdict.names_monster = slot.named_by_then;
+            explain_turn(context, slot.sequence, text, cut, verdict);
         }
         return true;
     }
-    add_pattern_event(context, event);
     return false;
 }
 
@@ -204,13 +392,11 @@ bool slot_text_in(const scan_context& context, std::string_view text, int slot, 
     return (found & bit) != 0;
 }
 
-// Counts one line: a then rule's turn of the event before it, or the first other rule that
-// matches it.
+// Counts one line by the rules other than then rules: the first that matches it.
 // A rule whose longest literal part stands in a slot before `first_slot` is not tried: the
 // finder found none of those in the line.
-void count_pattern_line(scan_context& context, std::string_view text, bool cut, int first_slot = 0,
-                        const found_line* found = nullptr) {
-    if (context.pattern.pending && turn_event(context, text, cut)) return;
+void count_by_event_rules(scan_context& context, std::string_view text, bool cut, int first_slot,
+                          const found_line* found) {
     const pattern_set& set = *context.patterns;
     rule_match match;
     unsigned slots_looked_at = 0;  // of a found line: the finder's texts looked for in it, and found
@@ -224,26 +410,57 @@ void count_pattern_line(scan_context& context, std::string_view text, bool cut, 
         }
         if (!match_rule(set, rule, text, match)) continue;
         count_rule_line(context, index);
-        const int row = context.list.named_by_scan
-                            ? row_named(context.storage.row_lookup, context.list, match.monster, rule.attack)
-                            : attack_row(context.list, rule.attack,
-                                         !rule.has_monster && found != nullptr && found->classified
-                                             ? listed_row_of_found_line(context, *found, text)
-                                             : listed_row(context, match.monster));
-        const bool counted = row >= 0 || context.list.named_by_scan;
+        const bool named = context.list.named_by_scan;
         const bool carries = rule.has_damage && rule.kind != miss && rule.kind != missed_backstab;
+        if (set.has_then) {  // the event waits; with rows the scan names, its row is named when it is added
+            const int row = named ? -1
+                                  : attack_row(context.list, rule.attack,
+                                               !rule.has_monster && found != nullptr && found->classified
+                                                   ? listed_row_of_found_line(context, *found, text)
+                                                   : listed_row(context, match.monster));
+            // An event whose own rule names no monster may have it named by a then line.
+            const bool unnamed = !rule.has_monster && (named || row < 0) && context.pattern.then_names[rule.attack];
+            const bool counted = row >= 0 || named || unnamed;
+            const pattern_event event = event_of(rule, row, carries ? match.damage : 0, carries, context.line_number);
+            std::uint64_t sequence = UINT64_MAX;
+            if (!counted) {
+                ++context.lines.no_monster;
+            } else {
+                sequence = wait_for_then_lines(context, event, event_monster{!unnamed, unnamed ? "" : match.monster});
+            }
+            if (context.explain != nullptr)
+                explain_rule_line(context, text, cut, index, event, counted, match, sequence);
+            return;
+        }
+        const int row = named ? row_named(context.storage.row_lookup, context.list, match.monster, rule.attack)
+                              : attack_row(context.list, rule.attack,
+                                           !rule.has_monster && found != nullptr && found->classified
+                                               ? listed_row_of_found_line(context, *found, text)
+                                               : listed_row(context, match.monster));
+        const bool counted = row >= 0 || named;
         const pattern_event event = event_of(rule, row, carries ? match.damage : 0, carries, context.line_number);
         if (!counted) {
             ++context.lines.no_monster;
-        } else if (set.has_then) {
-            context.pattern.event = event;
-            context.pattern.pending = true;
         } else {
             add_pattern_event(context, event);
         }
         if (context.explain != nullptr) explain_rule_line(context, text, cut, index, event, counted, match);
         return;
     }
+}
+
+// Counts one line: a then rule's turn of an event that waits, or the first other rule that
+// matches it; then the events past their last line count.
+void count_pattern_line(scan_context& context, std::string_view text, bool cut, int first_slot = 0,
+                        const found_line* found = nullptr) {
+    if (!context.patterns->has_then) {
+        count_by_event_rules(context, text, cut, first_slot, found);
+        return;
+    }
+    if (!context.pattern.pending || !turn_waiting_event(context, text, cut)) {
+        count_by_event_rules(context, text, cut, first_slot, found);
+    }
+    close_step(context, false);
 }
 
 // Under "rules: classic", while a kind has neither counted a line nor been seen in one, the
@@ -321,8 +538,8 @@ void count_searched_lines(scan_context& context, const char* begin, const char* 
 }
 
 // The same with the vector finder looking for the rules' longest literal parts. A line it did not
-// stop in can hold none, so it can only be the line after an event, for a then rule: that one
-// is tried before the next line found.
+// stop in can hold none, so it can only be a line an event waits for, for a then rule: those are
+// tried before the next line found.
 void count_found_pattern_lines(scan_context& context, const char* begin, const char* end) {
     found_line* const found_lines = context.storage.found_lines.data();
     const char* done = begin;  // the lines before it are counted
@@ -341,8 +558,12 @@ void count_found_pattern_lines(scan_context& context, const char* begin, const c
                                 found, escapes);
         for (int index = 0; index < found; ++index) {
             const found_line& line = found_lines[index];
-            if (line.begin < done) continue;  // counted already, as the line after an event
-            if (context.pattern.pending && done < line.begin) count_line_at(context, done, line_feed_in(done, end));
+            while (context.pattern.pending && done < line.begin) {  // the lines an event waits for
+                const char* feed = line_feed_in(done, end);
+                count_line_at(context, done, feed);
+                done = feed + 1;
+            }
+            if (line.begin < done) continue;  // counted already, as a line an event waited for
             count_line_at(context, line.begin, line.end, line.classified ? line.kind : 0, &line);
             done = line.end + 1;
         }
@@ -495,8 +716,21 @@ bool prepare_vector_search(scan_context& context) {
 // order that matches it decides its kind, the first listed name in it its monster, and the
 // number before its first " damage" its damage, unless the rule read one with {damage}. A then
 // rule tries the piece after an event.
+void count_classic_by_rules(scan_context& context, std::string_view text);
+
 void count_classic_piece(scan_context& context, std::string_view text) {
-    if (context.pattern.pending && turn_event(context, text, false)) return;
+    const pattern_set& set = *context.patterns;
+    if (set.has_then) {
+        if (!context.pattern.pending || !turn_waiting_event(context, text, false))
+            count_classic_by_rules(context, text);
+        close_step(context, false);
+        return;
+    }
+    count_classic_by_rules(context, text);
+}
+
+// The rules other than then rules on one piece under "rules: classic": the first that matches.
+void count_classic_by_rules(scan_context& context, std::string_view text) {
     const pattern_set& set = *context.patterns;
     rule_match match;
     for (int index = 0; index < set.rule_count; ++index) {
@@ -508,13 +742,13 @@ void count_classic_piece(scan_context& context, std::string_view text) {
             judge_weapon_line(text, rule.kind, context.list, context.lines, rule.has_damage ? &match.damage : nullptr);
         verdict.rule = index;
         const bool damaging = verdict.kind == hit || verdict.kind == crit || verdict.kind == backstab;
+        std::uint64_t sequence = UINT64_MAX;
         if (verdict.outcome == line_outcome::counted) {
             pattern_event event = event_of(rule, attack_row(context.list, rule.attack, verdict.monster), verdict.damage,
                                            damaging, context.line_number);
             event.kind = verdict.kind;
             if (set.has_then) {
-                context.pattern.event = event;
-                context.pattern.pending = true;
+                sequence = wait_for_then_lines(context, event, event_monster{});
             } else {
                 add_pattern_event(context, event);
             }
@@ -522,7 +756,7 @@ void count_classic_piece(scan_context& context, std::string_view text) {
         if (context.explain != nullptr) {
             verdict.has_damage = damaging;
             verdict.monster_text = row_name(context, verdict.monster, "");
-            explain_line(context, text, false, verdict);
+            explain_line(context, text, false, verdict, sequence);
         }
         return;
     }
@@ -530,6 +764,11 @@ void count_classic_piece(scan_context& context, std::string_view text) {
 
 void start_pattern_scan(scan_context& context, line_finder finder) {
     const pattern_set& set = *context.patterns;
+    context.pattern.then_names.fill(false);
+    for (int index = 0; index < set.rule_count; ++index) {
+        const pattern_rule& rule = rule_at(set, index);
+        if (rule.then && rule.has_monster) context.pattern.then_names[static_cast<std::size_t>(rule.attack)] = true;
+    }
     for (int index = 0; index < set.rule_count; ++index) {
         context.pattern.anchor_pick[static_cast<std::size_t>(index)] =
             static_cast<std::uint32_t>(rarest_index(anchor_of(set, rule_at(set, index))));
@@ -571,6 +810,8 @@ void scan_pattern_block(scan_context& context, const char* data, std::size_t siz
 void drop_pattern_lines(scan_context& context) {
     context.storage.piece = piece_builder{};
     context.pattern.pending = false;
+    context.pattern.waiting.count = 0;
+    if (context.hold != nullptr) context.hold->count = 0;
     context.pattern.carrying = false;
     context.pattern.carried_kept = 0;
     context.pattern.carried_all = 0;
@@ -579,10 +820,7 @@ void drop_pattern_lines(scan_context& context) {
 
 void finish_pattern_scan(scan_context& context) {
     if (context.pattern.carrying) count_carried_line(context, false);
-    if (context.pattern.pending) {
-        context.pattern.pending = false;
-        add_pattern_event(context, context.pattern.event);
-    }
+    if (context.patterns->has_then) close_step(context, true);
 }
 
 }  // namespace braxmore

@@ -9,6 +9,7 @@
 #include "analysis/lines/ansi.hpp"
 #include "analysis/lines/line_model.hpp"
 #include "analysis/rules/actions.hpp"
+#include "analysis/rules/patterns.hpp"
 #include "analysis/scan/explain.hpp"
 #include "analysis/scan/scan.hpp"
 #include "analysis/tally/tally.hpp"
@@ -16,7 +17,7 @@
 
 namespace braxmore {
 
-/// An event of a pattern scan, held back until the next line shows whether a then rule turns it.
+/// An event of a pattern scan, held back until the lines after it show whether a then rule turns it.
 struct pattern_event {
     int row = -1;  // -1: past the rows, in the totals only
     int kind = 0;
@@ -38,15 +39,60 @@ struct listed_names {
 };
 static_assert(max_monsters <= 64);
 
+/// An event that waits for a then line: one to turn it, or to name its monster.
+struct waiting_event {
+    pattern_event event;
+    std::uint64_t last_line = 0;  // the last line that may turn it
+    std::uint64_t sequence = 0;   // events in the order of their lines, for the lines explained
+    bool decided = false;         // turned, or past its last line: it counts as it stands
+    bool monster_known = true;    // false: its line named none, a then rule with {monster} may
+    bool named_by_then = false;   // a then rule named its monster
+    // With rows the scan names: its monster, whose row is found when the event is added, so
+    // that rows are named in the order of the events' lines.
+    std::array<char, text_size> monster{};
+    std::size_t monster_length = 0;
+};
+
+/// The events that wait, oldest first: at most one a line, for at most max_then_lines lines.
+struct waiting_events {
+    std::array<waiting_event, max_then_lines + 1> slots;
+    int first = 0;
+    int count = 0;
+    std::uint64_t next_sequence = 0;
+};
+
+/// The explained lines held while an earlier event waits, so that they are written in the order
+/// of their lines with each event as decided: a line, and the then line that turned its event.
+struct held_explanation {
+    explained_line line;
+    std::uint64_t sequence = UINT64_MAX;  // the event it counted; UINT64_MAX: none
+    bool has_turn = false;
+    explained_line turn;
+    std::array<char, text_size> monster{};  // the monster its verdicts name, kept with them
+};
+
+/// Room for the lines held: those of the lines an event waits for, and its own.
+inline constexpr int most_held_lines = max_then_lines + 2;
+
+/// The explained lines held, in a ring; each slot keeps its texts in its own part of `bytes`.
+struct explanation_hold {
+    std::array<held_explanation, most_held_lines> slots;
+    int first = 0;
+    int count = 0;
+    std::array<char, 2 * most_held_lines * longest_matched_line> bytes;
+};
+
 /// Where a pattern scan stands between lines and blocks.
 struct pattern_progress {
-    bool pending = false;  // `event` waits for the next line
-    pattern_event event;
-    bool carrying = false;           // a line runs on into the next block: its start is in carried_line
-    std::size_t carried_kept = 0;    // bytes of it kept
-    std::uint64_t carried_all = 0;   // bytes of it met
-    char carried_last = 0;           // the last byte of it met
-    std::uint64_t whole_length = 0;  // of the line being counted, its line end not counted
+    bool pending = false;  // an event waits for a then line: every line is tried
+    waiting_events waiting;
+    std::uint64_t step = 0;                      // lines (pieces, under "rules: classic") counted so far
+    std::array<bool, max_attacks> then_names{};  // of each attack: a then rule has {monster}
+    bool carrying = false;                       // a line runs on into the next block: its start is in carried_line
+    std::size_t carried_kept = 0;                // bytes of it kept
+    std::uint64_t carried_all = 0;               // bytes of it met
+    char carried_last = 0;                       // the last byte of it met
+    std::uint64_t whole_length = 0;              // of the line being counted, its line end not counted
     std::array<std::uint32_t, max_rules> anchor_pick{};  // the byte of each rule's anchor to search for
     std::array<int, max_rules> anchor_slot{};            // the vector finder's text that is each rule's anchor
     listed_names names;                                  // a list's names, for the name search
@@ -84,7 +130,8 @@ struct scan_context {
     const pattern_set* patterns = nullptr;  // the rules, but for weapon texts
     // Set: every line is looked at in file order, and each that held a text goes here.
     const explain_sink* explain = nullptr;
-    std::uint64_t line_number = 1;  // of the line in progress
+    explanation_hold* hold = nullptr;  // with then rules: where explained lines wait for their events
+    std::uint64_t line_number = 1;     // of the line in progress
     pattern_progress pattern{};
     std::size_t pieces_gathered = 0;  // bytes of long lines' pieces in storage.long_line_pieces, not yet counted
     int pieces_in_place = 0;          // pieces in storage.pieces_in_place, not yet counted

@@ -134,6 +134,8 @@ struct line_tally {
     // events of names that found no row free.
     std::array<tally, max_rules> rule_lines{};
     tally past_row_events = 0;
+    // Events that waited for a then line to name their monster, and none did.
+    tally unnamed_events = 0;
     // Scans (a capture's, or a chunk's) that met a line feed, and those that met carriage
     // returns before any line feed: a capture with the second and none of the first has lines
     // that end in a carriage return alone.
