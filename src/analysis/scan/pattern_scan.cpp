@@ -242,7 +242,7 @@ void explain_rule_line(scan_context& context, std::string_view text, bool cut, i
 // ---- Events that wait for then lines ----
 
 waiting_event& waiting_at(waiting_events& waiting, int index) {
-    return waiting.slots[static_cast<std::size_t>((waiting.first + index) % static_cast<int>(waiting.slots.size()))];
+    return waiting.slots[static_cast<std::size_t>((waiting.first + index) & (waiting_events::slot_count - 1))];
 }
 
 // An event that may wait for a then line: its monster's row (or, with rows the scan names, its
@@ -262,7 +262,8 @@ std::uint64_t wait_for_then_lines(scan_context& context, const pattern_event& ev
     slot.decided = false;
     slot.monster_known = monster.known;
     slot.named_by_then = false;
-    slot.monster_length = keep_name(slot.monster, monster.text).size();
+    // A list read from the file has the row already; rows the scan names are found by the text.
+    slot.monster_length = context.list.named_by_scan ? keep_name(slot.monster, monster.text).size() : 0;
     context.pattern.pending = true;
     return slot.sequence;
 }
@@ -293,13 +294,17 @@ void add_decided_event(scan_context& context, waiting_event& slot) {
 // decided ones at the front are added, in the order of their lines.
 void close_step(scan_context& context, bool last) {
     waiting_events& waiting = context.pattern.waiting;
+    if (waiting.count == 0 && context.hold == nullptr) {
+        ++context.pattern.step;
+        return;
+    }
     for (int index = 0; index < waiting.count; ++index) {
         waiting_event& slot = waiting_at(waiting, index);
         if (last || slot.last_line <= context.pattern.step) slot.decided = true;
     }
     while (waiting.count > 0 && waiting_at(waiting, 0).decided) {
         add_decided_event(context, waiting_at(waiting, 0));
-        waiting.first = (waiting.first + 1) % static_cast<int>(waiting.slots.size());
+        waiting.first = (waiting.first + 1) & (waiting_events::slot_count - 1);
         --waiting.count;
     }
     context.pattern.pending = waiting.count > 0;
@@ -411,40 +416,28 @@ void count_by_event_rules(scan_context& context, std::string_view text, bool cut
         if (!match_rule(set, rule, text, match)) continue;
         count_rule_line(context, index);
         const bool named = context.list.named_by_scan;
+        const bool waits = set.has_then;  // with rows the scan names, a waiting event's row is named when it is added
+        const int row =
+            named ? (waits ? -1 : row_named(context.storage.row_lookup, context.list, match.monster, rule.attack))
+                  : attack_row(context.list, rule.attack,
+                               !rule.has_monster && found != nullptr && found->classified
+                                   ? listed_row_of_found_line(context, *found, text)
+                                   : listed_row(context, match.monster));
+        // An event whose own rule names no monster may have it named by a then line.
+        const bool unnamed =
+            waits && !rule.has_monster && (named || row < 0) && context.pattern.then_names[rule.attack];
+        const bool counted = row >= 0 || named || unnamed;
         const bool carries = rule.has_damage && rule.kind != miss && rule.kind != missed_backstab;
-        if (set.has_then) {  // the event waits; with rows the scan names, its row is named when it is added
-            const int row = named ? -1
-                                  : attack_row(context.list, rule.attack,
-                                               !rule.has_monster && found != nullptr && found->classified
-                                                   ? listed_row_of_found_line(context, *found, text)
-                                                   : listed_row(context, match.monster));
-            // An event whose own rule names no monster may have it named by a then line.
-            const bool unnamed = !rule.has_monster && (named || row < 0) && context.pattern.then_names[rule.attack];
-            const bool counted = row >= 0 || named || unnamed;
-            const pattern_event event = event_of(rule, row, carries ? match.damage : 0, carries, context.line_number);
-            std::uint64_t sequence = UINT64_MAX;
-            if (!counted) {
-                ++context.lines.no_monster;
-            } else {
-                sequence = wait_for_then_lines(context, event, event_monster{!unnamed, unnamed ? "" : match.monster});
-            }
-            if (context.explain != nullptr)
-                explain_rule_line(context, text, cut, index, event, counted, match, sequence);
-            return;
-        }
-        const int row = named ? row_named(context.storage.row_lookup, context.list, match.monster, rule.attack)
-                              : attack_row(context.list, rule.attack,
-                                           !rule.has_monster && found != nullptr && found->classified
-                                               ? listed_row_of_found_line(context, *found, text)
-                                               : listed_row(context, match.monster));
-        const bool counted = row >= 0 || named;
         const pattern_event event = event_of(rule, row, carries ? match.damage : 0, carries, context.line_number);
+        std::uint64_t sequence = UINT64_MAX;
         if (!counted) {
             ++context.lines.no_monster;
+        } else if (waits) {
+            sequence = wait_for_then_lines(context, event, event_monster{!unnamed, unnamed ? "" : match.monster});
         } else {
             add_pattern_event(context, event);
         }
-        if (context.explain != nullptr) explain_rule_line(context, text, cut, index, event, counted, match);
+        if (context.explain != nullptr) explain_rule_line(context, text, cut, index, event, counted, match, sequence);
         return;
     }
 }

@@ -55,7 +55,9 @@ struct waiting_event {
 
 /// The events that wait, oldest first: at most one a line, for at most max_then_lines lines.
 struct waiting_events {
-    std::array<waiting_event, max_then_lines + 1> slots;
+    static constexpr int slot_count = 32;  // a power of two above max_then_lines + 1
+    static_assert(slot_count > max_then_lines + 1 && (slot_count & (slot_count - 1)) == 0);
+    std::array<waiting_event, slot_count> slots;
     int first = 0;
     int count = 0;
     std::uint64_t next_sequence = 0;
