@@ -1,8 +1,11 @@
 #include "run/attack_report.hpp"
 
+#include <array>
+
 #include "report/report.hpp"
 #include "run/captures.hpp"
 #include "run/command_run.hpp"
+#include "run/message.hpp"
 #include "sys/output.hpp"
 
 namespace braxmore {
@@ -36,6 +39,26 @@ void print_tables(run_state& state, const command_line& line, const monster_list
     }
     say_report_heading("all attacks");
     print_table(report_rows(state, rows), options);
+}
+
+void print_html_sections(run_state& state, const monster_list& rows, std::string_view heading, const html_data* data) {
+    if (!has_attacks(state)) {
+        print_html_report(heading, rows, exact_figures(state), data);
+        return;
+    }
+    const pattern_set& rules = *rules_of(state.actions);
+    std::array<char, 4 * path_size + 64> storage;
+    for (int attack = 0; attack < rules.attack_count; ++attack) {
+        message_builder title(storage);
+        if (!heading.empty()) title.add(heading).add(", ");
+        title.add("attack: ").add(name_of(rules.attacks[static_cast<std::size_t>(attack)]));
+        select_attack(rows, attack, state.attack_view);
+        print_html_report(title.text(), state.attack_view, exact_figures(state), nullptr);
+    }
+    message_builder title(storage);
+    if (!heading.empty()) title.add(heading).add(", ");
+    title.add("all attacks");
+    print_html_report(title.text(), report_rows(state, rows), exact_figures(state), data);
 }
 
 void print_csv_report_rows(run_state& state, const monster_list& rows, const std::string_view* file) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "report/export.hpp"
+#include "report/html.hpp"
 #include "run/cmdline.hpp"
 #include "run/run_state.hpp"
 
@@ -24,6 +25,11 @@ const attack_rows* attacks_of(run_state& state, const monster_list& rows, attack
 /// Prints the table of `rows`: with several attacks each attack's under "==> attack: NAME <==",
 /// then all of them under "==> all attacks <==", a blank line between.
 void print_tables(run_state& state, const command_line& line, const monster_list& rows);
+
+/// Prints the HTML sections of `rows`: with several attacks one for each, headed "HEADING,
+/// attack: NAME" (or "attack: NAME"), then all of them ("HEADING, all attacks") with the charts
+/// of `data`.
+void print_html_sections(run_state& state, const monster_list& rows, std::string_view heading, const html_data* data);
 
 /// Prints the CSV rows of `rows` after the field `file` (null: none): with several attacks each
 /// attack's rows after its name, then those of all attacks after an empty field.

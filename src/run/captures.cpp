@@ -201,7 +201,7 @@ void print_file_report(run_state& state, const command_line& line, std::string_v
         }
         case report_format::html:
             if (index == 0) start_html_page(state, line);
-            print_html_report(name, report_rows(state, state.list), exact_figures(state), state.html_capture.get());
+            print_html_sections(state, state.list, name, state.html_capture.get());
             break;
     }
 }

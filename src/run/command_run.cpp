@@ -304,8 +304,7 @@ void print_report(run_state& state, const command_line& line) {
     switch (line.format) {
         case report_format::html:
             if (!line.by_file) start_html_page(state, line);
-            print_html_report(line.by_file ? "all captures" : "", report_rows(state, state.list), exact,
-                              state.html_whole.get());
+            print_html_sections(state, state.list, line.by_file ? "all captures" : "", state.html_whole.get());
             print_html_end();
             break;
         case report_format::table:

@@ -123,6 +123,20 @@ TEST(Attacks, JsonHasAnAttacksArrayBesideTheWholeRunsRows) {
               std::string::npos);
 }
 
+TEST(Attacks, HtmlGivesASectionEachAttackThenAllAttacks) {
+    temp_folder folder;
+    write_two_attacks(folder);
+    const run_result result = run_command(folder, {"--format=html", "w.pat", "fight.log"});
+    EXPECT_EQ(result.status, 0);
+    const std::size_t first = result.output.find("<h2>attack: (no name)</h2>");
+    const std::size_t second = result.output.find("<h2>attack: sling</h2>");
+    const std::size_t all = result.output.find("<h2>all attacks</h2>");
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, all);
+    EXPECT_NE(all, std::string::npos);
+}
+
 // One attack, named or not, is reported as a file without attack lines: no heading, no column.
 TEST(Attacks, OneAttackIsReportedAsToday) {
     temp_folder folder;
