@@ -2,8 +2,9 @@
 // reading it (each finder, reads of any size, chunks on several threads) counts the same, and no
 // count is out of place.
 //
-// Input: rule lines ("K:TEMPLATE" with K a kind digit 0-4, "tK:TEMPLATE" for a then rule,
-// "m:NAME" for a listed monster, "c" for "rules: classic": pieces and the weapon file's counting),
+// Input: rule lines ("K:TEMPLATE" with K a kind digit 0-4 or 5 for avoid, "tK:TEMPLATE" for a
+// then rule, "m:NAME" for a listed monster, "c" for "rules: classic": pieces and the weapon
+// file's counting, "a" to begin the next attack, "nX" for then-lines of 1 + X % 20),
 // then a byte 0xfe, a byte whose low bits set the read size and
 // whose high bit asks for --strip-ansi, and the capture.
 #include <cstdint>
@@ -34,6 +35,16 @@ void parse_rules(std::string_view header, setup& into) {
             into.rules->classic = true;
             continue;
         }
+        if (line == "a") {
+            pattern_set& rules = *into.rules;
+            if (rules.attack_count < max_attacks)
+                rules.attacks[static_cast<std::size_t>(rules.attack_count++)].named = true;
+            continue;
+        }
+        if (line.size() == 2 && line[0] == 'n') {
+            into.rules->then_lines = 1 + static_cast<unsigned char>(line[1]) % max_then_lines;
+            continue;
+        }
         if (line.starts_with("m:")) {
             monster_list& list = *into.names;
             if (list.monster_count == max_monsters) continue;
@@ -43,11 +54,28 @@ void parse_rules(std::string_view header, setup& into) {
         }
         const bool then = line.starts_with("t");
         if (then) line.remove_prefix(1);
-        if (line.size() < 2 || line[0] < '0' || line[0] > '4' || line[1] != ':') continue;
+        if (line.size() < 2 || line[0] < '0' || line[0] > '5' || line[1] != ':') continue;
+        const bool avoid = line[0] == '5';
         std::string_view placeholder;
-        add_rule(*into.rules, line[0] - '0', then, 1, line.substr(2), placeholder);
+        pattern_set& rules = *into.rules;
+        if (add_rule(rules, avoid ? miss : line[0] - '0', then, 1, line.substr(2), placeholder) !=
+            template_status::taken) {
+            continue;
+        }
+        if (rules.attack_count == 0) rules.attack_count = 1;
+        pattern_rule& rule = rules.rules[static_cast<std::size_t>(rules.rule_count - 1)];
+        rule.avoid = avoid;
+        rule.attack = rules.attack_count - 1;
     }
-    into.names->named_by_scan = into.names->monster_count == 0;
+    monster_list& list = *into.names;
+    list.named_by_scan = list.monster_count == 0;
+    if (into.rules->attack_count > 1) {  // as the pattern file's reading leaves the list
+        if (list.named_by_scan) {
+            list.attack_count = static_cast<std::int8_t>(into.rules->attack_count);
+        } else {
+            repeat_names_for_attacks(list, into.rules->attack_count);
+        }
+    }
 }
 
 bool same_events(const event_tally& a, const event_tally& b) {
@@ -55,21 +83,21 @@ bool same_events(const event_tally& a, const event_tally& b) {
         return x.count == y.count && x.with_damage == y.with_damage && x.sum == y.sum && x.squares == y.squares &&
                x.least == y.least && x.greatest == y.greatest;
     };
-    return a.misses == b.misses && a.missed_backstabs == b.missed_backstabs && same_kind(a.hits, b.hits) &&
-           same_kind(a.crits, b.crits) && same_kind(a.backstabs, b.backstabs);
+    return a.misses == b.misses && a.missed_backstabs == b.missed_backstabs && a.avoided == b.avoided &&
+           same_kind(a.hits, b.hits) && same_kind(a.crits, b.crits) && same_kind(a.backstabs, b.backstabs);
 }
 
 bool same_counts(const monster_list& a, const line_tally& a_lines, const monster_list& b, const line_tally& b_lines) {
     if (a.monster_count != b.monster_count || !same_events(a.past_rows, b.past_rows)) return false;
     for (int index = 0; index < a.monster_count; ++index) {
         const auto at = static_cast<std::size_t>(index);
-        if (name_of(a.monsters[at]) != name_of(b.monsters[at]) ||
+        if (name_of(a.monsters[at]) != name_of(b.monsters[at]) || a.monsters[at].attack != b.monsters[at].attack ||
             !same_events(a.monsters[at].events, b.monsters[at].events))
             return false;
     }
     return a_lines.text_lines == b_lines.text_lines && a_lines.no_monster == b_lines.no_monster &&
            a_lines.rule_lines == b_lines.rule_lines && a_lines.past_row_events == b_lines.past_row_events &&
-           a_lines.escape_lines == b_lines.escape_lines;
+           a_lines.escape_lines == b_lines.escape_lines && a_lines.unnamed_events == b_lines.unnamed_events;
 }
 
 // No event without its line, no damage without an event that carried one.
@@ -80,7 +108,7 @@ bool counts_in_place(const monster_list& list, const line_tally& lines) {
         if (kind->with_damage > kind->count) return false;
         if (kind->with_damage > 0 && (kind->least > kind->greatest || kind->greatest > largest_damage)) return false;
     }
-    return events <= lines.text_lines && lines.no_monster <= lines.text_lines;
+    return events <= lines.text_lines && lines.no_monster <= lines.text_lines && totals.avoided <= totals.misses;
 }
 
 std::unique_ptr<capture_storage> storage = std::make_unique<capture_storage>();

@@ -22,7 +22,13 @@ using namespace braxmore;
 
 struct setup {
     action_table actions;
-    monster_list list;
+    // On the heap: a list is larger than a thread's stack on some systems (1 MiB on Windows).
+    std::unique_ptr<monster_list> owned = std::make_unique<monster_list>();
+    monster_list& list = *owned;
+
+    setup() = default;
+    setup(const setup& other)
+        : actions(other.actions), owned(std::make_unique<monster_list>(*other.owned)), list(*owned) {}
 };
 
 std::unique_ptr<capture_storage> storage = std::make_unique<capture_storage>();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <algorithm>
 #include <cstring>
 #include <sstream>
@@ -22,7 +24,9 @@ struct monster_events {
 };
 
 struct tallies {
-    monster_list list;
+    // On the heap: a list is larger than a thread's stack on some systems (1 MiB on Windows).
+    std::unique_ptr<monster_list> owned = std::make_unique<monster_list>();
+    monster_list& list = *owned;
     line_tally lines;
 };
 

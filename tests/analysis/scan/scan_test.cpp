@@ -50,7 +50,9 @@ constexpr scan_finder every_finder[] = {scan_finder::narrow, scan_finder::wide, 
                                         scan_finder::per_line};
 
 struct tallies {
-    monster_list list;
+    // On the heap: a list is larger than a thread's stack on some systems (1 MiB on Windows).
+    std::unique_ptr<monster_list> owned = std::make_unique<monster_list>();
+    monster_list& list = *owned;
     line_tally lines;
 };
 
@@ -1228,7 +1230,8 @@ TEST(NameBuckets, TakeNoPlaceOfTheActionTextsOrTheDamageMarker) {
     for (std::size_t slot = 0; slot < 5; ++slot) pad_text(prepared.text[slot], texts[slot]);
     prepared.count = 5;
     pad_text(prepared.marker, damage_marker);
-    monster_list list;
+    auto owned = std::make_unique<monster_list>();  // larger than a Windows thread's stack
+    monster_list& list = *owned;
     set_names(list, names);
     auto finder = std::make_unique<finder_names>();
     prepare_names(*finder, list, prepared);
