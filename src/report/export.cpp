@@ -32,7 +32,7 @@ figure least_figure(const damage_tally& kind) {
     return kind.with_damage == 0 ? figure{} : whole_figure(static_cast<std::uint64_t>(kind.least));
 }
 
-constexpr std::array<std::string_view, 25> figure_names = {"swings",
+constexpr std::array<std::string_view, 26> figure_names = {"swings",
                                                            "hits",
                                                            "crits",
                                                            "whiffs",
@@ -53,6 +53,7 @@ constexpr std::array<std::string_view, 25> figure_names = {"swings",
                                                            "crit_rate_high",
                                                            "accuracy_rate_low",
                                                            "accuracy_rate_high",
+                                                           "damage",
                                                            "avoided",
                                                            "accuracy_unavoided",
                                                            "accuracy_unavoided_low",
@@ -98,6 +99,13 @@ figure unavoided_accuracy_of(const event_tally& events, bool exact) {
                  : real_figure(accuracy(events.hits.count, events.crits.count, unavoided));
 }
 
+// The damage of a row: the sum of every number its hits, crits and backstabs carried. Past 2^64
+// it is the largest whole figure (a sum of that size needs 18 million hits of the largest damage).
+figure damage_figure(const event_tally& events) {
+    const damage_sum sum = events.hits.sum + events.crits.sum + events.backstabs.sum;
+    return whole_figure(sum > UINT64_MAX ? UINT64_MAX : static_cast<std::uint64_t>(sum));
+}
+
 // Whether a record has a row: it had any event at all, so the rows add up to the totals.
 bool has_row(const monster_tally& record) {
     const event_tally& events = record.events;
@@ -132,6 +140,7 @@ row_of_figures figures_of(const event_tally& events, bool exact) {
             interval.high,
             accuracy_interval.low,
             accuracy_interval.high,
+            damage_figure(events),
             whole_figure(events.avoided),
             unavoided_accuracy_of(events, exact),
             unavoided_interval.low,

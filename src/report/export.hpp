@@ -97,7 +97,7 @@ void print_json_session(std::string_view file, const monster_list& list, bool fi
                         bool exact = false, const attack_rows* attacks = nullptr);
 
 /// Figures of a row after its name, as CSV and JSON give them.
-inline constexpr std::size_t csv_figure_count = 25;
+inline constexpr std::size_t csv_figure_count = 26;
 
 /// The names of a row's figures, in order: the CSV header after "monster".
 std::span<const std::string_view> csv_figure_names();

@@ -123,15 +123,15 @@ float read_float(const std::string& text) {
 }
 
 // Holds one exported row against the table's: counts and extremes equal, floats round to its text.
-// `cells` are the export's 25 figures in column order (empty: missing); four of them, the rates'
+// `cells` are the export's 26 figures in column order (empty: missing); four of them, the rates'
 // confidence bounds, lie around the rates they bound; with nothing avoided, the accuracy of the
 // unavoided swings is the accuracy.
 void expect_row_matches(const std::vector<std::string>& table, const std::vector<std::string>& cells,
                         const std::string& row) {
     ASSERT_EQ(table.size(), 15u) << row;
-    ASSERT_EQ(cells.size(), 25u) << row;
-    EXPECT_EQ(cells[21], "0") << row << ": avoided";
-    EXPECT_EQ(cells[22], cells[14]) << row << ": accuracy of the unavoided swings";
+    ASSERT_EQ(cells.size(), 26u) << row;
+    EXPECT_EQ(cells[22], "0") << row << ": avoided";
+    EXPECT_EQ(cells[23], cells[14]) << row << ": accuracy of the unavoided swings";
     for (std::size_t rate = 13; rate < 15; ++rate) {
         const std::size_t low = 17 + 2 * (rate - 13);
         if (cells[0] == "0") {
@@ -216,6 +216,7 @@ const std::vector<std::string> csv_header = {"monster",
                                              "crit_rate_high",
                                              "accuracy_rate_low",
                                              "accuracy_rate_high",
+                                             "damage",
                                              "avoided",
                                              "accuracy_unavoided",
                                              "accuracy_unavoided_low",

@@ -81,20 +81,21 @@ TEST(Kinds, CsvGivesAvoidedTheUnavoidedAccuracyAndEachKindsColumns) {
     write_fight(folder);
     const run_result result = run_command(folder, {"--format=csv", "w.pat", "fight.log"});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.output,
-              "monster,swings,hits,crits,whiffs,max_bs,min_bs,max_crit,min_crit,max_hit,min_hit,avg_bs,avg_crit,"
-              "avg_hit,crit_rate,accuracy_rate,backstabs,missed_backstabs,crit_rate_low,crit_rate_high,accuracy_rate_"
-              "low,accuracy_rate_high,avoided,accuracy_unavoided,accuracy_unavoided_low,accuracy_unavoided_high,kind_"
-              "parry,kind_glancing,kind_glancing_min,kind_glancing_max,kind_glancing_avg,kind_lucky-crit,kind_lucky-"
-              "crit_min,kind_lucky-crit_max,kind_lucky-crit_avg,kind_riposte\r\n"
-              "orc,7,3,1,3,,,30,30,10,3,,30,7,14.285714285714286,57.142857142857146,0,0,2.567895594897479,51."
-              "313450331903,25.04542304090258,84.17830777373732,2,80,37.55282641185388,96.37768390302125,1,1,3,3,3,1,"
-              "30,30,30,0\r\n"
-              "rat,2,1,0,1,,,,,5,5,,,5,0,50,0,0,0,65.76280471103807,9.452865480086615,90.54713451991339,1,100,20."
-              "654329147389294,100,1,0,,,,0,,,,0\r\n"
-              "Totals,9,4,1,4,,,30,30,10,3,,30,6.5,11.11111111111111,55.55555555555556,0,0,1.9890371327130536,43."
-              "50062147680601,26.66473457440297,81.1224570528086,3,83.33333333333333,43.649056343635394,96."
-              "99474141282697,2,1,3,3,3,1,30,30,30,0\r\n");
+    EXPECT_EQ(
+        result.output,
+        "monster,swings,hits,crits,whiffs,max_bs,min_bs,max_crit,min_crit,max_hit,min_hit,avg_bs,avg_crit,"
+        "avg_hit,crit_rate,accuracy_rate,backstabs,missed_backstabs,crit_rate_low,crit_rate_high,accuracy_rate_"
+        "low,accuracy_rate_high,damage,avoided,accuracy_unavoided,accuracy_unavoided_low,accuracy_unavoided_high,kind_"
+        "parry,kind_glancing,kind_glancing_min,kind_glancing_max,kind_glancing_avg,kind_lucky-crit,kind_lucky-"
+        "crit_min,kind_lucky-crit_max,kind_lucky-crit_avg,kind_riposte\r\n"
+        "orc,7,3,1,3,,,30,30,10,3,,30,7,14.285714285714286,57.142857142857146,0,0,2.567895594897479,51."
+        "313450331903,25.04542304090258,84.17830777373732,51,2,80,37.55282641185388,96.37768390302125,1,1,3,3,3,1,"
+        "30,30,30,0\r\n"
+        "rat,2,1,0,1,,,,,5,5,,,5,0,50,0,0,0,65.76280471103807,9.452865480086615,90.54713451991339,5,1,100,20."
+        "654329147389294,100,1,0,,,,0,,,,0\r\n"
+        "Totals,9,4,1,4,,,30,30,10,3,,30,6.5,11.11111111111111,55.55555555555556,0,0,1.9890371327130536,43."
+        "50062147680601,26.66473457440297,81.1224570528086,56,3,83.33333333333333,43.649056343635394,96."
+        "99474141282697,2,1,3,3,3,1,30,30,30,0\r\n");
 }
 
 TEST(Kinds, JsonGivesAKindsObjectInEachRowAndTheRulesTheirKind) {
@@ -121,7 +122,7 @@ TEST(Kinds, UnavoidedAccuracyIsEmptyWhenEverySwingWasAvoided) {
     folder.write("w.pat", "hit: You hit {monster}.\navoid: {monster} dodges.\n");
     folder.write("fight.log", "orc dodges.\norc dodges.\n");
     const run_result result = run_command(folder, {"--format=csv", "w.pat", "fight.log"});
-    EXPECT_NE(result.output.find("\r\norc,2,0,0,2,,,,,,,,,,0,0,0,0,0,65.76280471103807,0,65.76280471103807,2,,,\r\n"),
+    EXPECT_NE(result.output.find("\r\norc,2,0,0,2,,,,,,,,,,0,0,0,0,0,65.76280471103807,0,65.76280471103807,0,2,,,\r\n"),
               std::string::npos)
         << result.output;
 }

@@ -260,8 +260,8 @@ TEST(Patterns, ClassicRulesTakeWhatAWeaponFileCannotSay) {
                      long_text + " the orc for 3 damage\n");
     const run_result result = run_command(folder, {"--format=csv", "w.pat", "c.log"});
     EXPECT_EQ(result.output.substr(result.output.find("\r\n") + 2),
-              "orc,4,2,2,0,,,7,5,1234,3,,6,618.5,50,100,0,0,15.003571,84.99643,51.01,100,0,100,51.01,100\r\n"
-              "Totals,4,2,2,0,,,7,5,1234,3,,6,618.5,50,100,0,0,15.003571,84.99643,51.01,100,0,100,51.01,100\r\n");
+              "orc,4,2,2,0,,,7,5,1234,3,,6,618.5,50,100,0,0,15.003571,84.99643,51.01,100,1249,0,100,51.01,100\r\n"
+              "Totals,4,2,2,0,,,7,5,1234,3,,6,618.5,50,100,0,0,15.003571,84.99643,51.01,100,1249,0,100,51.01,100\r\n");
     EXPECT_EQ(result.error_output,
               "braxmore: warning: 'w.pat', line 8: the miss text is empty, so it occurs in every line\n"
               "braxmore: warning: 'w.pat', line 7: the backstab text 'You stab' never occurred\n");

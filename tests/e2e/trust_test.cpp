@@ -26,14 +26,14 @@ TEST(Trust, RatesOfARowWithoutSwingsAreEmpty) {
     temp_folder folder;
     write_samples(folder);
     const run_result csv = run_command(folder, {"--format=csv", "sword", "orcs", "fight.log"});
-    EXPECT_NE(csv.output.find("\r\ngoblin,0,0,0,0,61,61,,,,,61,,,,,1,0,,,,,0,,,\r\n"), std::string::npos) << csv.output;
+    EXPECT_NE(csv.output.find("\r\ngoblin,0,0,0,0,61,61,,,,,61,,,,,1,0,,,,,61,0,,,\r\n"), std::string::npos) << csv.output;
     const run_result json = run_command(folder, {"--format=json", "sword", "orcs", "fight.log"});
     EXPECT_NE(json.output.find("\"avg_hit\": null, \"crit_rate\": null, \"accuracy_rate\": null, \"backstabs\": 1"),
               std::string::npos)
         << json.output;
     folder.write("bs.log", "You surprise the goblin and stab it for 61 damage!\n");
     const run_result totals = run_command(folder, {"--format=csv", "sword", "orcs", "bs.log"});
-    EXPECT_NE(totals.output.find("\r\nTotals,0,0,0,0,61,61,,,,,61,,,,,1,0,,,,,0,,,\r\n"), std::string::npos)
+    EXPECT_NE(totals.output.find("\r\nTotals,0,0,0,0,61,61,,,,,61,,,,,1,0,,,,,61,0,,,\r\n"), std::string::npos)
         << "the totals too: " << totals.output;
     const run_result table = run_command(folder, {"sword", "orcs", "bs.log"});
     EXPECT_NE(table.output.find("Totals        0     0     0     0  61  61   0   0   0   0  61   0   0  0.0  0.0\n"),
