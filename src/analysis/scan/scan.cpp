@@ -373,18 +373,67 @@ void note_line_ends(scan_context& context, const char* data, std::size_t size) {
     }
 }
 
+namespace {
+
+constexpr std::string_view utf8_mark = "\xef\xbb\xbf";
+
+bool scan_read_data(scan_context& context, ansi_state& escapes, bool strip, char* data, std::size_t size);
+
+// The bytes of a UTF-8 byte-order mark at the start of the data's first block, which the scan
+// passes over as an editor's mark, not text; a start that is UTF-16's is counted in utf16_scans.
 std::size_t byte_order_mark_at_start(scan_context& context, const char* data, std::size_t size) {
-    if (!context.at_data_start) return 0;
     context.at_data_start = false;
     if (starts_as_utf16(std::string_view(data, size))) ++context.lines.utf16_scans;  // for the warning
     return byte_order_mark_length(std::string_view(data, size));
 }
 
-bool scan_read_block(scan_context& context, ansi_state& escapes, bool strip, char* data, std::size_t size) {
-    if (const std::size_t mark = byte_order_mark_at_start(context, data, size); mark > 0) {
-        data += mark;
-        size -= mark;
+// Whether `bytes` are fewer than a byte-order mark and its start: the data may still begin with one.
+bool may_become_mark(std::string_view bytes) { return bytes.size() < utf8_mark.size() && utf8_mark.starts_with(bytes); }
+
+// The first reads of the data. Those that hold less than a byte-order mark and the start of one
+// (a pipe may give a byte at a time) are held until the mark is whole or is none.
+bool scan_first_bytes(scan_context& context, ansi_state& escapes, bool strip, char* data, std::size_t size) {
+    const std::size_t held = context.mark_bytes_held;
+    if (held == 0) {
+        if (may_become_mark(std::string_view(data, size))) {
+            std::copy_n(data, size, context.mark_held.data());
+            context.mark_bytes_held = size;
+            return false;
+        }
+        const std::size_t mark = byte_order_mark_at_start(context, data, size);
+        return scan_read_data(context, escapes, strip, data + mark, size - mark);
     }
+    std::array<char, 3> start{};
+    const std::size_t taken = std::min(size, start.size() - held);
+    std::copy_n(context.mark_held.data(), held, start.data());
+    std::copy_n(data, taken, start.data() + held);
+    const std::string_view first(start.data(), held + taken);
+    if (may_become_mark(first)) {
+        std::copy_n(start.data(), first.size(), context.mark_held.data());
+        context.mark_bytes_held = first.size();
+        return false;
+    }
+    context.mark_bytes_held = 0;
+    context.at_data_start = false;
+    if (first == utf8_mark) return scan_read_data(context, escapes, strip, data + taken, size - taken);
+    // No mark: the bytes held are the data's first, counted from a block padded as every block is.
+    std::array<char, 3 + capture_block_padding> bytes{};
+    std::copy_n(context.mark_held.data(), held, bytes.data());
+    if (scan_read_data(context, escapes, strip, bytes.data(), held)) return true;
+    return scan_read_data(context, escapes, strip, data, size);
+}
+
+}  // namespace
+
+bool scan_read_block(scan_context& context, ansi_state& escapes, bool strip, char* data, std::size_t size) {
+    if (context.at_data_start) return scan_first_bytes(context, escapes, strip, data, size);
+    return scan_read_data(context, escapes, strip, data, size);
+}
+
+namespace {
+
+// The block step after the data's start.
+bool scan_read_data(scan_context& context, ansi_state& escapes, bool strip, char* data, std::size_t size) {
     if (strip) size = strip_ansi(escapes, data, size);
     note_line_ends(context, data, size);
     const scan_policy policy = policy_of(context);
@@ -420,6 +469,8 @@ bool scan_read_block(scan_context& context, ansi_state& escapes, bool strip, cha
     }
     return data_ended;
 }
+
+}  // namespace
 
 void finish_scan(scan_context& context) {
     if (context.storage.piece.taken > 0) {  // a last line without a line end counts with every character

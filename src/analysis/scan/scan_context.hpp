@@ -119,8 +119,10 @@ struct scan_context {
     line_classifier classifier = nullptr;  // the finder's, for pieces of long lines in place
     bool escape_line_counted = false;      // the line in progress holds an escape byte already counted
     bool at_data_start = true;             // the next block is the data's first: a byte-order mark is passed over
-    bool line_feed_met = false;            // the data held a line feed: line ends need no more looks
-    bool carriage_return_met = false;      // ... or a carriage return before any line feed
+    std::array<char, 3> mark_held{};       // first reads shorter than a byte-order mark and its start
+    std::size_t mark_bytes_held = 0;
+    bool line_feed_met = false;        // the data held a line feed: line ends need no more looks
+    bool carriage_return_met = false;  // ... or a carriage return before any line feed
     // The stretch of the block in hand that the line finder looked at, and whether it may have
     // met an escape byte there: the escape count searches only the rest when it met none.
     const char* searched_from = nullptr;
@@ -164,11 +166,6 @@ void count_escape_lines(scan_context& context, const char* data, std::size_t siz
 
 /// count_escape_lines with a search for each escape byte and line feed, where no vector kernel is.
 void count_escape_lines_per_line(scan_context& context, const char* data, std::size_t size);
-
-/// The bytes of a UTF-8 byte-order mark at the start of the data in a context's first block (0
-/// after it), which the scan passes over as an editor's mark, not text; a start that is UTF-16's
-/// is counted in utf16_scans.
-std::size_t byte_order_mark_at_start(scan_context& context, const char* data, std::size_t size);
 
 /// Notes, until the scan meets a line feed, whether a block as read (up to a byte 26) holds line
 /// feeds or carriage returns, in the context's line_feed_scans and carriage_return_scans.

@@ -122,7 +122,17 @@ const std::string long_noise(70000, 'x');
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, PatternScan,
-    testing::Values(scan_case{"a later rule counting a line an earlier one matches",
+    testing::Values(scan_case{"a byte-order mark cut by the reads kept in the first name",
+                              {{miss, false, "{monster} misses you"}},
+                              {},
+                              "\xef\xbb\xbfrat misses you\nbat misses you\n",
+                              "rat: m=1; bat: m=1"},
+                    scan_case{"the start of a mark that is none dropped by the reads",
+                              {{miss, false, "{monster} misses you"}},
+                              {},
+                              "\xef\xbbrat misses you\n",
+                              "\xef\xbbrat: m=1"},
+                    scan_case{"a later rule counting a line an earlier one matches",
                               {{hit, false, "You hit {monster} for {damage}."}, {miss, false, "You hit {monster}."}},
                               {},
                               "You hit the rat for 5.\nYou hit the rat.\nYou hit the orc for 1,234.\n",
