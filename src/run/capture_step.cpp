@@ -19,7 +19,7 @@ capture_status capture_step(run_state& state, const capture_request& request) {
     scan_status scanned = scan_status::complete;
     if (request.explain != nullptr) {
         scanned = explain_capture(capture.file, state.capture, state.actions, state.list, state.lines,
-                                  request.options.strip_ansi, *request.explain);
+                                  request.options.strip_ansi, *request.explain, request.options.fights);
     } else {
         progress_state progress;
         progress_sink reporter = start_progress(progress, platform::file_size(capture.file), request.target);

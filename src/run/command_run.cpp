@@ -149,7 +149,13 @@ void say_pattern_fault(const char* file, const pattern_file_status& status) {
             case pattern_error::lone_closing_brace: text.add("a '}' without its '{' (}} stands for one brace)"); break;
             case pattern_error::two_monsters: text.add("{monster} stands twice in the template"); break;
             case pattern_error::two_damages: text.add("the template has {damage} twice"); break;
-            case pattern_error::damage_not_taken: text.add("a ").add(detail).add(" rule cannot take {damage}"); break;
+            case pattern_error::damage_not_taken:  // "a parry rule", "an avoid rule"
+                text.add(std::string_view("aeiou").find(detail.empty() ? 'x' : detail[0]) != std::string_view::npos
+                             ? "an "
+                             : "a ")
+                    .add(detail)
+                    .add(" rule cannot take {damage}");
+                break;
             case pattern_error::no_literal: text.add("the template has no literal text to look for"); break;
             case pattern_error::no_plain_rule:
                 text.add("no rule without 'then' (a then rule only turns the event of the line before)");
@@ -191,6 +197,13 @@ void say_pattern_fault(const char* file, const pattern_file_status& status) {
             case pattern_error::too_many_attacks: text.add("more than 16 attacks"); break;
             case pattern_error::bad_then_lines: text.add("then-lines must be 1 to 20"); break;
             case pattern_error::then_lines_twice: text.add("then-lines is given twice"); break;
+            case pattern_error::time_twice: text.add("'time:' is given twice"); break;
+            case pattern_error::unknown_time_field: text.add("unknown time field ").add_quoted(detail); break;
+            case pattern_error::partial_date: text.add("the time layout has a day or month but no year (%Y)"); break;
+            case pattern_error::hour_without_half: text.add("the time layout has %I without %p"); break;
+            case pattern_error::half_without_hour: text.add("the time layout has %p without %I"); break;
+            case pattern_error::layout_too_long: text.add("the time layout is longer than 256 bytes"); break;
+            case pattern_error::then_end: text.add("an end rule cannot be a then rule"); break;
         }
     });
 }

@@ -231,6 +231,22 @@ pattern_file_status read_then_lines(std::string_view value, int number, pattern_
     return {};
 }
 
+// "time: LAYOUT": how a capture line's stamp looks, once a file.
+pattern_file_status read_time_line(std::string_view value, int number, pattern_set& set) {
+    if (set.time_line != 0) return fault(pattern_error::time_twice, number);
+    std::string_view field;
+    switch (read_time_layout(value, set.time, field)) {
+        case layout_status::taken: break;
+        case layout_status::unknown_field: return fault(pattern_error::unknown_time_field, number, field);
+        case layout_status::partial_date: return fault(pattern_error::partial_date, number);
+        case layout_status::hour_without_half: return fault(pattern_error::hour_without_half, number);
+        case layout_status::half_without_hour: return fault(pattern_error::half_without_hour, number);
+        case layout_status::too_long: return fault(pattern_error::layout_too_long, number);
+    }
+    set.time_line = number;
+    return {};
+}
+
 // Takes one line that is neither blank nor a comment: a rule or a monster line.
 pattern_file_status read_rule_line(std::string_view text, int number, pattern_set& set, monster_list& list) {
     std::string_view word = first_word(text);
@@ -257,6 +273,21 @@ pattern_file_status read_rule_line(std::string_view text, int number, pattern_se
     if (word == "kind" && !then) return read_kind_line(value, number, set);
     if (word == "attack" && !then) return read_attack_line(value, number, set);
     if (word == "then-lines" && !then) return read_then_lines(value, number, set);
+    if (word == "time" && !then) return read_time_line(value, number, set);
+    if (word == "end") {
+        if (then) return fault(pattern_error::then_end, number);
+        std::string_view placeholder;
+        // An end rule counts no event: it takes {damage} no more than a miss does.
+        const template_status taken = add_rule(set, miss, false, number, value, placeholder);
+        if (taken != template_status::taken) {
+            return fault(error_of(taken), number, taken == template_status::damage_not_taken ? word : placeholder);
+        }
+        pattern_rule& rule = set.rules[static_cast<std::size_t>(set.rule_count - 1)];
+        rule.end = true;
+        rule.attack = -1;  // the file's, not an attack's
+        set.has_end = true;
+        return {};
+    }
     const rule_kind kind = kind_named(set, word);
     if (kind.kind < 0) return fault(pattern_error::unknown_kind, number, word);
     std::string_view placeholder;
@@ -303,7 +334,7 @@ pattern_file_status check_rules(const pattern_set& set, const monster_list& list
     bool plain_rule = false;
     for (int index = 0; index < set.rule_count; ++index) {
         const pattern_rule& rule = set.rules[static_cast<std::size_t>(index)];
-        if (rule.then) continue;
+        if (rule.then || rule.end) continue;
         plain_rule = true;
         if (list.monster_count == 0 && !rule.has_monster && !then_rule_names(set, rule.attack)) {
             return fault(pattern_error::monster_missing, rule.file_line);
@@ -323,7 +354,7 @@ bool classic_rules_are_texts(const pattern_set& set) {
             !rule.then && !rule.has_damage &&
             (rule.part_count == 0 ||
              (rule.part_count == 1 && set.parts[static_cast<std::size_t>(rule.first_part)].kind == part_kind::literal));
-        if (!plain || rule.avoid || rule.declared >= 0 || set.attack_count > 1 || rule.kind <= last_kind ||
+        if (!plain || rule.avoid || rule.declared >= 0 || rule.end || set.attack_count > 1 || rule.kind <= last_kind ||
             rule.anchor_length > text_size - 1) {
             return false;
         }
@@ -391,6 +422,8 @@ pattern_file_status read_pattern_rules(byte_source& file, std::span<char> scratc
     set.then_names_monster = false;
     set.then_lines = 1;
     set.then_lines_line = 0;
+    set.has_end = false;
+    set.time_line = 0;
     set.classic = false;
     set.classic_line = 0;
     list.monster_count = 0;

@@ -63,8 +63,15 @@ enum class pattern_error {
     bad_attack_name,  // empty, with a comma, or longer than attack_name_size; `detail` holds it
     attack_twice,     // `detail` holds the name
     too_many_attacks,
-    bad_then_lines,    // "then-lines:" not a number from 1 to 20
-    then_lines_twice,  // "then-lines:" given again
+    bad_then_lines,      // "then-lines:" not a number from 1 to 20
+    then_lines_twice,    // "then-lines:" given again
+    time_twice,          // "time:" given again
+    unknown_time_field,  // `detail` holds it
+    partial_date,        // a day or month but no year, or a year without a day or month
+    hour_without_half,   // %I without %p
+    half_without_hour,   // %p without %I
+    layout_too_long,
+    then_end,  // "then end:"
 };
 
 /// How reading a pattern file ended.

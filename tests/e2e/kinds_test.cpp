@@ -170,7 +170,7 @@ TEST(Kinds, EachFaultNamesItsLine) {
          "'kind:')"},
         {"a damage in a kind of class miss", "kind: riposte as miss\nriposte: {monster} ripostes {damage}.\n",
          "2: a riposte rule cannot take {damage}"},
-        {"a damage in an avoid rule", "avoid: {monster} dodges {damage}.\n", "1: a avoid rule cannot take {damage}"},
+        {"a damage in an avoid rule", "avoid: {monster} dodges {damage}.\n", "1: an avoid rule cannot take {damage}"},
     };
     for (const kind_fault& c : faults) {
         temp_folder folder;

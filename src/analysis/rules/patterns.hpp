@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "analysis/lines/line_model.hpp"
+#include "analysis/rules/timestamps.hpp"
 #include "analysis/tally/tally.hpp"
 
 namespace braxmore {
@@ -52,6 +53,7 @@ struct pattern_rule {
     bool avoid = false;        // a miss the target avoided: counted in the misses and as avoided
     int declared = -1;         // the kind of the file's own it is, or -1
     int attack = 0;            // the attack it is of: then rules turn only that attack's events
+    bool end = false;          // an end rule: a line it matches counts no event and ends a fight
     bool then = false;         // tried only on the line right after one that counted an event
     bool has_monster = false;  // the template holds {monster}
     bool has_damage = false;   // the template holds {damage}
@@ -112,6 +114,9 @@ struct pattern_set {
     bool then_names_monster = false;  // some then rule has {monster}: it turns that monster's event alone
     int then_lines = 1;               // lines after its own an event waits for a then line
     int then_lines_line = 0;          // where the file says so
+    bool has_end = false;             // some rule is an end rule
+    time_layout time;                 // how a capture line's time stamp looks ("time:")
+    int time_line = 0;                // where the file says so; 0: lines have no time
     bool classic = false;             // "rules: classic": the weapon file's reading and counting
     int classic_line = 0;             // where the file says so
     // Read only as far as written: left unmade, they cost no memory in a run without rules.

@@ -32,6 +32,7 @@ struct explain_sink {
 /// Scans the open capture to its end as scan_capture_file does, and hands every line that held an
 /// action text to `sink`.
 scan_status explain_capture(platform::file_handle capture_file, capture_storage& storage, const action_table& actions,
-                            monster_list& list, line_tally& lines, bool strip_ansi, explain_sink sink);
+                            monster_list& list, line_tally& lines, bool strip_ansi, explain_sink sink,
+                            fight_tracking fights = {});
 
 }  // namespace braxmore

@@ -97,7 +97,150 @@ void index_listed_names(scan_context& context) {
     }
 }
 
-// Adds an event to its row, or past the rows to the totals only.
+// ---- Fights ----
+
+fight_record& fight_at(const scan_context& context, int fight) {
+    return context.fights.store->fights[static_cast<std::size_t>(fight)];
+}
+
+// The row fights of `row`'s monster are kept under: its first attack's, since a fight is a
+// monster's across attacks (named here when the scan names rows).
+int fight_key(scan_context& context, int row) {
+    const monster_list& list = context.list;
+    if (list.attack_count <= 1 || row < 0) return row;
+    if (!list.named_by_scan) return row % listed_name_count(list);
+    return row_named(context.storage.row_lookup, context.list, name_of(list.monsters[static_cast<std::size_t>(row)]),
+                     0);
+}
+
+// Ends open fight `fight` for `why`: its seconds go to the row of the event that opened it.
+void end_fight(scan_context& context, int key, fight_end why) {
+    fight_progress& progress = context.pattern.fight;
+    const int fight = progress.open_of_row[static_cast<std::size_t>(key)];
+    fight_record& record = fight_at(context, fight);
+    record.ended_by = why;
+    if (record.row >= 0) {
+        context.list.monsters[static_cast<std::size_t>(record.row)].events.fight_seconds +=
+            static_cast<tally>(fight_seconds(record));
+    } else {
+        context.list.past_rows.fight_seconds += static_cast<tally>(fight_seconds(record));
+    }
+    progress.open_of_row[static_cast<std::size_t>(key)] = -1;
+    --progress.open;
+}
+
+// Ends every open fight for `why`.
+void end_every_fight(scan_context& context, fight_end why) {
+    fight_progress& progress = context.pattern.fight;
+    for (int key = 0; progress.open > 0 && key < context.list.monster_count; ++key) {
+        if (progress.open_of_row[static_cast<std::size_t>(key)] >= 0) end_fight(context, key, why);
+    }
+}
+
+// Before a line's rules: a stamp more than the gap after a fight's last event ends it.
+void end_fights_past_gap(scan_context& context, const time_stamp& now) {
+    fight_progress& progress = context.pattern.fight;
+    if (context.fights.gap <= 0 || progress.open == 0) return;
+    for (int key = 0; progress.open > 0 && key < context.list.monster_count; ++key) {
+        const int fight = progress.open_of_row[static_cast<std::size_t>(key)];
+        if (fight < 0) continue;
+        const fight_record& record = fight_at(context, fight);
+        if (record.timed && now.seconds - record.last.seconds > context.fights.gap)
+            end_fight(context, key, fight_end::gap);
+    }
+}
+
+// The fight an event at `row` belongs to, at its own line: its monster's open one, or one it
+// opens; -1 without fights, or past the last the store holds.
+int fight_of_event(scan_context& context, int row) {
+    fight_store* store = context.fights.store;
+    if (store == nullptr || row < 0) return -1;
+    fight_progress& progress = context.pattern.fight;
+    const int key = fight_key(context, row);
+    if (key < 0) return -1;
+    int fight = progress.open_of_row[static_cast<std::size_t>(key)];
+    if (fight < 0) {
+        if (store->count == max_fights) {
+            ++store->past_last;
+            return -1;
+        }
+        fight = store->count++;
+        fight_record& record = store->fights[static_cast<std::size_t>(fight)];
+        record = fight_record{};
+        name_of(context.list.monsters[static_cast<std::size_t>(row)]).copy(record.monster.data(), text_size - 1);
+        record.row = row;
+        record.ended_by = fight_end::open;
+        record.hits = record.crits = record.backstabs = damage_tally{};
+        progress.open_of_row[static_cast<std::size_t>(key)] = fight;
+        ++progress.open;
+    }
+    fight_record& record = fight_at(context, fight);
+    record.last_event = progress.events++;
+    if (progress.timed) {
+        if (!record.timed) {
+            record.first = record.last = progress.time;
+            record.timed = true;
+        } else if (progress.time.seconds > record.last.seconds ||
+                   (progress.time.seconds == record.last.seconds && progress.time.micros > record.last.micros)) {
+            record.last = progress.time;  // a time before its last event does not move its end
+        }
+    }
+    return fight;
+}
+
+// An end line: ends the open fight of the monster its {monster} text names, or without one the
+// fight whose last event is the latest.
+void end_fight_of_line(scan_context& context, const pattern_rule& rule, const rule_match& match) {
+    fight_progress& progress = context.pattern.fight;
+    if (context.fights.store == nullptr || progress.open == 0) return;
+    int key = -1;
+    if (rule.has_monster) {
+        const std::string_view name = match.monster.substr(0, std::min(match.monster.find('\0'), text_size - 1));
+        int row = -1;
+        if (context.list.named_by_scan) {
+            for (int at = 0; at < context.list.monster_count && row < 0; ++at) {  // no row is made for it
+                if (name_of(context.list.monsters[static_cast<std::size_t>(at)]) == name) row = at;
+            }
+        } else {
+            row = listed_row(context, match.monster);
+        }
+        key = fight_key(context, row);
+    } else {
+        std::uint64_t latest = 0;
+        for (int at = 0; at < context.list.monster_count; ++at) {
+            const int fight = progress.open_of_row[static_cast<std::size_t>(at)];
+            if (fight >= 0 && (key < 0 || fight_at(context, fight).last_event >= latest)) {
+                key = at;
+                latest = fight_at(context, fight).last_event;
+            }
+        }
+    }
+    if (key >= 0 && progress.open_of_row[static_cast<std::size_t>(key)] >= 0)
+        end_fight(context, key, fight_end::end_line);
+}
+
+// The time of a line, read from its start when the rules have a layout: a line that begins with
+// a stamp has it (and a pause past the gap ends fights before its rules), any other the time of
+// the last that had one. The rest of the line is what the rules are matched on.
+std::string_view read_line_time(scan_context& context, std::string_view text) {
+    const pattern_set& set = *context.patterns;
+    fight_progress& progress = context.pattern.fight;
+    time_stamp stamp;
+    const std::size_t length = read_time_stamp(set.time, text, stamp);
+    if (length == 0) return text;
+    ++context.lines.stamped_lines;
+    if (!set.time.has_date) {  // a time more than 12 hours before the last is of the next day
+        if (progress.timed && stamp.seconds < progress.last_of_day - 12 * 3600) progress.day_start += 86400;
+        progress.last_of_day = stamp.seconds;
+        stamp.seconds += progress.day_start;
+    }
+    progress.time = stamp;
+    progress.timed = true;
+    if (context.fights.store != nullptr) end_fights_past_gap(context, stamp);
+    return text.substr(length);
+}
+
+// Adds an event to its row, or past the rows to the totals only, and to its fight.
 void add_pattern_event(scan_context& context, const pattern_event& event) {
     event_tally& record =
         event.row >= 0 ? context.list.monsters[static_cast<std::size_t>(event.row)].events : context.list.past_rows;
@@ -105,6 +248,21 @@ void add_pattern_event(scan_context& context, const pattern_event& event) {
     add_event(record, event.kind, event.damage, event.has_damage);
     if (event.avoid) ++record.avoided;
     if (event.declared >= 0) add_declared_event(record, event.declared, event.damage, event.has_damage);
+    if (event.fight < 0) return;
+    fight_record& fight = fight_at(context, event.fight);
+    if (event.avoid) ++fight.avoided;
+    if (event.kind == miss) {
+        ++fight.misses;
+    } else if (event.kind == missed_backstab) {
+        ++fight.missed_backstabs;
+    } else {
+        damage_tally& into = event.kind == hit ? fight.hits : event.kind == crit ? fight.crits : fight.backstabs;
+        if (event.has_damage) {
+            add_damage(into, event.damage);
+        } else {
+            ++into.count;
+        }
+    }
 }
 
 // The event a line that matched `rule` counts, at `row`.
@@ -278,7 +436,7 @@ void add_decided_event(scan_context& context, waiting_event& slot) {
         return;
     }
     const std::string_view written(slot.monster.data(), slot.monster_length);
-    if (context.list.named_by_scan) {
+    if (context.list.named_by_scan && context.fights.store == nullptr) {
         slot.event.row = row_named(context.storage.row_lookup, context.list, written, slot.event.attack);
     }
     add_pattern_event(context, slot.event);
@@ -367,7 +525,12 @@ bool turn_waiting_event(scan_context& context, std::string_view text, bool cut) 
             slot.monster_known = true;
             slot.named_by_then = true;
             slot.monster_length = keep_name(slot.monster, match.monster).size();
-            if (!context.list.named_by_scan) event.row = listed_row_of(context, rule, match.monster);
+            if (!context.list.named_by_scan) {
+                event.row = listed_row_of(context, rule, match.monster);
+            } else if (context.fights.store != nullptr) {  // its fight is its monster's now
+                event.row = row_named(context.storage.row_lookup, context.list, match.monster, event.attack);
+            }
+            event.fight = fight_of_event(context, event.row);
         }
         slot.decided = true;
         if (context.explain != nullptr) {
@@ -415,20 +578,32 @@ void count_by_event_rules(scan_context& context, std::string_view text, bool cut
         }
         if (!match_rule(set, rule, text, match)) continue;
         count_rule_line(context, index);
+        if (rule.end) {  // counts no event: ends a fight
+            ++context.lines.rule_lines[static_cast<std::size_t>(index)];
+            end_fight_of_line(context, rule, match);
+            return;
+        }
         const bool named = context.list.named_by_scan;
-        const bool waits = set.has_then;  // with rows the scan names, a waiting event's row is named when it is added
-        const int row =
-            named ? (waits ? -1 : row_named(context.storage.row_lookup, context.list, match.monster, rule.attack))
-                  : attack_row(context.list, rule.attack,
-                               !rule.has_monster && found != nullptr && found->classified
-                                   ? listed_row_of_found_line(context, *found, text)
-                                   : listed_row(context, match.monster));
+        const bool waits = set.has_then;
+        const int listed = named ? -1
+                                 : attack_row(context.list, rule.attack,
+                                              !rule.has_monster && found != nullptr && found->classified
+                                                  ? listed_row_of_found_line(context, *found, text)
+                                                  : listed_row(context, match.monster));
         // An event whose own rule names no monster may have it named by a then line.
         const bool unnamed =
-            waits && !rule.has_monster && (named || row < 0) && context.pattern.then_names[rule.attack];
+            waits && !rule.has_monster && (named || listed < 0) && context.pattern.then_names[rule.attack];
+        // With rows the scan names, a waiting event's row is named when it is added, so that rows
+        // come in the order of the events' lines; but fights open at the event's own line.
+        const bool row_later = waits && context.fights.store == nullptr;
+        const int row = !named ? listed
+                        : unnamed || row_later
+                            ? -1
+                            : row_named(context.storage.row_lookup, context.list, match.monster, rule.attack);
         const bool counted = row >= 0 || named || unnamed;
         const bool carries = rule.has_damage && rule.kind != miss && rule.kind != missed_backstab;
-        const pattern_event event = event_of(rule, row, carries ? match.damage : 0, carries, context.line_number);
+        pattern_event event = event_of(rule, row, carries ? match.damage : 0, carries, context.line_number);
+        if (counted) event.fight = fight_of_event(context, row);
         std::uint64_t sequence = UINT64_MAX;
         if (!counted) {
             ++context.lines.no_monster;
@@ -446,6 +621,11 @@ void count_by_event_rules(scan_context& context, std::string_view text, bool cut
 // matches it; then the events past their last line count.
 void count_pattern_line(scan_context& context, std::string_view text, bool cut, int first_slot = 0,
                         const found_line* found = nullptr) {
+    if (context.patterns->time_line != 0) {
+        const std::string_view rest = read_line_time(context, text);
+        if (rest.size() != text.size()) found = nullptr;  // its places are of the whole line
+        text = rest;
+    }
     if (!context.patterns->has_then) {
         count_by_event_rules(context, text, cut, first_slot, found);
         return;
@@ -713,6 +893,10 @@ void count_classic_by_rules(scan_context& context, std::string_view text);
 
 void count_classic_piece(scan_context& context, std::string_view text) {
     const pattern_set& set = *context.patterns;
+    if (set.time_line != 0 && context.pattern.fight.piece_line != context.line_number) {
+        context.pattern.fight.piece_line = context.line_number;  // a line's stamp is at its first piece's start
+        text = read_line_time(context, text);
+    }
     if (set.has_then) {
         if (!context.pattern.pending || !turn_waiting_event(context, text, false))
             count_classic_by_rules(context, text);
@@ -740,6 +924,7 @@ void count_classic_by_rules(scan_context& context, std::string_view text) {
             pattern_event event = event_of(rule, attack_row(context.list, rule.attack, verdict.monster), verdict.damage,
                                            damaging, context.line_number);
             event.kind = verdict.kind;
+            event.fight = fight_of_event(context, event.row);
             if (set.has_then) {
                 sequence = wait_for_then_lines(context, event, event_monster{});
             } else {
@@ -757,6 +942,7 @@ void count_classic_by_rules(scan_context& context, std::string_view text) {
 
 void start_pattern_scan(scan_context& context, line_finder finder) {
     const pattern_set& set = *context.patterns;
+    context.pattern.fight.open_of_row.fill(-1);
     context.pattern.then_names.fill(false);
     for (int index = 0; index < set.rule_count; ++index) {
         const pattern_rule& rule = rule_at(set, index);
@@ -789,7 +975,7 @@ void scan_pattern_block(scan_context& context, const char* data, std::size_t siz
     }
     if (const char* feed = last_line_end(at, end)) {
         const char* last = feed + 1;
-        if (context.explain != nullptr)
+        if (context.explain != nullptr || context.patterns->time_line != 0)  // every line's stamp is read
             count_each_line(context, at, last);
         else if (context.finder != nullptr)
             count_found_pattern_lines(context, at, last);
@@ -801,6 +987,9 @@ void scan_pattern_block(scan_context& context, const char* data, std::size_t siz
 }
 
 void drop_pattern_lines(scan_context& context) {
+    if (context.fights.store != nullptr) end_every_fight(context, fight_end::start_over);
+    context.pattern.fight.timed = false;
+    context.pattern.fight.day_start = 0;
     context.storage.piece = piece_builder{};
     context.pattern.pending = false;
     context.pattern.waiting.count = 0;
@@ -814,6 +1003,7 @@ void drop_pattern_lines(scan_context& context) {
 void finish_pattern_scan(scan_context& context) {
     if (context.pattern.carrying) count_carried_line(context, false);
     if (context.patterns->has_then) close_step(context, true);
+    if (context.fights.store != nullptr) end_every_fight(context, fight_end::capture_end);
 }
 
 }  // namespace braxmore

@@ -504,7 +504,9 @@ scan_status scan_capture_file(platform::file_handle capture_file, capture_storag
     const int workers = workers_for(options.jobs);
     // Only from the start of the file: a descriptor handed over part read (standard input) is
     // scanned from where it stands, by the one thread.
-    if (workers > 1 && size >= parallel_minimum && platform::file_position(capture_file) == 0) {
+    // Fights run on one thread: a fight's end depends on every line before it.
+    if (workers > 1 && size >= parallel_minimum && platform::file_position(capture_file) == 0 &&
+        options.fights.store == nullptr) {
         const positional_source source{read_file_at, &capture_file};
         bool started = false;
         scan_status status = scan_in_parallel(source, size, workers, chunking_for(size, workers), actions, list, lines,
@@ -512,6 +514,7 @@ scan_status scan_capture_file(platform::file_handle capture_file, capture_storag
         if (started) return status;
     }
     scan_context context = make_context(storage, actions, list, lines, options.finder);
+    context.fights = options.fights;
     return scan_in_order(capture_file, context, options.strip_ansi, progress);
 }
 

@@ -8,6 +8,7 @@
 
 #include "analysis/rules/actions.hpp"
 #include "analysis/rules/patterns.hpp"
+#include "analysis/scan/fights.hpp"
 #include "analysis/tally/rows.hpp"
 #include "analysis/tally/tally.hpp"
 #include "analysis/vector/finder.hpp"
@@ -66,6 +67,7 @@ struct scan_options {
     scan_finder finder = scan_finder::automatic;
     bool strip_ansi = false;  // remove ANSI escape sequences before the text-file rule applies
     int jobs = 0;             // threads at most; 0: one for every core this process may use
+    fight_tracking fights{};  // with a store: the capture is split into fights, on one thread
 };
 
 /// How a scan ended.

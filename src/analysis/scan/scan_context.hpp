@@ -24,6 +24,7 @@ struct pattern_event {
     bool avoid = false;  // a miss the target avoided
     int declared = -1;   // the pattern file's own kind, or -1
     int attack = 0;      // then rules of this attack alone turn it
+    int fight = -1;      // the fight open for its monster at its own line, or -1
     extreme damage = 0;
     bool has_damage = false;  // its rule read a number: it counts in the sum and extremes
     std::uint64_t line_number = 0;
@@ -84,17 +85,30 @@ struct explanation_hold {
     std::array<char, 2 * most_held_lines * longest_matched_line> bytes;
 };
 
+/// The fights open in a capture, and the time of the line in hand.
+struct fight_progress {
+    std::array<std::int32_t, max_rows> open_of_row;  // by the row of a monster's first attack: its open fight, or -1
+    int open = 0;                                    // fights open
+    std::uint64_t events = 0;                        // events met, in the order of their lines
+    bool timed = false;                              // a line had a stamp: lines after it have a time
+    time_stamp time;                                 // of the line in hand
+    std::int64_t day_start = 0;                      // without a date in the layout: the day the times are of
+    std::int64_t last_of_day = 0;                    // ... and the last time of day read
+    std::uint64_t piece_line = 0;                    // under "rules: classic": the line of the last piece
+};
+
 /// Where a pattern scan stands between lines and blocks.
 struct pattern_progress {
     bool pending = false;  // an event waits for a then line: every line is tried
     waiting_events waiting;
     std::uint64_t step = 0;                      // lines (pieces, under "rules: classic") counted so far
     std::array<bool, max_attacks> then_names{};  // of each attack: a then rule has {monster}
-    bool carrying = false;                       // a line runs on into the next block: its start is in carried_line
-    std::size_t carried_kept = 0;                // bytes of it kept
-    std::uint64_t carried_all = 0;               // bytes of it met
-    char carried_last = 0;                       // the last byte of it met
-    std::uint64_t whole_length = 0;              // of the line being counted, its line end not counted
+    fight_progress fight;
+    bool carrying = false;           // a line runs on into the next block: its start is in carried_line
+    std::size_t carried_kept = 0;    // bytes of it kept
+    std::uint64_t carried_all = 0;   // bytes of it met
+    char carried_last = 0;           // the last byte of it met
+    std::uint64_t whole_length = 0;  // of the line being counted, its line end not counted
     std::array<std::uint32_t, max_rules> anchor_pick{};  // the byte of each rule's anchor to search for
     std::array<int, max_rules> anchor_slot{};            // the vector finder's text that is each rule's anchor
     listed_names names;                                  // a list's names, for the name search
@@ -135,6 +149,7 @@ struct scan_context {
     // Set: every line is looked at in file order, and each that held a text goes here.
     const explain_sink* explain = nullptr;
     explanation_hold* hold = nullptr;  // with then rules: where explained lines wait for their events
+    fight_tracking fights{};           // with a store: the capture split into fights
     std::uint64_t line_number = 1;     // of the line in progress
     pattern_progress pattern{};
     std::size_t pieces_gathered = 0;  // bytes of long lines' pieces in storage.long_line_pieces, not yet counted

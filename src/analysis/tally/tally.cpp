@@ -27,6 +27,7 @@ void add_tallies(event_tally& into, const event_tally& from) {
     add_kind(into.backstabs, from.backstabs);
     into.missed_backstabs += from.missed_backstabs;
     into.avoided += from.avoided;
+    into.fight_seconds += from.fight_seconds;
     for (std::size_t kind = 0; kind < into.kinds.size(); ++kind) add_kind(into.kinds[kind], from.kinds[kind]);
 }
 
@@ -78,11 +79,12 @@ void add_tallies(monster_list& into, line_tally& into_lines, const monster_list&
 void add_tallies(line_tally& into, const line_tally& from) {
     // Every counter is added below: one added to line_tally and not here fails this first.
     static_assert(sizeof(line_tally) ==
-                  (1 + 2 * action_kinds + 3 + 1 + 3 + max_rules + 2 + 3 + max_monsters) * sizeof(tally) +
+                  (1 + 2 * action_kinds + 3 + 1 + 3 + max_rules + 3 + 3 + max_monsters) * sizeof(tally) +
                       sizeof(line_tally::inside_word_example));
     for (std::size_t rule = 0; rule < into.rule_lines.size(); ++rule) into.rule_lines[rule] += from.rule_lines[rule];
     into.past_row_events += from.past_row_events;
     into.unnamed_events += from.unnamed_events;
+    into.stamped_lines += from.stamped_lines;
     into.text_lines += from.text_lines;
     for (std::size_t kind = 0; kind < into.kind_lines.size(); ++kind) {
         into.kind_lines[kind] += from.kind_lines[kind];

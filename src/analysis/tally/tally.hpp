@@ -58,7 +58,8 @@ struct event_tally {
     damage_tally crits;
     damage_tally backstabs;
     tally missed_backstabs = 0;
-    tally avoided = 0;  // swings the target dodged, parried, blocked or absorbed
+    tally avoided = 0;        // swings the target dodged, parried, blocked or absorbed
+    tally fight_seconds = 0;  // the lengths of the fights this row's events opened
     // The events of each kind a pattern file declared, counted also under the kind's class.
     std::array<damage_tally, max_kinds> kinds{};
 };
@@ -136,6 +137,8 @@ struct line_tally {
     tally past_row_events = 0;
     // Events that waited for a then line to name their monster, and none did.
     tally unnamed_events = 0;
+    // With a time layout: the lines that began with a stamp.
+    tally stamped_lines = 0;
     // Scans (a capture's, or a chunk's) that met a line feed, and those that met carriage
     // returns before any line feed: a capture with the second and none of the first has lines
     // that end in a carriage return alone.

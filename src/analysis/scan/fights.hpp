@@ -1,0 +1,69 @@
+// Fights: each monster's runs of events. A fight opens with an event for a monster that has none
+// open, takes that monster's events (of every attack), and ends at an end line for it, when a
+// line's time comes more than the gap after its last event, or at the end of its capture.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "analysis/rules/timestamps.hpp"
+#include "analysis/tally/tally.hpp"
+
+namespace braxmore {
+
+/// Most fights a run keeps; later ones count in the monster rows only.
+inline constexpr int max_fights = 100'000;
+
+/// What ended a fight.
+enum class fight_end : std::uint8_t { open, end_line, gap, capture_end, start_over };
+
+/// One fight: its monster, the times of its first and last events that had one, and its events.
+struct fight_record {
+    std::array<char, text_size> monster;
+    int row;  // the row of the event that opened it, whose fight seconds it adds to
+    bool timed;
+    time_stamp first;
+    time_stamp last;
+    fight_end ended_by;
+    std::uint64_t last_event;  // the order of its last event in the capture's
+    tally misses;
+    tally avoided;
+    tally missed_backstabs;
+    damage_tally hits;
+    damage_tally crits;
+    damage_tally backstabs;
+};
+
+/// The fights of a run, in the order they opened: each record is written whole when its fight
+/// opens, so the memory of those never used is never touched.
+struct fight_store {
+    std::array<fight_record, max_fights> fights;
+    int count = 0;
+    tally past_last = 0;  // fights opened when the store was full: in the monster rows only
+};
+
+/// Whole seconds a fight lasted: the second of its last timed event minus that of its first,
+/// plus one; 0 without a time.
+inline std::int64_t fight_seconds(const fight_record& fight) {
+    return fight.timed ? fight.last.seconds - fight.first.seconds + 1 : 0;
+}
+
+/// A fight's events as a monster row's, for the same figures.
+inline event_tally events_of(const fight_record& fight) {
+    event_tally events;
+    events.misses = fight.misses;
+    events.avoided = fight.avoided;
+    events.missed_backstabs = fight.missed_backstabs;
+    events.hits = fight.hits;
+    events.crits = fight.crits;
+    events.backstabs = fight.backstabs;
+    return events;
+}
+
+/// How a scan splits its capture into fights: where they are kept, and the gap that ends one.
+struct fight_tracking {
+    fight_store* store = nullptr;  // null: no fights
+    std::int64_t gap = 30;         // seconds; 0: a pause ends none
+};
+
+}  // namespace braxmore
