@@ -6,6 +6,7 @@
 #include <span>
 
 #include "analysis/rules/patterns.hpp"
+#include "report/fights.hpp"
 #include "report/figures.hpp"
 #include "report/report.hpp"
 #include "report/shown_name.hpp"
@@ -221,12 +222,35 @@ void for_each_kind_figure(const pattern_set* rules, const event_tally& events, b
     }
 }
 
+// The place of "damage" among a row's figures: with a time layout, fight_seconds and dps follow it.
+constexpr std::size_t damage_place = 21;
+static_assert(figure_names[damage_place] == "damage");
+
+// Whether rows have fight figures: the rules read time stamps.
+bool timed(const pattern_set* rules) { return rules != nullptr && rules->time_line != 0; }
+
+// fight_seconds (the lengths of the row's fights) and dps (its damage per second of them; none
+// without a second).
+template <typename Say>
+void for_each_time_figure(const event_tally& events, Say say) {
+    say(std::string_view("fight_seconds"), whole_figure(events.fight_seconds));
+    const damage_sum damage = events.hits.sum + events.crits.sum + events.backstabs.sum;
+    say(std::string_view("dps"),
+        events.fight_seconds == 0 ? figure{} : precise_figure(exact_quotient(damage, events.fight_seconds)));
+}
+
 void say_csv_row(std::string_view name, const row_of_figures& figures, const pattern_set* rules,
                  const event_tally& events, bool exact) {
     say_csv_name(name);
-    for (const figure& value : figures) {
+    for (std::size_t index = 0; index < figures.size(); ++index) {
         output::say(",");
-        say_figure(value, "");
+        say_figure(figures[index], "");
+        if (index == damage_place && timed(rules)) {
+            for_each_time_figure(events, [](std::string_view, const figure& value) {
+                output::say(",");
+                say_figure(value, "");
+            });
+        }
     }
     for_each_kind_figure(rules, events, exact, [](const declared_kind&, std::string_view, const figure& value) {
         output::say(",");
@@ -262,6 +286,14 @@ void say_json_row(const row_of_figures& figures, const pattern_set* rules, const
         output::say(figure_names[index]);
         output::say("\": ");
         say_figure(figures[index], "null");
+        if (index == damage_place && timed(rules)) {
+            for_each_time_figure(events, [](std::string_view name, const figure& value) {
+                output::say(", \"");
+                output::say(name);
+                output::say("\": ");
+                say_figure(value, "null");
+            });
+        }
     }
     if (rules == nullptr || rules->kind_count == 0) return;
     // "kinds": {"parry": {"count": 3}, "glancing": {"count": 2, "min": 1, "max": 4, "avg": 2.5}}
@@ -339,7 +371,9 @@ void say_rules(const pattern_set& set) {
         const char* end = std::to_chars(digits, digits + sizeof digits, rule.file_line).ptr;
         output::say(std::string_view(digits, static_cast<std::size_t>(end - digits)));
         output::say(rule.then ? ", \"then\": true, \"kind\": \"" : ", \"then\": false, \"kind\": \"");
-        if (rule.declared >= 0) {
+        if (rule.end) {
+            output::say("end");
+        } else if (rule.declared >= 0) {
             output::say(name_of(set.kinds[static_cast<std::size_t>(rule.declared)]));
         } else {
             output::say(rule.avoid ? "avoid" : kind_names[static_cast<std::size_t>(rule.kind)]);
@@ -444,9 +478,10 @@ void say_csv_name(std::string_view name) { say_csv_field(show_name(name, true, s
 void print_csv_header(bool file_column, const pattern_set* rules) {
     output::say(file_column ? "file," : "");
     output::say(has_attacks(rules) ? "attack,monster" : "monster");
-    for (std::string_view name : figure_names) {
+    for (std::size_t index = 0; index < figure_names.size(); ++index) {
         output::say(",");
-        output::say(name);
+        output::say(figure_names[index]);
+        if (index == damage_place && timed(rules)) output::say(",fight_seconds,dps");
     }
     for_each_kind_figure(rules, event_tally{}, false,
                          [](const declared_kind& kind, std::string_view part, const figure&) {
@@ -477,11 +512,15 @@ void print_csv_rows(const monster_list& list, const csv_lead& lead, const patter
 }
 
 void print_json_session(std::string_view file, const monster_list& list, bool first, const pattern_set* rules,
-                        bool exact, const attack_rows* attacks) {
+                        bool exact, const attack_rows* attacks, const fight_view* fights) {
     output::say(first ? "{\n  \"sessions\": [\n    {\"file\": " : ",\n    {\"file\": ");
     say_json_string(file);
     output::say(",\n      ");
     say_monsters_and_totals(list, rules, false, exact, "      ", "        ");
+    if (fights != nullptr) {
+        output::say(",\n      ");
+        say_json_fights(*fights, false, "      ", exact);
+    }
     if (attacks != nullptr) {
         output::say(",\n      ");
         say_attacks(*attacks, false, exact, "      ", "        ");
@@ -526,6 +565,11 @@ void print_json(const monster_list& list, const action_table& actions, const rep
     output::say("]},");
     say_break(one_line, "  ");
     say_monsters_and_totals(list, rules, one_line, options.exact, "  ", "    ");
+    if (options.fights != nullptr) {
+        output::say(",");
+        say_break(one_line, "  ");
+        say_json_fights(*options.fights, one_line, "  ", options.exact);
+    }
     if (options.attacks != nullptr) {
         output::say(",");
         say_break(one_line, "  ");

@@ -81,10 +81,11 @@ void print_csv_rows(const monster_list& list, const csv_lead& lead, const patter
 
 /// How print_json lays the object out.
 struct json_options {
-    bool one_line = false;                 // the whole object on one line, for a live feed
-    bool after_sessions = false;           // print_json_session opened the object: close its "sessions" first
-    bool exact = false;                    // averages and rates as exact quotients, not the weapon file's floats
-    const attack_rows* attacks = nullptr;  // with several attacks: an "attacks" array after the totals
+    bool one_line = false;                      // the whole object on one line, for a live feed
+    bool after_sessions = false;                // print_json_session opened the object: close its "sessions" first
+    bool exact = false;                         // averages and rates as exact quotients, not the weapon file's floats
+    const attack_rows* attacks = nullptr;       // with several attacks: an "attacks" array after the totals
+    const struct fight_view* fights = nullptr;  // with --fights: a "fights" array after the totals
 };
 
 /// Prints one JSON object: the weapon's texts, the files read, the monsters and the totals.
@@ -94,7 +95,8 @@ void print_json(const monster_list& list, const action_table& actions, const rep
 /// Prints one capture's part of a report by file: the first opens the object and its "sessions"
 /// array; print_json with after_sessions then closes both.
 void print_json_session(std::string_view file, const monster_list& list, bool first, const pattern_set* rules,
-                        bool exact = false, const attack_rows* attacks = nullptr);
+                        bool exact = false, const attack_rows* attacks = nullptr,
+                        const struct fight_view* fights = nullptr);
 
 /// Figures of a row after its name, as CSV and JSON give them.
 inline constexpr std::size_t csv_figure_count = 26;

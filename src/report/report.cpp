@@ -5,6 +5,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "report/fights.hpp"
 #include "report/format.hpp"
 #include "report/shown_name.hpp"
 #include "sys/console.hpp"
@@ -293,6 +294,7 @@ void print_table(const monster_list& list, const table_options& options) {
     fit_figures(list, totals, options, widths);
     const std::size_t width = table_width(widths);
     output::say(title);
+    if (options.fights != nullptr) print_fight_lines(*options.fights, width, options.wide);
     say_rule('-', width);
     say_headers(widths);
     say_rule('-', width);

@@ -22,11 +22,12 @@ derived_figures row_figures(const event_tally& events);
 
 /// How the table is laid out.
 struct table_options {
-    bool wide = false;                   // every name in full, its column as wide as the longest shown
-    bool exact = false;                  // averages and rates rounded from exact quotients, not 32-bit floats
-    bool visible_names = false;          // names with their control bytes escaped, padded by display width
-    bool fit_columns = false;            // every column as wide as what it shows, names in full
-    const pattern_set* rules = nullptr;  // the pattern file counted by: a table of its declared kinds
+    bool wide = false;                          // every name in full, its column as wide as the longest shown
+    bool exact = false;                         // averages and rates rounded from exact quotients, not 32-bit floats
+    bool visible_names = false;                 // names with their control bytes escaped, padded by display width
+    bool fit_columns = false;                   // every column as wide as what it shows, names in full
+    const pattern_set* rules = nullptr;         // the pattern file counted by: a table of its declared kinds
+    const struct fight_view* fights = nullptr;  // with --fights: a line a fight after the heading
 };
 
 /// Prints the report.

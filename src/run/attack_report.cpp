@@ -5,6 +5,7 @@
 #include "report/report.hpp"
 #include "run/captures.hpp"
 #include "run/command_run.hpp"
+#include "run/fight_report.hpp"
 #include "run/message.hpp"
 #include "sys/output.hpp"
 
@@ -24,8 +25,10 @@ const attack_rows* attacks_of(run_state& state, const monster_list& rows, attack
     return &storage;
 }
 
-void print_tables(run_state& state, const command_line& line, const monster_list& rows) {
-    const table_options options = table_options_of(state, line);
+void print_tables(run_state& state, const command_line& line, const monster_list& rows, bool capture_only) {
+    table_options options = table_options_of(state, line);
+    fight_view fights;
+    options.fights = fights_to_list(state, line, capture_only, fights);
     if (!has_attacks(state)) {
         print_table(rows, options);
         return;
@@ -35,6 +38,7 @@ void print_tables(run_state& state, const command_line& line, const monster_list
         select_attack(rows, attack, state.attack_view);
         say_report_heading("attack: ", name_of(rules.attacks[static_cast<std::size_t>(attack)]));
         print_table(state.attack_view, options);
+        options.fights = nullptr;  // listed once, before the first attack's rows
         output::say("\n");
     }
     say_report_heading("all attacks");

@@ -24,7 +24,9 @@ const attack_rows* attacks_of(run_state& state, const monster_list& rows, attack
 
 /// Prints the table of `rows`: with several attacks each attack's under "==> attack: NAME <==",
 /// then all of them under "==> all attacks <==", a blank line between.
-void print_tables(run_state& state, const command_line& line, const monster_list& rows);
+/// With --fights, the fights (of the capture in hand with `capture_only`) come after the first
+/// table's heading line.
+void print_tables(run_state& state, const command_line& line, const monster_list& rows, bool capture_only);
 
 /// Prints the HTML sections of `rows`: with several attacks one for each, headed "HEADING,
 /// attack: NAME" (or "attack: NAME"), then all of them ("HEADING, all attacks") with the charts

@@ -3,6 +3,7 @@
 #include "run/captures.hpp"
 
 #include "run/attack_report.hpp"
+#include "run/fight_report.hpp"
 
 #include <cstring>
 #include <string_view>
@@ -28,6 +29,10 @@ bool is_standard_input(const char* name) { return std::strcmp(name, "-") == 0; }
 void keep_reading_notes(run_state& state, const line_tally& lines, const char* shown) {
     if (lines.utf16_scans > 0) keep_capture_note(state, capture_note::utf16, shown);
     if (carriage_returns_alone(lines)) keep_capture_note(state, capture_note::carriage_returns_alone, shown);
+    const pattern_set* rules = state.actions.patterns;
+    if (rules != nullptr && rules->time_line != 0 && lines.stamped_lines == 0) {
+        keep_capture_note(state, capture_note::no_time_stamp, shown);
+    }
 }
 
 // "cannot <doing> capture file '<name>': <reason>" (the system's unless given), and the aborted
@@ -140,6 +145,7 @@ int scan_capture(run_state& state, const command_line& line, const char* name, t
     request.name = name;
     request.options.strip_ansi = line.strip_ansi;
     request.options.jobs = line.jobs;
+    request.options.fights = fight_tracking_of(state, line);
     request.from_standard_input = is_standard_input(name);
     request.target = progress_target::standard_error;
     request.second_look = &second_look;
@@ -169,6 +175,7 @@ int scan_capture(run_state& state, const command_line& line, const char* name, t
             this_reading.utf16_scans = state.lines.utf16_scans - this_reading.utf16_scans;
             this_reading.line_feed_scans = state.lines.line_feed_scans - this_reading.line_feed_scans;
             this_reading.carriage_return_scans = state.lines.carriage_return_scans - this_reading.carriage_return_scans;
+            this_reading.stamped_lines = state.lines.stamped_lines - this_reading.stamped_lines;
             keep_reading_notes(state, this_reading, request.from_standard_input ? target.file_name : opened);
             keep_opened_name(state, opened);
             if (target.whole != nullptr) finish_html_data(*target.whole);  // no then rule reads into the next capture
@@ -186,17 +193,26 @@ void print_file_report(run_state& state, const command_line& line, std::string_v
     switch (line.format) {
         case report_format::table:
             say_report_heading(name);
-            print_tables(state, line, state.list);
+            print_tables(state, line, state.list, true);
             output::say("\n");
             break;
         case report_format::csv:
-            if (index == 0) print_csv_header(true, rules_of(state.actions));
+            if (fight_view fights; fights_to_list(state, line, true, fights) != nullptr) {
+                const std::string_view no_attack;
+                print_fight_csv(fights, csv_lead{&name, has_attacks(state) ? &no_attack : nullptr},
+                                exact_figures(state));
+                print_csv_header(true, rules_of(state.actions));
+            } else if (index == 0) {
+                print_csv_header(true, rules_of(state.actions));
+            }
             print_csv_report_rows(state, state.list, &name);
             break;
         case report_format::json: {
             attack_rows attacks;
+            fight_view fights;
             print_json_session(name, report_rows(state, state.list), index == 0, rules_of(state.actions),
-                               exact_figures(state), attacks_of(state, state.list, attacks));
+                               exact_figures(state), attacks_of(state, state.list, attacks),
+                               fights_to_list(state, line, true, fights));
             break;
         }
         case report_format::html:
@@ -256,6 +272,7 @@ void after_capture(run_state& state, const command_line& line, int index) {
 
 // Before a capture is scanned into `list` and `lines`: with --by-file, they start from nothing.
 void before_capture(run_state& state, const command_line& line) {
+    if (state.fights != nullptr) state.capture_fights_from = state.fights->count;
     if (!line.by_file) return;
     if (line.format == report_format::html) start_html_data(*state.html_capture);
     reset_records(state.list);
@@ -335,7 +352,8 @@ void wait_side_by_side(void* context) {
 int scan_small_captures(side_by_side_run& run, int index) {
     const command_line& line = run.line;
     // --explain and the HTML page take each line in order on one thread.
-    if (line.explain || line.format == report_format::html || line.jobs == 1 || line.capture_count - index < 2) {
+    if (line.explain || line.format == report_format::html || line.jobs == 1 || line.capture_count - index < 2 ||
+        run.state.fights != nullptr) {  // fights are kept in the order of the captures' lines
         return index;
     }
     const capture_feed feed{open_side_by_side, take_side_by_side, close_side_by_side, wait_side_by_side, &run, index,

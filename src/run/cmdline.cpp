@@ -23,7 +23,9 @@ enum option_code : int {
     interval_option,
     convert_option,
     patterns_option,
-    compare_option
+    compare_option,
+    fights_option,
+    gap_option
 };
 
 constexpr struct option long_options[] = {
@@ -38,15 +40,17 @@ constexpr struct option long_options[] = {
     {"convert", no_argument, nullptr, convert_option},
     {"patterns", required_argument, nullptr, patterns_option},
     {"compare", optional_argument, nullptr, compare_option},
+    {"fights", no_argument, nullptr, fights_option},
+    {"gap", required_argument, nullptr, gap_option},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
 };
 
 // The options of long_options as --help shows them, in the same order.
-constexpr std::array<std::string_view, 13> option_names = {
-    "--format=",   "--strip-ansi", "--jobs=",     "--explain", "--wide", "--by-file", "--follow",
-    "--interval=", "--convert",    "--patterns=", "--compare", "--help", "--version"};
+constexpr std::array<std::string_view, 15> option_names = {
+    "--format=", "--strip-ansi", "--jobs=",   "--explain", "--wide", "--by-file", "--follow", "--interval=",
+    "--convert", "--patterns=",  "--compare", "--fights",  "--gap=", "--help",    "--version"};
 static_assert(std::size(long_options) == option_names.size() + 1);
 
 // Each name of option_names is the long option at its place.
@@ -94,6 +98,19 @@ bool read_jobs(std::string_view value, int& jobs) {
 }
 
 // Seconds with at most three decimals ("1", "0.25"), from 0.05 to 3600, as milliseconds.
+// "--gap=SECONDS": whole seconds from 0 to 86400.
+bool read_gap(std::string_view value, int& seconds) {
+    if (value.empty() || value.size() > 5) return false;
+    int read = 0;
+    for (const char digit : value) {
+        if (digit < '0' || digit > '9') return false;
+        read = read * 10 + (digit - '0');
+    }
+    if (read > 86400) return false;
+    seconds = read;
+    return true;
+}
+
 bool read_interval(std::string_view value, int& interval_ms) {
     const std::size_t point = value.find('.');
     const std::string_view whole = value.substr(0, point);
@@ -202,6 +219,10 @@ const char* const help_text =
     "                   it (side B), measure by measure: rates, damage, whether they\n"
     "                   really differ, and how many swings would tell\n"
     "  --vs             with --compare: ends side A's captures, begins side B's\n"
+    "  --fights         list each fight (a pattern file's monster's run of events,\n"
+    "                   ended by an 'end:' line, a pause or the capture's end)\n"
+    "                   before the monster rows\n"
+    "  --gap=SECONDS    a pause that ends a fight, with a 'time:' line (30; 0 never)\n"
     "  --convert        print a pattern file ('rules: classic') that says what the\n"
     "                   weapon file WEAPON and the monster file MONSTERS say\n"
     "  -h, --help       show this text\n"
@@ -273,6 +294,14 @@ bool read_options(command_line& line, int argc, char** argv, bool& convert) {
                     return false;
                 }
                 break;
+            case fights_option: line.fights = true; break;
+            case gap_option:
+                if (!read_gap(optarg, line.gap_seconds)) {
+                    usage_error(line, "--gap needs whole seconds from 0 to 86400");
+                    return false;
+                }
+                line.gap_given = true;
+                break;
             case jobs_option:
                 if (!read_jobs(optarg, line.jobs)) {
                     usage_error(line, "--jobs takes a whole number from 1 to 1024, not ", optarg);
@@ -296,6 +325,8 @@ bool compare_usage_holds(command_line& line) {
         usage_error(line, "--compare needs --vs between the captures of the two sides");
     } else if (line.has_vs && (line.side_b_first == 0 || line.side_b_first == line.capture_count)) {
         usage_error(line, "--compare needs at least one capture on each side of --vs");
+    } else if (line.fights) {
+        usage_error(line, "--fights cannot be given with --compare");
     } else if (line.follow) {
         usage_error(line, "--follow cannot be given with --compare");
     } else if (line.by_file) {

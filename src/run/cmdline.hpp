@@ -33,6 +33,9 @@ struct command_line {
     const char* monster_file = nullptr;
     char* const* capture_files = nullptr;
     int capture_count = 0;
+    bool fights = false;   // --fights: every fight listed before the monster rows
+    int gap_seconds = 30;  // --gap: a pause that ends a fight; 0: none does
+    bool gap_given = false;
     bool compare = false;                   // --compare: two sides of captures, measure by measure
     const char* compare_attacks = nullptr;  // --compare=ATTACK,ATTACK: two attacks of the same captures
     bool has_vs = false;                    // --vs stood on the command line

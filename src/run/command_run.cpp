@@ -15,6 +15,7 @@
 #include "report/report.hpp"
 #include "run/attack_report.hpp"
 #include "run/captures.hpp"
+#include "run/fight_report.hpp"
 #include "run/message.hpp"
 #include "run/warnings.hpp"
 #include "setup/monsters.hpp"
@@ -236,6 +237,10 @@ int read_patterns(run_state& state, const command_line& line) {
     }
     state.actions = action_table{};
     state.actions.patterns = &state.patterns;
+    if (!allocate_fights(state)) {
+        say_error([](message_builder& text) { text.add("out of memory for the fights"); });
+        return status_aborted;
+    }
     return status_complete;
 }
 
@@ -258,7 +263,8 @@ bool long_damage_possible(const run_state& state) {
 }  // namespace
 
 table_options table_options_of(const run_state& state, const command_line& line) {
-    return table_options{line.wide, exact_figures(state), true, long_damage_possible(state), rules_of(state.actions)};
+    return table_options{line.wide, exact_figures(state), true, long_damage_possible(state), rules_of(state.actions),
+                         nullptr};
 }
 
 namespace {
@@ -322,28 +328,49 @@ void print_report(run_state& state, const command_line& line) {
             break;
         case report_format::table:
             if (line.by_file) say_report_heading("all captures");
-            print_tables(state, line, state.list);
+            print_tables(state, line, state.list, false);
             break;
         case report_format::csv:
-            if (!line.by_file) print_csv_header(false, rules_of(state.actions));
+            if (!line.by_file) {
+                fight_view fights;
+                const fight_view* listed = fights_to_list(state, line, false, fights);
+                if (listed != nullptr)
+                    print_fight_csv(*listed, csv_lead{nullptr, has_attacks(state) ? &whole_run : nullptr}, exact);
+                print_csv_header(false, rules_of(state.actions));
+            }
             print_csv_report_rows(state, state.list, line.by_file ? &whole_run : nullptr);
             break;
         case report_format::json: {
             attack_rows attacks;
-            json_options options{false, line.by_file, exact, attacks_of(state, state.list, attacks)};
+            fight_view fights;
+            json_options options{false, line.by_file, exact, attacks_of(state, state.list, attacks),
+                                 fights_to_list(state, line, false, fights)};
             print_json(report_rows(state, state.list), state.actions, sources_of(state, line), options);
             break;
         }
     }
 }
 
-int read_setup_files(run_state& state, const command_line& line) {
+namespace {
+
+int read_rule_files(run_state& state, const command_line& line) {
     start_totals(state.list, state.lines);
     if (line.pattern_file != nullptr) return read_patterns(state, line);
     if (int status = read_weapon(state, line); status != status_complete) return status;
     if (int status = read_monsters(state, line); status != status_complete) return status;
     reset_records(state.list);
     return status_complete;
+}
+
+}  // namespace
+
+int read_setup_files(run_state& state, const command_line& line) {
+    const int status = read_rule_files(state, line);
+    const pattern_set* rules = state.actions.patterns;
+    if (status == status_complete && line.gap_given && (rules == nullptr || rules->time_line == 0)) {
+        say_warning([](message_builder& text) { text.add("--gap has no effect without a 'time:' line"); });
+    }
+    return status;
 }
 
 report_sources sources_of(const run_state& state, const command_line& line) {

@@ -85,7 +85,7 @@ void redraw(run_state& state, const command_line& line, const follow_state& foll
             std::uint64_t now_ms) {
     screen.size = 0;
     output::redirect(collect, &screen);
-    print_tables(state, line, state.list);
+    print_tables(state, line, state.list, false);
     output::redirect(nullptr, nullptr);
     static std::array<char, 4 * path_size + 256> status_storage;
     message_builder status(status_storage);

@@ -35,6 +35,7 @@ enum class capture_note : unsigned char {
     carriage_returns_alone,  // carriage returns but no line feed: lines may end in a CR alone
     utf16,                   // UTF-16, in which nothing can match
     code_page,               // bytes of 128 or more but no UTF-8, with names beyond ASCII to find
+    no_time_stamp,           // no line began with the rules' time layout
 };
 
 /// All state of one run, in fixed storage owned by main.
@@ -60,6 +61,9 @@ struct run_state {
     monster_list all_attacks_view{monster_list::rows_made_as_used{}};
     // With --format=html: what the charts draw of the whole run, and of the capture in hand
     // with --by-file; made once, when a page is asked for (allocate_html_data).
+    // With a pattern file that has a 'time:' or an 'end:' line: the run's fights, made once.
+    std::unique_ptr<fight_store> fights;
+    int capture_fights_from = 0;  // with --by-file: the first fight of the capture in hand
     std::unique_ptr<html_data> html_whole;
     std::unique_ptr<html_data> html_capture;
     file_name config_file_name{};

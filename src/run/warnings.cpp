@@ -274,7 +274,7 @@ void say_pattern_warnings(const pattern_set& set, const monster_list& list, cons
                     .add(" first");
                 return;
             }
-            text.add("the rule never matched");
+            text.add(rule.end ? "the end rule never matched" : "the rule never matched");
             if (!written.empty() && (written.back() == ' ' || written.back() == '\t')) {
                 text.add(" (it ends in a blank)");  // an editor's trailing blank, invisible on screen
             }
@@ -317,8 +317,16 @@ void say_capture_notes(const run_state& state) {
     for (int index = 0; index < state.note_count; ++index) {
         const std::string_view capture(name);
         say_warning([&](message_builder& text) {
+            if (state.note_kinds[static_cast<std::size_t>(index)] == capture_note::no_time_stamp) {
+                text.add("no line of ")
+                    .add_quoted(capture)
+                    .add(" began with the time layout ")
+                    .add_quoted(written_layout(state.actions.patterns->time));
+                return;
+            }
             text.add_quoted(capture);
             switch (state.note_kinds[static_cast<std::size_t>(index)]) {
+                case capture_note::no_time_stamp: break;
                 case capture_note::carriage_returns_alone:
                     text.add(" has carriage returns but no line feed: its lines may end in a carriage return alone");
                     break;
@@ -334,6 +342,17 @@ void say_capture_notes(const run_state& state) {
     }
 }
 
+// Of the fights: more than the store holds.
+void say_fight_warnings(const run_state& state) {
+    if (state.fights != nullptr && state.fights->past_last > 0) {
+        say_warning([&](message_builder& text) {
+            text.add("more than ")
+                .add_number(static_cast<tally>(max_fights))
+                .add(" fights: later ones are in the monster rows only");
+        });
+    }
+}
+
 void say_warnings(const run_state& state, const text_search& second_look) {
     say_capture_notes(state);
     if (const pattern_set* rules = state.actions.patterns; rules != nullptr && rules->classic) {
@@ -342,6 +361,7 @@ void say_warnings(const run_state& state, const text_search& second_look) {
     }
     if (state.actions.patterns != nullptr) {
         say_pattern_warnings(*state.actions.patterns, state.list, state.lines, second_look, state.weapon_path.data());
+        say_fight_warnings(state);
         return;
     }
     setup_places places{state.weapon_path.data(), state.monster_path.data(), nullptr, nullptr};

@@ -150,6 +150,9 @@ bool read_field(time_field field, std::string_view line, std::size_t& at, stamp_
 
 layout_status read_time_layout(std::string_view text, time_layout& layout, std::string_view& field) {
     layout = time_layout{};
+    if (text.size() > layout.written.size()) return layout_status::too_long;
+    text.copy(layout.written.data(), text.size());
+    layout.written_length = text.size();
     bool year = false;
     bool month = false;
     bool day = false;

@@ -49,6 +49,8 @@ struct time_layout {
     int part_count = 0;
     std::array<char, time_text_size> text{};
     std::size_t text_used = 0;
+    std::array<char, time_text_size> written{};  // the layout as the file writes it
+    std::size_t written_length = 0;
     bool has_date = false;      // a year, a month and a day: stamps are moments, not times of day
     bool has_fraction = false;  // %f
 };
@@ -62,6 +64,11 @@ enum class layout_status {
     half_without_hour,  // %p without %I
     too_long,
 };
+
+/// The layout as the file writes it.
+inline std::string_view written_layout(const time_layout& layout) {
+    return {layout.written.data(), layout.written_length};
+}
 
 /// Reads `text` into `layout`; `field` receives an unknown "%x".
 layout_status read_time_layout(std::string_view text, time_layout& layout, std::string_view& field);

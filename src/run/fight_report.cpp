@@ -1,0 +1,36 @@
+#include "run/fight_report.hpp"
+
+#include <new>
+
+namespace braxmore {
+
+bool allocate_fights(run_state& state) {
+    const pattern_set* rules = state.actions.patterns;
+    if (rules == nullptr || (rules->time_line == 0 && !rules->has_end)) return true;
+    if (state.fights == nullptr) state.fights.reset(new (std::nothrow) fight_store);  // records written as fights open
+    if (state.fights == nullptr) return false;
+    state.fights->count = 0;
+    state.fights->past_last = 0;
+    state.capture_fights_from = 0;
+    return true;
+}
+
+fight_tracking fight_tracking_of(const run_state& state, const command_line& line) {
+    return fight_tracking{state.fights.get(), line.gap_seconds};
+}
+
+const fight_view* fights_to_list(const run_state& state, const command_line& line, bool capture_only,
+                                 fight_view& storage) {
+    if (!line.fights || state.fights == nullptr) return nullptr;
+    const pattern_set& rules = *state.actions.patterns;
+    const int first = capture_only ? state.capture_fights_from : 0;
+    storage = fight_view{state.fights->fights.data() + first,
+                         state.fights->count - first,
+                         first + 1,
+                         rules.time_line != 0,
+                         rules.time.has_date,
+                         rules.time.has_fraction};
+    return &storage;
+}
+
+}  // namespace braxmore
