@@ -237,7 +237,7 @@ int read_patterns(run_state& state, const command_line& line) {
     }
     state.actions = action_table{};
     state.actions.patterns = &state.patterns;
-    if (!allocate_fights(state)) {
+    if (!allocate_fights(state, line.fights)) {
         say_error([](message_builder& text) { text.add("out of memory for the fights"); });
         return status_aborted;
     }

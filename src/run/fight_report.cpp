@@ -4,9 +4,9 @@
 
 namespace braxmore {
 
-bool allocate_fights(run_state& state) {
+bool allocate_fights(run_state& state, bool listed) {
     const pattern_set* rules = state.actions.patterns;
-    if (rules == nullptr || (rules->time_line == 0 && !rules->has_end)) return true;
+    if (rules == nullptr || (rules->time_line == 0 && !rules->has_end && !listed)) return true;
     if (state.fights == nullptr) state.fights.reset(new (std::nothrow) fight_store);  // records written as fights open
     if (state.fights == nullptr) return false;
     state.fights->count = 0;

@@ -9,9 +9,9 @@
 
 namespace braxmore {
 
-/// Makes the run's fight store when its rules split captures into fights; false when memory for
-/// it cannot be had.
-bool allocate_fights(run_state& state);
+/// Makes the run's fight store when a pattern file's rules split captures into fights by time or
+/// end lines, or --fights lists them; false when memory for it cannot be had.
+bool allocate_fights(run_state& state, bool listed);
 
 /// How a capture's scan keeps fights: none without a store.
 fight_tracking fight_tracking_of(const run_state& state, const command_line& line);
