@@ -196,10 +196,12 @@ std::size_t read_time_stamp(const time_layout& layout, std::string_view line, ti
     std::size_t at = 0;
     for (int index = 0; index < layout.part_count; ++index) {
         const time_part& part = layout.parts[static_cast<std::size_t>(index)];
-        if (part.field == time_field::literal) {
-            const std::string_view literal(layout.text.data() + part.offset, part.length);
-            if (line.substr(at, literal.size()) != literal) return 0;
-            at += literal.size();
+        if (part.field == time_field::literal) {  // compared a byte at a time: most are one or two
+            if (line.size() - at < part.length) return 0;
+            for (std::size_t index = 0; index < part.length; ++index) {
+                if (line[at + index] != layout.text[part.offset + index]) return 0;
+            }
+            at += part.length;
             continue;
         }
         twelve = twelve || part.field == time_field::hour_of_twelve;

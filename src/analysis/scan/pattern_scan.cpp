@@ -137,17 +137,27 @@ void end_every_fight(scan_context& context, fight_end why) {
     }
 }
 
-// Before a line's rules: a stamp more than the gap after a fight's last event ends it.
+// Before a line's rules: a stamp more than the gap after a fight's last event ends it. The open
+// fights are looked at only when the stamp is past the gap after the earliest last event any of
+// them may have: a bound that only rises as their events come.
 void end_fights_past_gap(scan_context& context, const time_stamp& now) {
     fight_progress& progress = context.pattern.fight;
-    if (context.fights.gap <= 0 || progress.open == 0) return;
+    if (context.fights.gap <= 0 || progress.open == 0 || now.seconds - progress.earliest_last <= context.fights.gap) {
+        return;
+    }
+    std::int64_t earliest = INT64_MAX;
     for (int key = 0; progress.open > 0 && key < context.list.monster_count; ++key) {
         const int fight = progress.open_of_row[static_cast<std::size_t>(key)];
         if (fight < 0) continue;
         const fight_record& record = fight_at(context, fight);
-        if (record.timed && now.seconds - record.last.seconds > context.fights.gap)
+        if (!record.timed) continue;
+        if (now.seconds - record.last.seconds > context.fights.gap) {
             end_fight(context, key, fight_end::gap);
+        } else {
+            earliest = std::min(earliest, record.last.seconds);
+        }
     }
+    progress.earliest_last = earliest;
 }
 
 // The fight an event at `row` belongs to, at its own line: its monster's open one, or one it
@@ -180,6 +190,7 @@ int fight_of_event(scan_context& context, int row) {
         if (!record.timed) {
             record.first = record.last = progress.time;
             record.timed = true;
+            progress.earliest_last = std::min(progress.earliest_last, progress.time.seconds);
         } else if (progress.time.seconds > record.last.seconds ||
                    (progress.time.seconds == record.last.seconds && progress.time.micros > record.last.micros)) {
             record.last = progress.time;  // a time before its last event does not move its end
@@ -621,9 +632,19 @@ void count_by_event_rules(scan_context& context, std::string_view text, bool cut
 // matches it; then the events past their last line count.
 void count_pattern_line(scan_context& context, std::string_view text, bool cut, int first_slot = 0,
                         const found_line* found = nullptr) {
+    found_line after_stamp;
     if (context.patterns->time_line != 0) {
         const std::string_view rest = read_line_time(context, text);
-        if (rest.size() != text.size()) found = nullptr;  // its places are of the whole line
+        const auto stamp = static_cast<std::uint32_t>(text.size() - rest.size());
+        if (stamp > 0 && found != nullptr) {  // its places are of the whole line
+            after_stamp = *found;
+            if (after_stamp.name_place != no_name_place && after_stamp.name_place >= stamp) {
+                after_stamp.name_place -= stamp;
+                found = &after_stamp;
+            } else if (after_stamp.name_place != no_name_place) {
+                found = nullptr;  // the name it found stands in the stamp: the rest is searched
+            }
+        }
         text = rest;
     }
     if (!context.patterns->has_then) {
@@ -678,6 +699,17 @@ void count_each_line(scan_context& context, const char* begin, const char* end) 
 // for in the block, and only the lines where one stands are tried, in order. The place each was
 // last found at is kept until the lines before it are done. The line right after an event is
 // always tried, for the then rules.
+// With a time layout, the stamps of the lines in [from, to) that no rule can match: each line's
+// time counts (a pause ends fights), though its rules need no look.
+void note_times_between(scan_context& context, const char* from, const char* to) {
+    if (context.patterns->time_line == 0) return;
+    while (from < to) {
+        const char* feed = line_feed_in(from, to);
+        read_line_time(context, std::string_view(from, static_cast<std::size_t>(feed - from)));
+        from = feed + 1;
+    }
+}
+
 void count_searched_lines(scan_context& context, const char* begin, const char* end) {
     const pattern_set& set = *context.patterns;
     std::array<const char*, max_rules> found{};
@@ -701,9 +733,13 @@ void count_searched_lines(scan_context& context, const char* begin, const char* 
             }
             first = std::min(first, place);
         }
-        if (first == end) return;
+        if (first == end) {
+            note_times_between(context, at, end);
+            return;
+        }
         const char* line_begin = first;
         while (line_begin > at && line_begin[-1] != line_feed) --line_begin;
+        note_times_between(context, at, line_begin);
         const char* feed = line_feed_in(first, end);
         count_line_at(context, line_begin, feed);
         at = feed + 1;
@@ -724,7 +760,10 @@ void count_found_pattern_lines(scan_context& context, const char* begin, const c
             search = std::max(search, done);
             continue;
         }
-        if (search >= end) return;
+        if (search >= end) {
+            note_times_between(context, done, end);
+            return;
+        }
         int found = 0;
         bool escapes = false;  // counted for the whole block before the pattern scan
         search = context.finder(context.texts, context.storage.names, search, end, longest_matched_line, found_lines,
@@ -737,6 +776,7 @@ void count_found_pattern_lines(scan_context& context, const char* begin, const c
                 done = feed + 1;
             }
             if (line.begin < done) continue;  // counted already, as a line an event waited for
+            note_times_between(context, done, line.begin);
             count_line_at(context, line.begin, line.end, line.classified ? line.kind : 0, &line);
             done = line.end + 1;
         }
@@ -975,7 +1015,7 @@ void scan_pattern_block(scan_context& context, const char* data, std::size_t siz
     }
     if (const char* feed = last_line_end(at, end)) {
         const char* last = feed + 1;
-        if (context.explain != nullptr || context.patterns->time_line != 0)  // every line's stamp is read
+        if (context.explain != nullptr)
             count_each_line(context, at, last);
         else if (context.finder != nullptr)
             count_found_pattern_lines(context, at, last);

@@ -89,6 +89,7 @@ struct explanation_hold {
 struct fight_progress {
     std::array<std::int32_t, max_rows> open_of_row;  // by the row of a monster's first attack: its open fight, or -1
     int open = 0;                                    // fights open
+    std::int64_t earliest_last = INT64_MAX;          // at most the earliest last event's time of a timed open one
     std::uint64_t events = 0;                        // events met, in the order of their lines
     bool timed = false;                              // a line had a stamp: lines after it have a time
     time_stamp time;                                 // of the line in hand
