@@ -16,6 +16,7 @@
 #include "report/report.hpp"
 #include "run/attack_report.hpp"
 #include "run/command_run.hpp"
+#include "run/fight_report.hpp"
 #include "run/message.hpp"
 #include "run/warnings.hpp"
 #include "sys/output.hpp"
@@ -125,8 +126,10 @@ void show(run_state& state, const command_line& line, follow_state& follow, cons
         sources.opened_names = state.capture_path.data();  // the capture as opened
         sources.opened_count = follow.open ? 1 : 0;
         attack_rows attacks;
+        fight_view fights;
         print_json(report_rows(state, state.list), state.actions, sources,
-                   json_options{true, false, exact_figures(state), attacks_of(state, state.list, attacks)});
+                   json_options{true, false, exact_figures(state), attacks_of(state, state.list, attacks),
+                                fights_to_list(state, line, false, fights)});
         output::flush();
     }
     follow.shown_ms = now_ms;
@@ -391,6 +394,7 @@ int run_follow(run_state& state, const command_line& line) {
     follow_state follow;
     scan_options options;
     options.strip_ansi = line.strip_ansi;
+    options.fights = fight_tracking_of(state, line);
     growing_scan scan = start_growing(state.capture, state.actions, state.list, state.lines, options);
     start_follow(line, follow);
     while (follow_step(state, line, follow, scan)) {

@@ -6,8 +6,10 @@ namespace braxmore {
 
 growing_scan start_growing(capture_storage& storage, const action_table& actions, monster_list& list, line_tally& lines,
                            scan_options options) {
-    return growing_scan{make_context(storage, actions, list, lines, options.finder), options.strip_ansi,
-                        ansi_state::text, 0, false};
+    growing_scan scan{make_context(storage, actions, list, lines, options.finder), options.strip_ansi, ansi_state::text,
+                      0, false};
+    scan.context.fights = options.fights;
+    return scan;
 }
 
 scan_status read_growing(growing_scan& scan, platform::file_handle capture_file, std::uint64_t most, bool* more) {
