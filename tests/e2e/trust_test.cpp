@@ -26,7 +26,8 @@ TEST(Trust, RatesOfARowWithoutSwingsAreEmpty) {
     temp_folder folder;
     write_samples(folder);
     const run_result csv = run_command(folder, {"--format=csv", "sword", "orcs", "fight.log"});
-    EXPECT_NE(csv.output.find("\r\ngoblin,0,0,0,0,61,61,,,,,61,,,,,1,0,,,,,61,0,,,\r\n"), std::string::npos) << csv.output;
+    EXPECT_NE(csv.output.find("\r\ngoblin,0,0,0,0,61,61,,,,,61,,,,,1,0,,,,,61,0,,,\r\n"), std::string::npos)
+        << csv.output;
     const run_result json = run_command(folder, {"--format=json", "sword", "orcs", "fight.log"});
     EXPECT_NE(json.output.find("\"avg_hit\": null, \"crit_rate\": null, \"accuracy_rate\": null, \"backstabs\": 1"),
               std::string::npos)
