@@ -104,56 +104,93 @@ constexpr std::size_t name_width = 9;
 
 }  // namespace
 
+namespace {
+
+void say_fight_header(std::size_t names) {
+    output::say("Fight ");
+    say_padded("Monster", names, true);
+    output::say(" Start          Secs Swing  Accy    Damage     DPS Ended by\n");
+}
+
+// One fight's line: number, monster (in a column `names` wide, cut unless `wide`), start, seconds,
+// swings, accuracy, damage, damage per second and what ended it.
+void say_fight_line(const fight_view& view, const fight_record& fight, int number, std::size_t names, bool wide) {
+    const event_tally events = events_of(fight);
+    const tally swung = swings(events);
+    short_text number_text;
+    number_text.add_number(static_cast<std::uint64_t>(number));
+    say_padded(number_text.view(), 5, false);
+    output::say(" ");
+    const shown_name name =
+        show_name(std::string_view(fight.monster.data()), true, wide ? shown_name::whole : name_width);
+    output::say(name.text());
+    say_padded({}, names > name.columns ? names - name.columns : 0, true);
+    output::say(" ");
+    const bool times = has_times(view, fight);
+    say_padded(times ? time_text(fight.first, view, true).view() : std::string_view(), 14, true);
+    output::say(" ");
+    short_text seconds;
+    if (times) seconds.add_number(static_cast<std::uint64_t>(fight_seconds(fight)));
+    say_padded(seconds.view(), 4, false);
+    output::say(" ");
+    short_text swings_text;
+    swings_text.add_number(swung);
+    say_padded(swings_text.view(), 5, false);
+    output::say(" ");
+    say_padded(swung == 0 ? std::string_view()
+                          : tenths_text(damage_sum{events.hits.count + events.crits.count} * 100, swung).view(),
+               5, false);
+    output::say(" ");
+    short_text damage;
+    damage.add_number(whole_damage(fight));
+    say_padded(damage.view(), 9, false);
+    output::say(" ");
+    say_padded(
+        times ? tenths_text(damage_of(fight), static_cast<tally>(fight_seconds(fight))).view() : std::string_view(), 7,
+        false);
+    output::say(" ");
+    output::say(ended_by_name(fight.ended_by));
+    output::say("\n");
+}
+
+}  // namespace
+
 void print_fight_lines(const fight_view& view, std::size_t width, bool wide) {
     std::size_t names = name_width;
     for (int index = 0; wide && index < view.count; ++index) {
         const shown_name name = show_name(std::string_view(view.fights[index].monster.data()), true, shown_name::whole);
         names = std::max(names, name.columns);
     }
-    output::say("Fight ");
-    say_padded("Monster", names, true);
-    output::say(" Start          Secs Swing  Accy    Damage     DPS Ended by\n");
+    say_fight_header(names);
     for (int index = 0; index < view.count; ++index) {
-        const fight_record& fight = view.fights[index];
-        const event_tally events = events_of(fight);
-        const tally swung = swings(events);
-        short_text number;
-        number.add_number(static_cast<std::uint64_t>(view.first_number + index));
-        say_padded(number.view(), 5, false);
-        output::say(" ");
-        const shown_name name =
-            show_name(std::string_view(fight.monster.data()), true, wide ? shown_name::whole : name_width);
-        output::say(name.text());
-        say_padded({}, names > name.columns ? names - name.columns : 0, true);
-        output::say(" ");
-        const bool times = has_times(view, fight);
-        say_padded(times ? time_text(fight.first, view, true).view() : std::string_view(), 14, true);
-        output::say(" ");
-        short_text seconds;
-        if (times) seconds.add_number(static_cast<std::uint64_t>(fight_seconds(fight)));
-        say_padded(seconds.view(), 4, false);
-        output::say(" ");
-        short_text swings_text;
-        swings_text.add_number(swung);
-        say_padded(swings_text.view(), 5, false);
-        output::say(" ");
-        say_padded(swung == 0 ? std::string_view()
-                              : tenths_text(damage_sum{events.hits.count + events.crits.count} * 100, swung).view(),
-                   5, false);
-        output::say(" ");
-        short_text damage;
-        damage.add_number(whole_damage(fight));
-        say_padded(damage.view(), 9, false);
-        output::say(" ");
-        say_padded(
-            times ? tenths_text(damage_of(fight), static_cast<tally>(fight_seconds(fight))).view() : std::string_view(),
-            7, false);
-        output::say(" ");
-        output::say(ended_by_name(fight.ended_by));
-        output::say("\n");
+        say_fight_line(view, view.fights[index], view.first_number + index, names, wide);
     }
     for (std::size_t at = 0; at < width; ++at) output::say("-");
     output::say("\n");
+}
+
+void print_fight_panel(const fight_view& view) {
+    constexpr int most_open = 8;
+    constexpr int most_ended = 3;
+    int open = 0;
+    int ended = 0;
+    std::array<int, most_open + most_ended> shown{};
+    for (int index = view.count - 1; index >= 0 && (open < most_open || ended < most_ended); --index) {
+        const bool is_open = view.fights[index].ended_by == fight_end::open;
+        if (is_open ? open == most_open : ended == most_ended) continue;
+        shown[static_cast<std::size_t>(open + ended)] = index;
+        (is_open ? open : ended) += 1;
+    }
+    if (open + ended == 0) return;
+    output::say("\nFights open, and the last ended:\n");
+    say_fight_header(name_width);
+    for (int pass = 0; pass < 2; ++pass) {  // the open ones first, each in the order they opened
+        for (int at = open + ended - 1; at >= 0; --at) {
+            const int index = shown[static_cast<std::size_t>(at)];
+            if ((view.fights[index].ended_by == fight_end::open) != (pass == 0)) continue;
+            say_fight_line(view, view.fights[index], view.first_number + index, name_width, false);
+        }
+    }
 }
 
 namespace {

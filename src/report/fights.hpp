@@ -21,6 +21,9 @@ struct fight_view {
 /// gives every monster name in full.
 void print_fight_lines(const fight_view& view, std::size_t width, bool wide);
 
+/// Prints, under a live report, the fights still open (up to 8) and the last 3 that ended.
+void print_fight_panel(const fight_view& view);
+
 /// Prints the CSV section of fights: its header, a row a fight after the fields of `lead`, then
 /// an empty line.
 void print_fight_csv(const fight_view& view, const csv_lead& lead, bool exact);

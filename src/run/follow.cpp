@@ -87,6 +87,12 @@ void redraw(run_state& state, const command_line& line, const follow_state& foll
     screen.size = 0;
     output::redirect(collect, &screen);
     print_tables(state, line, state.list, false);
+    if (state.fights != nullptr) {  // the fights as they stand, with their lengths so far
+        const pattern_set& rules = *state.actions.patterns;
+        const fight_view fights{state.fights->fights.data(), state.fights->count, 1,
+                                rules.time_line != 0,        rules.time.has_date, rules.time.has_fraction};
+        print_fight_panel(fights);
+    }
     output::redirect(nullptr, nullptr);
     static std::array<char, 4 * path_size + 256> status_storage;
     message_builder status(status_storage);
@@ -350,8 +356,15 @@ int finish_follow(run_state& state, const command_line& line, follow_state& foll
         output::say(leave_live_view);
         platform::set_fatal_signal_text({}, false);
     }
-    if (follow.open) finish_growing(scan);                         // a last line without its line feed counts as ever
-    if (events_of(state) != follow.events) follow.changed = true;  // so the feed's last object holds it
+    // Fights still open end with the capture: the feed's last object must show it.
+    bool fights_open = false;
+    for (int index = 0; state.fights != nullptr && index < state.fights->count && !fights_open; ++index) {
+        fights_open = state.fights->fights[static_cast<std::size_t>(index)].ended_by == fight_end::open;
+    }
+    if (follow.open) finish_growing(scan);  // a last line without its line feed counts as ever
+    if (events_of(state) != follow.events || (follow.open && fights_open)) {
+        follow.changed = true;  // so the feed's last object holds it
+    }
     close_capture(follow);
     for (; follow.cut_short_notes > 0; --follow.cut_short_notes) say_cut_short(line.capture_files[0]);
     platform::end_watch(follow.watch);

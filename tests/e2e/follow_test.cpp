@@ -220,6 +220,34 @@ TEST(Follow, JsonFeedsLastObjectIsTheFinalReport) {
     }
 }
 
+// Fights go on while the capture grows: the feed gives an open one as open, its end unknown; the
+// report at the end ends it with the capture.
+TEST(Follow, FightsInTheFeedAreOpenUntilTheyEnd) {
+    if (under_runner("wine")) GTEST_SKIP() << "no POSIX signals there";
+    temp_folder folder;
+    folder.write("w.pat", "hit: You hit {monster}.\nend: {monster} dies.\n");
+    folder.write("live.log", "You hit orc.\nYou hit rat.\nrat dies.\n");
+    running_tool tool = start_tool(folder, output_to::pipe,
+                                   {"--follow", "--fights", "--format=json", "--interval=0.05", "w.pat", "live.log"});
+    ASSERT_TRUE(wait_until_open(tool, "/live.log"));
+    const std::string first = next_line(tool);
+    EXPECT_NE(first.find("{\"fight\": 1, \"monster\": \"orc\", \"start\": null, \"end\": null, \"seconds\": null, "
+                         "\"ended_by\": \"open\""),
+              std::string::npos)
+        << first;
+    EXPECT_NE(first.find("\"monster\": \"rat\", \"start\": null, \"end\": null, \"seconds\": null, \"ended_by\": "
+                         "\"end line\""),
+              std::string::npos)
+        << first;
+    kill(tool.pid, SIGTERM);
+    const run_result result = finish(tool);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.output.find("\"monster\": \"orc\", \"start\": null, \"end\": null, \"seconds\": null, "
+                                 "\"ended_by\": \"capture end\""),
+              std::string::npos)
+        << result.output;
+}
+
 TEST(Follow, WarningsSpeakOfEverySession) {
     if (under_runner("wine")) GTEST_SKIP() << "no POSIX signals there";
     temp_folder folder;
