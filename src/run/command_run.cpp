@@ -9,6 +9,7 @@
 #include <ctime>
 #include <string_view>
 
+#include "analysis/rules/timestamps.hpp"
 #include "analysis/vector/finder.hpp"
 #include "report/export.hpp"
 #include "report/html.hpp"
@@ -267,30 +268,13 @@ table_options table_options_of(const run_state& state, const command_line& line)
                          nullptr};
 }
 
-namespace {
-
-// Days since 1970-01-01 as a civil date (the proleptic Gregorian calendar).
-void civil_date(std::int64_t days, std::int64_t& year, unsigned& month, unsigned& day) {
-    days += 719468;
-    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const auto of_era = static_cast<unsigned>(days - era * 146097);
-    const unsigned year_of_era = (of_era - of_era / 1460 + of_era / 36524 - of_era / 146096) / 365;
-    const unsigned of_year = of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-    const unsigned shifted_month = (5 * of_year + 2) / 153;
-    day = of_year - (153 * shifted_month + 2) / 5 + 1;
-    month = shifted_month < 10 ? shifted_month + 3 : shifted_month - 9;
-    year = static_cast<std::int64_t>(year_of_era) + era * 400 + (month <= 2 ? 1 : 0);
-}
-
-}  // namespace
-
 std::string_view made_at(std::int64_t seconds, std::array<char, 32>& room) {
     const std::int64_t days = (seconds >= 0 ? seconds : seconds - 86399) / 86400;
     const std::int64_t of_day = seconds - days * 86400;
     std::int64_t year = 0;
     unsigned month = 0;
     unsigned day = 0;
-    civil_date(days, year, month, day);
+    civil_from_days(days, year, month, day);
     const int length = std::snprintf(room.data(), room.size(), "%04lld-%02u-%02uT%02d:%02d:%02dZ",
                                      static_cast<long long>(year), month, day, static_cast<int>(of_day / 3600),
                                      static_cast<int>(of_day / 60 % 60), static_cast<int>(of_day % 60));
