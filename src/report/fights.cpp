@@ -6,6 +6,7 @@
 
 #include "report/figures.hpp"
 #include "report/format.hpp"
+#include "report/html.hpp"
 #include "report/shown_name.hpp"
 #include "sys/output.hpp"
 
@@ -273,6 +274,57 @@ void print_fight_csv(const fight_view& view, const csv_lead& lead, bool exact) {
         output::say("\r\n");
     }
     output::say("\r\n");
+}
+
+void print_html_fights(const fight_view& view) {
+    output::say("<section>\n<h2>Fights</h2>\n<table class=\"fights\">\n<thead><tr>");
+    constexpr std::array<std::string_view, 10> headers = {"Fight",    "Monster", "Start",    "End",    "Seconds",
+                                                          "Ended by", "Swings",  "Accuracy", "Damage", "DPS"};
+    for (const std::string_view header : headers) {
+        output::say("<th>");
+        output::say(header);
+        output::say("</th>");
+    }
+    output::say("</tr></thead>\n<tbody>\n");
+    for (int index = 0; index < view.count; ++index) {
+        const fight_record& fight = view.fights[index];
+        const event_tally events = events_of(fight);
+        const tally swung = swings(events);
+        output::say("<tr>");
+        const auto cell = [](std::string_view text) {
+            output::say("<td>");
+            say_html_text(text);
+            output::say("</td>");
+        };
+        std::string_view dps;
+        short_text dps_text;
+        for_each_fight_field(view, index, [&](std::string_view name, std::string_view text, bool) {
+            if (name == "damage") return;  // after the swings and accuracy
+            if (name == "dps") {
+                if (!text.empty()) dps_text = tenths_text(damage_of(fight), static_cast<tally>(fight_seconds(fight)));
+                dps = dps_text.view();
+                return;
+            }
+            if (name == "monster") {
+                output::say("<td>");
+                say_html_name(text, shown_name::whole);
+                output::say("</td>");
+                return;
+            }
+            cell(text);
+        });
+        short_text swings_text;
+        swings_text.add_number(swung);
+        cell(swings_text.view());
+        cell(swung == 0 ? std::string_view()
+                        : tenths_text(damage_sum{events.hits.count + events.crits.count} * 100, swung).view());
+        short_text damage;
+        damage.add_number(whole_damage(fight));
+        cell(damage.view());
+        cell(dps);
+        output::say("</tr>\n");
+    }
+    output::say("</tbody>\n</table>\n</section>\n");
 }
 
 void say_json_fights(const fight_view& view, bool one_line, std::string_view indentation, bool exact) {

@@ -28,6 +28,9 @@ void print_fight_panel(const fight_view& view);
 /// an empty line.
 void print_fight_csv(const fight_view& view, const csv_lead& lead, bool exact);
 
+/// Prints the HTML page's table of fights, under its heading.
+void print_html_fights(const fight_view& view);
+
 /// Writes `"fights": [...]`, each fight an object; on one line when `one_line`.
 void say_json_fights(const fight_view& view, bool one_line, std::string_view indentation, bool exact);
 

@@ -45,7 +45,12 @@ void print_tables(run_state& state, const command_line& line, const monster_list
     print_table(report_rows(state, rows), options);
 }
 
-void print_html_sections(run_state& state, const monster_list& rows, std::string_view heading, const html_data* data) {
+void print_html_sections(run_state& state, const command_line& line, const monster_list& rows, std::string_view heading,
+                         const html_data* data, bool capture_only) {
+    fight_view fights;
+    if (const fight_view* listed = fights_to_list(state, line, capture_only, fights); listed != nullptr) {
+        print_html_fights(*listed);
+    }
     if (!has_attacks(state)) {
         print_html_report(heading, rows, exact_figures(state), data);
         return;

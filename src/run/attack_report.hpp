@@ -31,7 +31,9 @@ void print_tables(run_state& state, const command_line& line, const monster_list
 /// Prints the HTML sections of `rows`: with several attacks one for each, headed "HEADING,
 /// attack: NAME" (or "attack: NAME"), then all of them ("HEADING, all attacks") with the charts
 /// of `data`.
-void print_html_sections(run_state& state, const monster_list& rows, std::string_view heading, const html_data* data);
+/// With --fights, a table of the fights (of the capture in hand with `capture_only`) comes first.
+void print_html_sections(run_state& state, const command_line& line, const monster_list& rows, std::string_view heading,
+                         const html_data* data, bool capture_only);
 
 /// Prints the CSV rows of `rows` after the field `file` (null: none): with several attacks each
 /// attack's rows after its name, then those of all attacks after an empty field.

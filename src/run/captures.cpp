@@ -217,7 +217,7 @@ void print_file_report(run_state& state, const command_line& line, std::string_v
         }
         case report_format::html:
             if (index == 0) start_html_page(state, line);
-            print_html_sections(state, state.list, name, state.html_capture.get());
+            print_html_sections(state, line, state.list, name, state.html_capture.get(), true);
             break;
     }
 }

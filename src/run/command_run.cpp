@@ -307,7 +307,8 @@ void print_report(run_state& state, const command_line& line) {
     switch (line.format) {
         case report_format::html:
             if (!line.by_file) start_html_page(state, line);
-            print_html_sections(state, state.list, line.by_file ? "all captures" : "", state.html_whole.get());
+            print_html_sections(state, line, state.list, line.by_file ? "all captures" : "", state.html_whole.get(),
+                                false);
             print_html_end();
             break;
         case report_format::table:

@@ -59,6 +59,18 @@ TEST(Fights, TheTableListsEachFightBeforeTheMonsterRows) {
     EXPECT_EQ(without.output.find("Fight Monster"), std::string::npos) << "listed only with --fights";
 }
 
+TEST(Fights, TheHtmlPageHasATableOfFights) {
+    temp_folder folder;
+    write_mmo(folder);
+    const run_result result = run_command(folder, {"--fights", "--format=html", "mmo.pat", "mmo.log"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.output.find("<tr><td>1</td><td>dark avenger</td><td>2022-02-13 21:34:29</td><td>2022-02-13 "
+                                 "21:34:40</td><td>12</td><td>end line</td><td>3</td><td>66.7</td><td>149</td><td>"
+                                 "12.4</td></tr>"),
+              std::string::npos)
+        << result.output;
+}
+
 TEST(Fights, CsvHasAFightSectionThenTheMonsterSection) {
     temp_folder folder;
     write_mmo(folder);
