@@ -4,7 +4,8 @@
 //
 // Input: rule lines ("K:TEMPLATE" with K a kind digit 0-4 or 5 for avoid, "tK:TEMPLATE" for a
 // then rule, "m:NAME" for a listed monster, "c" for "rules: classic": pieces and the weapon
-// file's counting, "a" to begin the next attack, "nX" for then-lines of 1 + X % 20),
+// file's counting, "a" to begin the next attack, "nX" for then-lines of 1 + X % 20, "T" and a
+// time layout, "e:TEMPLATE" for an end rule),
 // then a byte 0xfe, a byte whose low bits set the read size and
 // whose high bit asks for --strip-ansi, and the capture.
 #include <cstdint>
@@ -39,6 +40,22 @@ void parse_rules(std::string_view header, setup& into) {
             pattern_set& rules = *into.rules;
             if (rules.attack_count < max_attacks)
                 rules.attacks[static_cast<std::size_t>(rules.attack_count++)].named = true;
+            continue;
+        }
+        if (line.starts_with("T")) {
+            std::string_view field;
+            if (read_time_layout(line.substr(1), into.rules->time, field) == layout_status::taken) {
+                into.rules->time_line = 1;
+            }
+            continue;
+        }
+        if (line.starts_with("e:")) {
+            std::string_view placeholder;
+            pattern_set& rules = *into.rules;
+            if (add_rule(rules, miss, false, 1, line.substr(2), placeholder) != template_status::taken) continue;
+            rules.rules[static_cast<std::size_t>(rules.rule_count - 1)].end = true;
+            rules.rules[static_cast<std::size_t>(rules.rule_count - 1)].attack = -1;
+            rules.has_end = true;
             continue;
         }
         if (line.size() == 2 && line[0] == 'n') {
@@ -113,6 +130,37 @@ bool counts_in_place(const monster_list& list, const line_tally& lines) {
 
 std::unique_ptr<capture_storage> storage = std::make_unique<capture_storage>();
 
+// The fights of the reading every other is held against, and of the one in hand.
+std::unique_ptr<fight_store> expected_fights(new fight_store);
+std::unique_ptr<fight_store> fights_in_hand(new fight_store);
+
+bool same_fights(const fight_store& a, const fight_store& b) {
+    if (a.count != b.count || a.past_last != b.past_last) return false;
+    for (int index = 0; index < a.count; ++index) {
+        const fight_record& x = a.fights[static_cast<std::size_t>(index)];
+        const fight_record& y = b.fights[static_cast<std::size_t>(index)];
+        if (std::string_view(x.monster.data()) != std::string_view(y.monster.data()) || x.timed != y.timed ||
+            x.ended_by != y.ended_by || x.misses != y.misses || x.hits.count != y.hits.count ||
+            x.hits.sum != y.hits.sum || x.crits.count != y.crits.count || x.missed_backstabs != y.missed_backstabs ||
+            x.backstabs.count != y.backstabs.count) {
+            return false;
+        }
+        if (x.timed && (x.first.seconds != y.first.seconds || x.last.seconds != y.last.seconds ||
+                        x.first.micros != y.first.micros || x.last.micros != y.last.micros)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The fights of a reading, when the rules make any.
+fight_tracking tracking(const pattern_set& rules, fight_store& store, std::size_t slice) {
+    if (rules.time_line == 0 && !rules.has_end) return {};
+    store.count = 0;
+    store.past_last = 0;
+    return fight_tracking{&store, static_cast<std::int64_t>(slice % 4) * 10};
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -146,6 +194,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         scanmemory(capture, slice, *storage, actions, *list, lines, options);
         if (!options.strip_ansi) lines.escape_lines = escape_lines_in(capture);
         if (!same_counts(*list, lines, *expected, expected_lines)) std::abort();
+    }
+    // With fights (one thread): every finder and cut gives the same fights and counts.
+    if (base.rules->time_line != 0 || base.rules->has_end) {
+        auto with_fights = std::make_unique<monster_list>();
+        copy_records(*with_fights, *base.names);
+        line_tally fight_lines;
+        options.finder = scan_finder::per_line;
+        options.fights = tracking(*base.rules, *expected_fights, slice);
+        scanmemory(capture, capture_block_size, *storage, actions, *with_fights, fight_lines, options);
+        if (!options.strip_ansi) fight_lines.escape_lines = escape_lines_in(capture);
+        for (scan_finder finder : {scan_finder::automatic, scan_finder::narrow, scan_finder::per_line}) {
+            for (std::size_t size : {slice, capture_block_size}) {
+                auto list = std::make_unique<monster_list>();
+                copy_records(*list, *base.names);
+                line_tally lines;
+                options.finder = finder;
+                options.fights = tracking(*base.rules, *fights_in_hand, slice);
+                scanmemory(capture, size, *storage, actions, *list, lines, options);
+                if (!options.strip_ansi) lines.escape_lines = escape_lines_in(capture);
+                if (!same_counts(*list, lines, *with_fights, fight_lines)) std::abort();
+                if (!same_fights(*expected_fights, *fights_in_hand)) std::abort();
+            }
+        }
+        options.fights = {};
     }
     options.finder = scan_finder::automatic;
     for (int workers : {2, 5}) {

@@ -44,6 +44,7 @@ capture_storage& storage_for_fallback() {
 void scanmemory(std::string_view capture, std::size_t slice_size, capture_storage& storage, const action_table& actions,
                 monster_list& list, line_tally& lines, scan_options options) {
     scan_context context = make_context(storage, actions, list, lines, options.finder);
+    context.fights = options.fights;
     ansi_state escapes = ansi_state::text;
     slice_size = std::clamp<std::size_t>(slice_size, 1, capture_block_size);
     while (!capture.empty()) {
