@@ -229,7 +229,8 @@ int read_patterns(run_state& state, const command_line& line) {
         say_pattern_fault(state.weapon_path.data(), status);
         return status_aborted;
     }
-    if (state.patterns.classic && classic_rules_are_texts(state.patterns)) {
+    // Fights are kept by the rules' scan: with --fights a file a weapon file's scan could count goes there.
+    if (state.patterns.classic && classic_rules_are_texts(state.patterns) && !line.fights) {
         // The weapon file's texts and counting, with the file's lines kept for the messages.
         classic_texts(state.patterns, state.actions, state.classic_rule_lines);
         state.actions.classic_rules = &state.patterns;
@@ -354,6 +355,9 @@ int read_setup_files(run_state& state, const command_line& line) {
     const pattern_set* rules = state.actions.patterns;
     if (status == status_complete && line.gap_given && (rules == nullptr || rules->time_line == 0)) {
         say_warning([](message_builder& text) { text.add("--gap has no effect without a 'time:' line"); });
+    }
+    if (status == status_complete && line.fights && rules == nullptr) {  // the weapon file's scan keeps no fights
+        say_warning([](message_builder& text) { text.add("--fights has no effect without a pattern file"); });
     }
     return status;
 }

@@ -237,8 +237,8 @@ void say_classic_rule_warnings(const pattern_set& set, const monster_list& list,
         if (lines.rule_lines[static_cast<std::size_t>(index)] != 0 || rule.template_length == 0) continue;
         say_warning([&](message_builder& text) {
             add_place(text, pattern_file, rule.file_line);
-            if (rule.then) {
-                text.add("the rule never matched");
+            if (rule.then || rule.end) {
+                text.add(rule.end ? "the end rule never matched" : "the rule never matched");
                 return;
             }
             text.add("the ").add(rule_kind_name(set, rule)).add(" text ").add_quoted(template_of(set, rule));

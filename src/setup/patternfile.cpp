@@ -347,6 +347,7 @@ pattern_file_status check_rules(const pattern_set& set, const monster_list& list
 }  // namespace
 
 bool classic_rules_are_texts(const pattern_set& set) {
+    if (set.time_line != 0) return false;  // the weapon file's scan reads no time stamps
     int last_kind = -1;
     for (int index = 0; index < set.rule_count; ++index) {
         const pattern_rule& rule = set.rules[static_cast<std::size_t>(index)];

@@ -191,6 +191,32 @@ TEST(Fights, ByFileEachCaptureHasItsOwnFights) {
     EXPECT_NE(result.output.find("\r\nb.log,3,rat,,,,capture end,"), std::string::npos);
 }
 
+// "rules: classic" keeps fights too, with the weapon file's reading: a file that says no more than a
+// weapon file is counted by the rules' scan when fights are asked for or stamps are read. A weapon
+// file keeps none, and says so.
+TEST(Fights, ClassicRulesKeepFightsAndAWeaponFileSaysItHasNone) {
+    temp_folder folder;
+    folder.write("c.pat", "rules: classic\nhit: You hit\nmonster: orc\n");
+    folder.write("t.pat", "rules: classic\ntime: [%H:%M:%S] \nhit: You hit\nend: dies\nmonster: orc\n");
+    folder.write("fight.log",
+                 "[10:00:00] You hit the orc for 5 damage\n[10:00:09] You hit the orc for 7 damage\n"
+                 "[10:00:10] The orc dies\n[10:01:00] You hit the orc for 1 damage\n");
+    const run_result listed = run_command(folder, {"--fights", "--format=csv", "c.pat", "fight.log"});
+    EXPECT_NE(listed.output.find("\r\n1,orc,,,,capture end,13,,3,3,"), std::string::npos) << listed.output;
+    const run_result stamped = run_command(folder, {"--fights", "--format=csv", "t.pat", "fight.log"});
+    EXPECT_NE(stamped.output.find("\r\n1,orc,10:00:00,10:00:09,10,end line,12,1.2,2,2,"), std::string::npos)
+        << stamped.output;
+    EXPECT_NE(stamped.output.find("\r\n2,orc,10:01:00,10:01:00,1,capture end,1,1,1,1,"), std::string::npos)
+        << stamped.output;
+    folder.write("W.CFG", "You miss\nYou hit\nYou crit\nYou stab\nYou lunge\n");
+    folder.write("M.DAT", "orc\n");
+    const run_result weapon = run_command(folder, {"--fights", "w", "m", "fight.log"});
+    EXPECT_EQ(weapon.status, 0);
+    EXPECT_EQ(weapon.error_output.substr(0, weapon.error_output.find('\n') + 1),
+              "braxmore: warning: --fights has no effect without a pattern file\n")
+        << weapon.error_output;
+}
+
 struct fight_fault {
     const char* fault;
     std::vector<std::string> arguments;

@@ -667,7 +667,7 @@ void note_later_rules(scan_context& context, std::string_view text, int taken) {
     for (int index = taken + 1; index < set.rule_count; ++index) {
         const pattern_rule& rule = rule_at(set, index);
         const auto kind = static_cast<std::size_t>(rule.kind);
-        if (rule.then || rule.kind == rule_at(set, taken).kind || lines.kind_lines[kind] != 0 ||
+        if (rule.then || rule.end || rule.kind == rule_at(set, taken).kind || lines.kind_lines[kind] != 0 ||
             lines.later_text_lines[kind] != 0) {
             continue;
         }
@@ -953,6 +953,11 @@ void count_classic_by_rules(scan_context& context, std::string_view text) {
     for (int index = 0; index < set.rule_count; ++index) {
         const pattern_rule& rule = rule_at(set, index);
         if (rule.then || !match_rule(set, rule, text, match)) continue;
+        if (rule.end) {  // counts no event: ends a fight
+            ++context.lines.rule_lines[static_cast<std::size_t>(index)];
+            end_fight_of_line(context, rule, match);
+            return;
+        }
         count_rule_line(context, index);
         note_later_rules(context, text, index);
         line_verdict verdict =
