@@ -1,0 +1,466 @@
+#include "analysis/scan/pattern_events.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "analysis/tally/rows.hpp"
+
+namespace braxmore::pattern_detail {
+
+// ---- Fights ----
+
+fight_record& fight_at(const scan_context& context, int fight) {
+    return context.fights.store->fights[static_cast<std::size_t>(fight)];
+}
+
+// The row fights of `row`'s monster are kept under: its first attack's, since a fight is a
+// monster's across attacks (named here when the scan names rows).
+int fight_key(scan_context& context, int row) {
+    const monster_list& list = context.list;
+    if (list.attack_count <= 1 || row < 0) return row;
+    if (!list.named_by_scan) return row % listed_name_count(list);
+    return row_named(context.storage.row_lookup, context.list, name_of(list.monsters[static_cast<std::size_t>(row)]),
+                     0);
+}
+
+// Ends open fight `fight` for `why`: its seconds go to the row of the event that opened it.
+void end_fight(scan_context& context, int key, fight_end why) {
+    fight_progress& progress = context.pattern.fight;
+    const int fight = progress.open_of_row[static_cast<std::size_t>(key)];
+    fight_record& record = fight_at(context, fight);
+    record.ended_by = why;
+    if (record.row >= 0) {
+        context.list.monsters[static_cast<std::size_t>(record.row)].events.fight_seconds +=
+            static_cast<tally>(fight_seconds(record));
+    } else {
+        context.list.past_rows.fight_seconds += static_cast<tally>(fight_seconds(record));
+    }
+    progress.open_of_row[static_cast<std::size_t>(key)] = -1;
+    --progress.open;
+}
+
+// Ends every open fight for `why`.
+void end_every_fight(scan_context& context, fight_end why) {
+    fight_progress& progress = context.pattern.fight;
+    for (int key = 0; progress.open > 0 && key < context.list.monster_count; ++key) {
+        if (progress.open_of_row[static_cast<std::size_t>(key)] >= 0) end_fight(context, key, why);
+    }
+}
+
+// Before a line's rules: a stamp more than the gap after a fight's last event ends it. The open
+// fights are looked at only when the stamp is past the gap after the earliest last event any of
+// them may have: a bound that only rises as their events come.
+void end_fights_past_gap(scan_context& context, const time_stamp& now) {
+    fight_progress& progress = context.pattern.fight;
+    if (context.fights.gap <= 0 || progress.open == 0 || now.seconds - progress.earliest_last <= context.fights.gap) {
+        return;
+    }
+    std::int64_t earliest = INT64_MAX;
+    for (int key = 0; progress.open > 0 && key < context.list.monster_count; ++key) {
+        const int fight = progress.open_of_row[static_cast<std::size_t>(key)];
+        if (fight < 0) continue;
+        const fight_record& record = fight_at(context, fight);
+        if (!record.timed) continue;
+        if (now.seconds - record.last.seconds > context.fights.gap) {
+            end_fight(context, key, fight_end::gap);
+        } else {
+            earliest = std::min(earliest, record.last.seconds);
+        }
+    }
+    progress.earliest_last = earliest;
+}
+
+// The fight an event at `row` belongs to, at its own line: its monster's open one, or one it
+// opens; -1 without fights, or past the last the store holds.
+int fight_of_event(scan_context& context, int row) {
+    fight_store* store = context.fights.store;
+    if (store == nullptr || row < 0) return -1;
+    fight_progress& progress = context.pattern.fight;
+    const int key = fight_key(context, row);
+    if (key < 0) return -1;
+    int fight = progress.open_of_row[static_cast<std::size_t>(key)];
+    if (fight < 0) {
+        if (store->count == max_fights) {
+            ++store->past_last;
+            return -1;
+        }
+        fight = store->count++;
+        fight_record& record = store->fights[static_cast<std::size_t>(fight)];
+        record = fight_record{};
+        name_of(context.list.monsters[static_cast<std::size_t>(row)]).copy(record.monster.data(), text_size - 1);
+        record.row = row;
+        record.ended_by = fight_end::open;
+        record.hits = record.crits = record.backstabs = damage_tally{};
+        progress.open_of_row[static_cast<std::size_t>(key)] = fight;
+        ++progress.open;
+    }
+    fight_record& record = fight_at(context, fight);
+    record.last_event = progress.events++;
+    if (progress.timed) {
+        if (!record.timed) {
+            record.first = record.last = progress.time;
+            record.timed = true;
+            progress.earliest_last = std::min(progress.earliest_last, progress.time.seconds);
+        } else if (progress.time.seconds > record.last.seconds ||
+                   (progress.time.seconds == record.last.seconds && progress.time.micros > record.last.micros)) {
+            record.last = progress.time;  // a time before its last event does not move its end
+        }
+    }
+    return fight;
+}
+
+// An end line: ends the open fight of the monster its {monster} text names, or without one the
+// fight whose last event is the latest.
+void end_fight_of_line(scan_context& context, const pattern_rule& rule, const rule_match& match) {
+    fight_progress& progress = context.pattern.fight;
+    if (context.fights.store == nullptr || progress.open == 0) return;
+    int key = -1;
+    if (rule.has_monster) {
+        const std::string_view name = match.monster.substr(0, std::min(match.monster.find('\0'), text_size - 1));
+        int row = -1;
+        if (context.list.named_by_scan) {
+            for (int at = 0; at < context.list.monster_count && row < 0; ++at) {  // no row is made for it
+                if (name_of(context.list.monsters[static_cast<std::size_t>(at)]) == name) row = at;
+            }
+        } else {
+            row = listed_row(context, match.monster);
+        }
+        key = fight_key(context, row);
+    } else {
+        std::uint64_t latest = 0;
+        for (int at = 0; at < context.list.monster_count; ++at) {
+            const int fight = progress.open_of_row[static_cast<std::size_t>(at)];
+            if (fight >= 0 && (key < 0 || fight_at(context, fight).last_event >= latest)) {
+                key = at;
+                latest = fight_at(context, fight).last_event;
+            }
+        }
+    }
+    if (key >= 0 && progress.open_of_row[static_cast<std::size_t>(key)] >= 0)
+        end_fight(context, key, fight_end::end_line);
+}
+
+// The time of a line, read from its start when the rules have a layout: a line that begins with
+// a stamp has it (and a pause past the gap ends fights before its rules), any other the time of
+// the last that had one. The rest of the line is what the rules are matched on.
+std::string_view read_line_time(scan_context& context, std::string_view text) {
+    const pattern_set& set = *context.patterns;
+    fight_progress& progress = context.pattern.fight;
+    time_stamp stamp;
+    const std::size_t length = read_time_stamp(set.time, text, stamp);
+    if (length == 0) return text;
+    ++context.lines.stamped_lines;
+    if (!set.time.has_date) {  // a time more than 12 hours before the last is of the next day
+        if (progress.timed && stamp.seconds < progress.last_of_day - 12 * 3600) progress.day_start += 86400;
+        progress.last_of_day = stamp.seconds;
+        stamp.seconds += progress.day_start;
+    }
+    progress.time = stamp;
+    progress.timed = true;
+    if (context.fights.store != nullptr) end_fights_past_gap(context, stamp);
+    return text.substr(length);
+}
+
+// Adds an event to its row, or past the rows to the totals only, and to its fight.
+void add_pattern_event(scan_context& context, const pattern_event& event) {
+    event_tally& record =
+        event.row >= 0 ? context.list.monsters[static_cast<std::size_t>(event.row)].events : context.list.past_rows;
+    if (event.row < 0) ++context.lines.past_row_events;
+    add_event(record, event.kind, event.damage, event.has_damage);
+    if (event.avoid) ++record.avoided;
+    if (event.declared >= 0) add_declared_event(record, event.declared, event.damage, event.has_damage);
+    if (event.fight < 0) return;
+    fight_record& fight = fight_at(context, event.fight);
+    if (event.avoid) ++fight.avoided;
+    if (event.kind == miss) {
+        ++fight.misses;
+    } else if (event.kind == missed_backstab) {
+        ++fight.missed_backstabs;
+    } else {
+        damage_tally& into = event.kind == hit ? fight.hits : event.kind == crit ? fight.crits : fight.backstabs;
+        if (event.has_damage) {
+            add_damage(into, event.damage);
+        } else {
+            ++into.count;
+        }
+    }
+}
+
+// The event a line that matched `rule` counts, at `row`.
+pattern_event event_of(const pattern_rule& rule, int row, extreme damage, bool has_damage, std::uint64_t line_number) {
+    pattern_event event;
+    event.row = row;
+    event.kind = rule.kind;
+    event.avoid = rule.avoid;
+    event.declared = rule.declared;
+    event.attack = rule.attack;
+    event.damage = damage;
+    event.has_damage = has_damage;
+    event.line_number = line_number;
+    return event;
+}
+
+// A line that matched rule `index` counts as one of its kind in the line counts.
+void count_rule_line(scan_context& context, int index) {
+    ++context.lines.text_lines;
+    ++context.lines.kind_lines[static_cast<std::size_t>(rule_at(*context.patterns, index).kind)];
+    ++context.lines.rule_lines[static_cast<std::size_t>(index)];
+}
+
+std::string_view row_name(const scan_context& context, int row, std::string_view otherwise) {
+    return row >= 0 ? name_of(context.list.monsters[static_cast<std::size_t>(row)]) : otherwise;
+}
+
+// ---- Explained lines, held while an earlier event waits ----
+
+// Copies `text` into `into` (a part of the hold's bytes) and gives the copy.
+std::string_view keep_text(char* into, std::string_view text) {
+    text.copy(into, text.size());
+    return {into, text.size()};
+}
+
+// Keeps `name` (cut as a row holds it) in `into` and gives the copy.
+std::string_view keep_name(std::array<char, text_size>& into, std::string_view name) {
+    const std::size_t length = std::min(name.size(), text_size - 1);
+    name.copy(into.data(), length);
+    return {into.data(), length};
+}
+
+held_explanation& held_at(explanation_hold& hold, int index) {
+    return hold.slots[static_cast<std::size_t>((hold.first + index) % most_held_lines)];
+}
+
+char* held_bytes(explanation_hold& hold, const held_explanation& slot, bool turn) {
+    const auto place = static_cast<std::size_t>(&slot - hold.slots.data());
+    return hold.bytes.data() + (2 * place + (turn ? 1 : 0)) * longest_matched_line;
+}
+
+// Writes the held lines from the oldest on while each one's event is added (or it counted none).
+void write_held_lines(scan_context& context, bool all) {
+    explanation_hold& hold = *context.hold;
+    const std::uint64_t added =
+        context.pattern.waiting.count == 0
+            ? UINT64_MAX
+            : context.pattern.waiting.slots[static_cast<std::size_t>(context.pattern.waiting.first)].sequence;
+    while (hold.count > 0) {
+        held_explanation& slot = held_at(hold, 0);
+        if (!all && slot.sequence != UINT64_MAX && slot.sequence >= added) return;
+        context.explain->line(slot.line, context.explain->context);
+        if (slot.has_turn) context.explain->line(slot.turn, context.explain->context);
+        hold.first = (hold.first + 1) % most_held_lines;
+        --hold.count;
+    }
+}
+
+// Hands a line to the explain sink, at once or, with then rules, behind the lines held before
+// it; `sequence` is the event it counted (UINT64_MAX: none).
+void explain_line(scan_context& context, std::string_view text, bool cut, const line_verdict& verdict,
+                  std::uint64_t sequence) {
+    const explain_sink* sink = context.explain;
+    if (sink == nullptr) return;
+    explained_line line{context.line_number, text, verdict, cut, context.pattern.whole_length};
+    if (context.hold == nullptr) {
+        sink->line(line, sink->context);
+        return;
+    }
+    explanation_hold& hold = *context.hold;
+    if (hold.count == most_held_lines) write_held_lines(context, true);  // not reached: a line holds one
+    held_explanation& slot = held_at(hold, hold.count++);
+    slot.line = line;
+    slot.line.text = keep_text(held_bytes(hold, slot, false), text);
+    slot.line.verdict.monster_text = keep_name(slot.monster, verdict.monster_text);
+    slot.sequence = sequence;
+    slot.has_turn = false;
+    write_held_lines(context, false);
+}
+
+// The held line of event `sequence`, or null.
+held_explanation* held_line_of(scan_context& context, std::uint64_t sequence) {
+    if (context.hold == nullptr) return nullptr;
+    for (int index = 0; index < context.hold->count; ++index) {
+        held_explanation& slot = held_at(*context.hold, index);
+        if (slot.sequence == sequence) return &slot;
+    }
+    return nullptr;
+}
+
+// Keeps the then line that turned event `sequence` with that event's held line.
+void explain_turn(scan_context& context, std::uint64_t sequence, std::string_view text, bool cut,
+                  const line_verdict& verdict) {
+    if (context.hold == nullptr) {  // written as it comes
+        const explained_line line{context.line_number, text, verdict, cut, context.pattern.whole_length};
+        context.explain->line(line, context.explain->context);
+        return;
+    }
+    held_explanation* slot = held_line_of(context, sequence);
+    if (slot == nullptr) return;
+    slot->turn = explained_line{context.line_number, keep_text(held_bytes(*context.hold, *slot, true), text), verdict,
+                                cut, context.pattern.whole_length};
+    slot->has_turn = true;
+}
+
+// Hands a line that matched rule `index` to the explain sink: the event it counted, or why none.
+void explain_rule_line(scan_context& context, std::string_view text, bool cut, int index, const pattern_event& event,
+                       bool counted, const rule_match& match, std::uint64_t sequence) {
+    line_verdict verdict;
+    verdict.text_kind = event.kind;
+    verdict.rule = index;
+    verdict.monster_text = match.monster;
+    if (!counted) {
+        verdict.outcome = line_outcome::no_monster;
+    } else {
+        verdict.kind = event.kind;
+        verdict.monster = event.row;
+        verdict.damage = event.damage;
+        verdict.has_damage = event.has_damage;
+        verdict.monster_text = row_name(context, event.row, match.monster);
+    }
+    explain_line(context, text, cut, verdict, sequence);
+}
+
+// ---- Events that wait for then lines ----
+
+waiting_event& waiting_at(waiting_events& waiting, int index) {
+    return waiting.slots[static_cast<std::size_t>((waiting.first + index) & (waiting_events::slot_count - 1))];
+}
+
+// Holds an event back for the lines a then rule may turn it on; its sequence.
+std::uint64_t wait_for_then_lines(scan_context& context, const pattern_event& event, const event_monster& monster) {
+    waiting_events& waiting = context.pattern.waiting;
+    waiting_event& slot = waiting_at(waiting, waiting.count++);
+    slot.event = event;
+    slot.last_line = context.pattern.step + static_cast<std::uint64_t>(context.patterns->then_lines);
+    slot.sequence = waiting.next_sequence++;
+    slot.decided = false;
+    slot.monster_known = monster.known;
+    slot.named_by_then = false;
+    // A list read from the file has the row already; rows the scan names are found by the text.
+    slot.monster_length = context.list.named_by_scan ? keep_name(slot.monster, monster.text).size() : 0;
+    context.pattern.pending = true;
+    return slot.sequence;
+}
+
+// Adds a decided event: to its row, named now when the scan names rows; an event whose monster no
+// then line named counts for nothing.
+void add_decided_event(scan_context& context, waiting_event& slot) {
+    held_explanation* held = held_line_of(context, slot.sequence);
+    if (!slot.monster_known) {
+        ++context.lines.unnamed_events;
+        if (held != nullptr) held->line.verdict.outcome = line_outcome::no_monster;
+        return;
+    }
+    const std::string_view written(slot.monster.data(), slot.monster_length);
+    if (context.list.named_by_scan && context.fights.store == nullptr) {
+        slot.event.row = row_named(context.storage.row_lookup, context.list, written, slot.event.attack);
+    }
+    add_pattern_event(context, slot.event);
+    if (held == nullptr) return;
+    const std::string_view name = keep_name(held->monster, row_name(context, slot.event.row, written));
+    held->line.verdict.monster = slot.event.row;
+    held->line.verdict.monster_text = name;
+    held->turn.verdict.monster = slot.event.row;
+    held->turn.verdict.monster_text = name;
+}
+
+// After each line (or piece): events past their last line are decided as they stand, and the
+// decided ones at the front are added, in the order of their lines.
+void close_step(scan_context& context, bool last) {
+    waiting_events& waiting = context.pattern.waiting;
+    if (waiting.count == 0 && context.hold == nullptr) {
+        ++context.pattern.step;
+        return;
+    }
+    for (int index = 0; index < waiting.count; ++index) {
+        waiting_event& slot = waiting_at(waiting, index);
+        if (last || slot.last_line <= context.pattern.step) slot.decided = true;
+    }
+    while (waiting.count > 0 && waiting_at(waiting, 0).decided) {
+        add_decided_event(context, waiting_at(waiting, 0));
+        waiting.first = (waiting.first + 1) & (waiting_events::slot_count - 1);
+        --waiting.count;
+    }
+    context.pattern.pending = waiting.count > 0;
+    ++context.pattern.step;
+    if (context.hold != nullptr) write_held_lines(context, last);
+}
+
+// Whether waiting event `slot` is of the monster a then rule's {monster} text names.
+bool same_monster(scan_context& context, const waiting_event& slot, const pattern_rule& rule, std::string_view text) {
+    if (context.list.named_by_scan) {
+        return std::string_view(slot.monster.data(), slot.monster_length) ==
+               text.substr(0, std::min(text.find('\0'), text_size - 1));
+    }
+    const int row = listed_row_of(context, rule, text);
+    return row >= 0 && row == slot.event.row;
+}
+
+// The event then rule `rule` would turn: the oldest undecided of its attack that is of the
+// monster its {monster} text names or of none yet; without {monster}, the oldest of its attack.
+int event_to_turn(scan_context& context, const pattern_rule& rule, const rule_match& match) {
+    waiting_events& waiting = context.pattern.waiting;
+    for (int index = 0; index < waiting.count; ++index) {
+        const waiting_event& slot = waiting_at(waiting, index);
+        if (slot.decided || slot.event.attack != rule.attack) continue;
+        if (!rule.has_monster) return index;
+        if (slot.monster_known ? same_monster(context, slot, rule, match.monster)
+                               : context.list.named_by_scan || listed_row_of(context, rule, match.monster) >= 0) {
+            return index;
+        }
+    }
+    return -1;
+}
+
+// Tries the then rules on a line while events wait: the first that matches and has an event to
+// turn turns it (and with {monster}, names it where its own line named none), and uses the line
+// up. False when none did: the line is counted as any other.
+bool turn_waiting_event(scan_context& context, std::string_view text, bool cut) {
+    const pattern_set& set = *context.patterns;
+    rule_match match;
+    for (int index = 0; index < set.rule_count; ++index) {
+        const pattern_rule& rule = rule_at(set, index);
+        if (!rule.then || !match_rule(set, rule, text, match)) continue;
+        const int target = event_to_turn(context, rule, match);
+        if (target < 0) continue;
+        waiting_event& slot = waiting_at(context.pattern.waiting, target);
+        pattern_event& event = slot.event;
+        count_rule_line(context, index);
+        event.kind = rule.kind;
+        event.avoid = rule.avoid;
+        event.declared = rule.declared;
+        if (event.kind == miss || event.kind == missed_backstab) {
+            event.damage = 0;  // a turn to a kind without damage drops the number
+            event.has_damage = false;
+        }
+        if (rule.has_damage) {
+            event.damage = match.damage;
+            event.has_damage = true;
+        }
+        if (rule.has_monster && !slot.monster_known) {
+            slot.monster_known = true;
+            slot.named_by_then = true;
+            slot.monster_length = keep_name(slot.monster, match.monster).size();
+            if (!context.list.named_by_scan) {
+                event.row = listed_row_of(context, rule, match.monster);
+            } else if (context.fights.store != nullptr) {  // its fight is its monster's now
+                event.row = row_named(context.storage.row_lookup, context.list, match.monster, event.attack);
+            }
+            event.fight = fight_of_event(context, event.row);
+        }
+        slot.decided = true;
+        if (context.explain != nullptr) {
+            line_verdict verdict;
+            verdict.text_kind = verdict.kind = event.kind;
+            verdict.monster = event.row;
+            verdict.damage = event.damage;
+            verdict.has_damage = event.has_damage;
+            verdict.rule = index;
+            verdict.turned_line = event.line_number;
+            verdict.names_monster = slot.named_by_then;
+            explain_turn(context, slot.sequence, text, cut, verdict);
+        }
+        return true;
+    }
+    return false;
+}
+
+}  // namespace braxmore::pattern_detail

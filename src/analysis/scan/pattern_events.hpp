@@ -1,0 +1,86 @@
+// What follows a pattern rule's match: the event it counts, the then lines it waits for, the
+// fight it belongs to and the time of its line, and the explained lines held until events are
+// decided. Shared by the pattern scan's two sources; not for other callers.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "analysis/rules/patterns.hpp"
+#include "analysis/scan/scan_context.hpp"
+
+namespace braxmore::pattern_detail {
+
+inline const pattern_rule& rule_at(const pattern_set& set, int index) {
+    return set.rules[static_cast<std::size_t>(index)];
+}
+
+// ---- From the pattern scan: the rows of a list read from a file ----
+
+/// The index of the first listed name that stands as a word in `text`, or -1.
+int listed_row(const scan_context& context, std::string_view text);
+
+/// The row of a then rule's {monster} text in a list read from the file, or -1.
+int listed_row_of(scan_context& context, const pattern_rule& rule, std::string_view text);
+
+// ---- Events ----
+
+/// The event a line that matched `rule` counts, at `row`.
+pattern_event event_of(const pattern_rule& rule, int row, extreme damage, bool has_damage, std::uint64_t line_number);
+
+/// Adds an event to its row, or past the rows to the totals only, and to its fight.
+void add_pattern_event(scan_context& context, const pattern_event& event);
+
+/// A line that matched rule `index` counts as one of its kind in the line counts.
+void count_rule_line(scan_context& context, int index);
+
+/// The name of `row`, or `otherwise` without one.
+std::string_view row_name(const scan_context& context, int row, std::string_view otherwise);
+
+// ---- Lines explained ----
+
+/// Hands a line to the explain sink, at once or, with then rules, behind the lines held before
+/// it; `sequence` is the event it counted (UINT64_MAX: none).
+void explain_line(scan_context& context, std::string_view text, bool cut, const line_verdict& verdict,
+                  std::uint64_t sequence = UINT64_MAX);
+
+/// Hands a line that matched rule `index` to the explain sink: the event it counted, or why none.
+void explain_rule_line(scan_context& context, std::string_view text, bool cut, int index, const pattern_event& event,
+                       bool counted, const rule_match& match, std::uint64_t sequence = UINT64_MAX);
+
+// ---- Events that wait for then lines ----
+
+/// An event that may wait for a then line: its monster's row (or, with rows the scan names, its
+/// monster as written, the row found when it is added), or none yet.
+struct event_monster {
+    bool known = true;
+    std::string_view text;  // with rows the scan names
+};
+
+/// Holds an event back for the lines a then rule may turn it on; its sequence.
+std::uint64_t wait_for_then_lines(scan_context& context, const pattern_event& event, const event_monster& monster);
+
+/// After each line (or piece): events past their last line are decided as they stand, and the
+/// decided ones at the front are added, in the order of their lines; `last` decides them all.
+void close_step(scan_context& context, bool last);
+
+/// Tries the then rules on a line while events wait: false when none turned one, and the line
+/// is counted as any other.
+bool turn_waiting_event(scan_context& context, std::string_view text, bool cut);
+
+// ---- Fights and time ----
+
+/// The fight an event at `row` belongs to, at its own line; -1 without fights.
+int fight_of_event(scan_context& context, int row);
+
+/// An end line: ends the open fight of the monster its {monster} text names, or the latest.
+void end_fight_of_line(scan_context& context, const pattern_rule& rule, const rule_match& match);
+
+/// Ends every open fight for `why`.
+void end_every_fight(scan_context& context, fight_end why);
+
+/// The time of a line read from its start with the rules' layout (a pause past the gap ends
+/// fights); the rest of the line, which the rules are matched on.
+std::string_view read_line_time(scan_context& context, std::string_view text);
+
+}  // namespace braxmore::pattern_detail
