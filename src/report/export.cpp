@@ -100,12 +100,8 @@ figure unavoided_accuracy_of(const event_tally& events, bool exact) {
                  : real_figure(accuracy(events.hits.count, events.crits.count, unavoided));
 }
 
-// The damage of a row: the sum of every number its hits, crits and backstabs carried. Past 2^64
-// it is the largest whole figure (a sum of that size needs 18 million hits of the largest damage).
-figure damage_figure(const event_tally& events) {
-    const damage_sum sum = events.hits.sum + events.crits.sum + events.backstabs.sum;
-    return whole_figure(sum > UINT64_MAX ? UINT64_MAX : static_cast<std::uint64_t>(sum));
-}
+// The damage of a row: the sum of every number its hits, crits and backstabs carried.
+figure damage_figure(const event_tally& events) { return whole_figure(whole_damage(damage_of(events))); }
 
 // Whether a record has a row: it had any event at all, so the rows add up to the totals.
 bool has_row(const monster_tally& record) {
@@ -234,9 +230,8 @@ bool timed(const pattern_set* rules) { return rules != nullptr && rules->time_li
 template <typename Say>
 void for_each_time_figure(const event_tally& events, Say say) {
     say(std::string_view("fight_seconds"), whole_figure(events.fight_seconds));
-    const damage_sum damage = events.hits.sum + events.crits.sum + events.backstabs.sum;
     say(std::string_view("dps"),
-        events.fight_seconds == 0 ? figure{} : precise_figure(exact_quotient(damage, events.fight_seconds)));
+        events.fight_seconds == 0 ? figure{} : precise_figure(exact_quotient(damage_of(events), events.fight_seconds)));
 }
 
 void say_csv_row(std::string_view name, const row_of_figures& figures, const pattern_set* rules,

@@ -81,13 +81,6 @@ short_text time_text(const time_stamp& stamp, const fight_view& view, bool table
     return text;
 }
 
-damage_sum damage_of(const fight_record& fight) { return fight.hits.sum + fight.crits.sum + fight.backstabs.sum; }
-
-tally whole_damage(const fight_record& fight) {
-    const damage_sum sum = damage_of(fight);
-    return sum > UINT64_MAX ? UINT64_MAX : static_cast<tally>(sum);
-}
-
 // Whether a fight's times are known: the rules read stamps and one of its events had one.
 bool has_times(const fight_view& view, const fight_record& fight) { return view.timed && fight.timed; }
 
@@ -143,7 +136,7 @@ void say_fight_line(const fight_view& view, const fight_record& fight, int numbe
                5, false);
     output::say(" ");
     short_text damage;
-    damage.add_number(whole_damage(fight));
+    damage.add_number(whole_damage(damage_of(fight)));
     say_padded(damage.view(), 9, false);
     output::say(" ");
     say_padded(
@@ -227,7 +220,7 @@ void for_each_fight_field(const fight_view& view, int index, Say say) {
     say("seconds", seconds.view(), false);
     say("ended_by", ended_by_name(fight.ended_by), true);
     short_text damage;
-    damage.add_number(whole_damage(fight));
+    damage.add_number(whole_damage(damage_of(fight)));
     say("damage", damage.view(), false);
     short_text dps;
     if (times) {
@@ -319,7 +312,7 @@ void print_html_fights(const fight_view& view) {
         cell(swung == 0 ? std::string_view()
                         : tenths_text(damage_sum{events.hits.count + events.crits.count} * 100, swung).view());
         short_text damage;
-        damage.add_number(whole_damage(fight));
+        damage.add_number(whole_damage(damage_of(fight)));
         cell(damage.view());
         cell(dps);
         output::say("</tr>\n");

@@ -19,17 +19,20 @@ fight_tracking fight_tracking_of(const run_state& state, const command_line& lin
     return fight_tracking{state.fights.get(), line.gap_seconds};
 }
 
+fight_view all_fights(const run_state& state) {
+    const pattern_set& rules = *state.actions.patterns;
+    return fight_view{state.fights->fights.data(), state.fights->count, 1,
+                      rules.time_line != 0,        rules.time.has_date, rules.time.has_fraction};
+}
+
 const fight_view* fights_to_list(const run_state& state, const command_line& line, bool capture_only,
                                  fight_view& storage) {
     if (!line.fights || state.fights == nullptr) return nullptr;
-    const pattern_set& rules = *state.actions.patterns;
+    storage = all_fights(state);
     const int first = capture_only ? state.capture_fights_from : 0;
-    storage = fight_view{state.fights->fights.data() + first,
-                         state.fights->count - first,
-                         first + 1,
-                         rules.time_line != 0,
-                         rules.time.has_date,
-                         rules.time.has_fraction};
+    storage.fights += first;
+    storage.count -= first;
+    storage.first_number += first;
     return &storage;
 }
 

@@ -16,6 +16,9 @@ bool allocate_fights(run_state& state, bool listed);
 /// How a capture's scan keeps fights: none without a store.
 fight_tracking fight_tracking_of(const run_state& state, const command_line& line);
 
+/// Every fight of the run as it stands (open ones too), for the live view; the store must be made.
+fight_view all_fights(const run_state& state);
+
 /// The fights --fights lists: the run's, or with `capture_only` those of the capture in hand;
 /// null without --fights or a store.
 const fight_view* fights_to_list(const run_state& state, const command_line& line, bool capture_only,

@@ -87,12 +87,7 @@ void redraw(run_state& state, const command_line& line, const follow_state& foll
     screen.size = 0;
     output::redirect(collect, &screen);
     print_tables(state, line, state.list, false);
-    if (state.fights != nullptr) {  // the fights as they stand, with their lengths so far
-        const pattern_set& rules = *state.actions.patterns;
-        const fight_view fights{state.fights->fights.data(), state.fights->count, 1,
-                                rules.time_line != 0,        rules.time.has_date, rules.time.has_fraction};
-        print_fight_panel(fights);
-    }
+    if (state.fights != nullptr) print_fight_panel(all_fights(state));  // their lengths so far
     output::redirect(nullptr, nullptr);
     static std::array<char, 4 * path_size + 256> status_storage;
     message_builder status(status_storage);

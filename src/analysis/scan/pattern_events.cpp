@@ -90,7 +90,6 @@ int fight_of_event(scan_context& context, int row) {
         name_of(context.list.monsters[static_cast<std::size_t>(row)]).copy(record.monster.data(), text_size - 1);
         record.row = row;
         record.ended_by = fight_end::open;
-        record.hits = record.crits = record.backstabs = damage_tally{};
         progress.open_of_row[static_cast<std::size_t>(key)] = fight;
         ++progress.open;
     }
@@ -115,17 +114,9 @@ void end_fight_of_line(scan_context& context, const pattern_rule& rule, const ru
     fight_progress& progress = context.pattern.fight;
     if (context.fights.store == nullptr || progress.open == 0) return;
     int key = -1;
-    if (rule.has_monster) {
-        const std::string_view name = match.monster.substr(0, std::min(match.monster.find('\0'), text_size - 1));
-        int row = -1;
-        if (context.list.named_by_scan) {
-            for (int at = 0; at < context.list.monster_count && row < 0; ++at) {  // no row is made for it
-                if (name_of(context.list.monsters[static_cast<std::size_t>(at)]) == name) row = at;
-            }
-        } else {
-            row = listed_row(context, match.monster);
-        }
-        key = fight_key(context, row);
+    if (rule.has_monster) {  // a name the scan met has its fights under its first attack's row
+        key = context.list.named_by_scan ? row_found(context.storage.row_lookup, context.list, match.monster, 0)
+                                         : fight_key(context, listed_row(context, match.monster));
     } else {
         std::uint64_t latest = 0;
         for (int at = 0; at < context.list.monster_count; ++at) {
@@ -161,50 +152,10 @@ std::string_view read_line_time(scan_context& context, std::string_view text) {
     return text.substr(length);
 }
 
-// Adds an event to its row, or past the rows to the totals only, and to its fight.
-void add_pattern_event(scan_context& context, const pattern_event& event) {
-    event_tally& record =
-        event.row >= 0 ? context.list.monsters[static_cast<std::size_t>(event.row)].events : context.list.past_rows;
-    if (event.row < 0) ++context.lines.past_row_events;
-    add_event(record, event.kind, event.damage, event.has_damage);
-    if (event.avoid) ++record.avoided;
-    if (event.declared >= 0) add_declared_event(record, event.declared, event.damage, event.has_damage);
-    if (event.fight < 0) return;
+void add_to_fight(scan_context& context, const pattern_event& event) {
     fight_record& fight = fight_at(context, event.fight);
+    add_event(fight, event.kind, event.damage, event.has_damage);
     if (event.avoid) ++fight.avoided;
-    if (event.kind == miss) {
-        ++fight.misses;
-    } else if (event.kind == missed_backstab) {
-        ++fight.missed_backstabs;
-    } else {
-        damage_tally& into = event.kind == hit ? fight.hits : event.kind == crit ? fight.crits : fight.backstabs;
-        if (event.has_damage) {
-            add_damage(into, event.damage);
-        } else {
-            ++into.count;
-        }
-    }
-}
-
-// The event a line that matched `rule` counts, at `row`.
-pattern_event event_of(const pattern_rule& rule, int row, extreme damage, bool has_damage, std::uint64_t line_number) {
-    pattern_event event;
-    event.row = row;
-    event.kind = rule.kind;
-    event.avoid = rule.avoid;
-    event.declared = rule.declared;
-    event.attack = rule.attack;
-    event.damage = damage;
-    event.has_damage = has_damage;
-    event.line_number = line_number;
-    return event;
-}
-
-// A line that matched rule `index` counts as one of its kind in the line counts.
-void count_rule_line(scan_context& context, int index) {
-    ++context.lines.text_lines;
-    ++context.lines.kind_lines[static_cast<std::size_t>(rule_at(*context.patterns, index).kind)];
-    ++context.lines.rule_lines[static_cast<std::size_t>(index)];
 }
 
 std::string_view row_name(const scan_context& context, int row, std::string_view otherwise) {
@@ -287,11 +238,6 @@ held_explanation* held_line_of(scan_context& context, std::uint64_t sequence) {
 // Keeps the then line that turned event `sequence` with that event's held line.
 void explain_turn(scan_context& context, std::uint64_t sequence, std::string_view text, bool cut,
                   const line_verdict& verdict) {
-    if (context.hold == nullptr) {  // written as it comes
-        const explained_line line{context.line_number, text, verdict, cut, context.pattern.whole_length};
-        context.explain->line(line, context.explain->context);
-        return;
-    }
     held_explanation* slot = held_line_of(context, sequence);
     if (slot == nullptr) return;
     slot->turn = explained_line{context.line_number, keep_text(held_bytes(*context.hold, *slot, true), text), verdict,
@@ -336,7 +282,6 @@ std::uint64_t wait_for_then_lines(scan_context& context, const pattern_event& ev
     slot.named_by_then = false;
     // A list read from the file has the row already; rows the scan names are found by the text.
     slot.monster_length = context.list.named_by_scan ? keep_name(slot.monster, monster.text).size() : 0;
-    context.pattern.pending = true;
     return slot.sequence;
 }
 
@@ -379,7 +324,6 @@ void close_step(scan_context& context, bool last) {
         waiting.first = (waiting.first + 1) & (waiting_events::slot_count - 1);
         --waiting.count;
     }
-    context.pattern.pending = waiting.count > 0;
     ++context.pattern.step;
     if (context.hold != nullptr) write_held_lines(context, last);
 }

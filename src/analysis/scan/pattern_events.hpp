@@ -26,13 +26,41 @@ int listed_row_of(scan_context& context, const pattern_rule& rule, std::string_v
 // ---- Events ----
 
 /// The event a line that matched `rule` counts, at `row`.
-pattern_event event_of(const pattern_rule& rule, int row, extreme damage, bool has_damage, std::uint64_t line_number);
+inline pattern_event event_of(const pattern_rule& rule, int row, extreme damage, bool has_damage,
+                              std::uint64_t line_number) {
+    pattern_event event;
+    event.row = row;
+    event.kind = rule.kind;
+    event.avoid = rule.avoid;
+    event.declared = rule.declared;
+    event.attack = rule.attack;
+    event.damage = damage;
+    event.has_damage = has_damage;
+    event.line_number = line_number;
+    return event;
+}
 
-/// Adds an event to its row, or past the rows to the totals only, and to its fight.
-void add_pattern_event(scan_context& context, const pattern_event& event);
+/// Adds an event of a fight to the fight.
+void add_to_fight(scan_context& context, const pattern_event& event);
+
+/// Adds an event to its row, or past the rows to the totals only, and to its fight. Inline: the
+/// scan's every event comes here.
+inline void add_pattern_event(scan_context& context, const pattern_event& event) {
+    event_tally& record =
+        event.row >= 0 ? context.list.monsters[static_cast<std::size_t>(event.row)].events : context.list.past_rows;
+    if (event.row < 0) ++context.lines.past_row_events;
+    add_event(record, event.kind, event.damage, event.has_damage);
+    if (event.avoid) ++record.avoided;
+    if (event.declared >= 0) add_declared_event(record, event.declared, event.damage, event.has_damage);
+    if (event.fight >= 0) add_to_fight(context, event);
+}
 
 /// A line that matched rule `index` counts as one of its kind in the line counts.
-void count_rule_line(scan_context& context, int index);
+inline void count_rule_line(scan_context& context, int index) {
+    ++context.lines.text_lines;
+    ++context.lines.kind_lines[static_cast<std::size_t>(rule_at(*context.patterns, index).kind)];
+    ++context.lines.rule_lines[static_cast<std::size_t>(index)];
+}
 
 /// The name of `row`, or `otherwise` without one.
 std::string_view row_name(const scan_context& context, int row, std::string_view otherwise);

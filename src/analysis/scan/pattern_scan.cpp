@@ -130,12 +130,12 @@ void count_by_event_rules(scan_context& context, std::string_view text, bool cut
             continue;  // the line holds not even the text the rule's literal holds
         }
         if (!match_rule(set, rule, text, match)) continue;
-        count_rule_line(context, index);
         if (rule.end) {  // counts no event: ends a fight
             ++context.lines.rule_lines[static_cast<std::size_t>(index)];
             end_fight_of_line(context, rule, match);
             return;
         }
+        count_rule_line(context, index);
         const bool named = context.list.named_by_scan;
         const bool waits = set.has_then;
         const int listed = named ? -1
@@ -156,7 +156,7 @@ void count_by_event_rules(scan_context& context, std::string_view text, bool cut
         const bool counted = row >= 0 || named || unnamed;
         const bool carries = rule.has_damage && rule.kind != miss && rule.kind != missed_backstab;
         pattern_event event = event_of(rule, row, carries ? match.damage : 0, carries, context.line_number);
-        if (counted) event.fight = fight_of_event(context, row);
+        if (counted && context.fights.store != nullptr) event.fight = fight_of_event(context, row);
         std::uint64_t sequence = UINT64_MAX;
         if (!counted) {
             ++context.lines.no_monster;
@@ -193,7 +193,7 @@ void count_pattern_line(scan_context& context, std::string_view text, bool cut, 
         count_by_event_rules(context, text, cut, first_slot, found);
         return;
     }
-    if (!context.pattern.pending || !turn_waiting_event(context, text, cut)) {
+    if (!events_wait(context.pattern) || !turn_waiting_event(context, text, cut)) {
         count_by_event_rules(context, text, cut, first_slot, found);
     }
     close_step(context, false);
@@ -237,10 +237,6 @@ void count_each_line(scan_context& context, const char* begin, const char* end) 
     }
 }
 
-// Only a line that holds the longest literal part of a rule can match it: each rule's is looked
-// for in the block, and only the lines where one stands are tried, in order. The place each was
-// last found at is kept until the lines before it are done. The line right after an event is
-// always tried, for the then rules.
 // With a time layout, the stamps of the lines in [from, to) that no rule can match: each line's
 // time counts (a pause ends fights), though its rules need no look.
 void note_times_between(scan_context& context, const char* from, const char* to) {
@@ -252,11 +248,15 @@ void note_times_between(scan_context& context, const char* from, const char* to)
     }
 }
 
+// Only a line that holds the longest literal part of a rule can match it: each rule's is looked
+// for in the block, and only the lines where one stands are tried, in order. The place each was
+// last found at is kept until the lines before it are done. The lines an event waits for are
+// always tried, for the then rules.
 void count_searched_lines(scan_context& context, const char* begin, const char* end) {
     const pattern_set& set = *context.patterns;
     std::array<const char*, max_rules> found{};
     for (const char* at = begin; at < end;) {
-        if (context.pattern.pending) {
+        if (events_wait(context.pattern)) {
             const char* feed = line_feed_in(at, end);
             count_line_at(context, at, feed);
             at = feed + 1;
@@ -295,7 +295,7 @@ void count_found_pattern_lines(scan_context& context, const char* begin, const c
     found_line* const found_lines = context.storage.found_lines.data();
     const char* done = begin;  // the lines before it are counted
     for (const char* search = begin;;) {
-        if (context.pattern.pending && done < end) {
+        if (events_wait(context.pattern) && done < end) {
             const char* feed = line_feed_in(done, end);
             count_line_at(context, done, feed);
             done = feed + 1;
@@ -312,7 +312,7 @@ void count_found_pattern_lines(scan_context& context, const char* begin, const c
                                 found, escapes);
         for (int index = 0; index < found; ++index) {
             const found_line& line = found_lines[index];
-            while (context.pattern.pending && done < line.begin) {  // the lines an event waits for
+            while (events_wait(context.pattern) && done < line.begin) {  // the lines an event waits for
                 const char* feed = line_feed_in(done, end);
                 count_line_at(context, done, feed);
                 done = feed + 1;
@@ -480,7 +480,7 @@ void count_classic_piece(scan_context& context, std::string_view text) {
         text = read_line_time(context, text);
     }
     if (set.has_then) {
-        if (!context.pattern.pending || !turn_waiting_event(context, text, false))
+        if (!events_wait(context.pattern) || !turn_waiting_event(context, text, false))
             count_classic_by_rules(context, text);
         close_step(context, false);
         return;
@@ -578,7 +578,6 @@ void drop_pattern_lines(scan_context& context) {
     context.pattern.fight.timed = false;
     context.pattern.fight.day_start = 0;
     context.storage.piece = piece_builder{};
-    context.pattern.pending = false;
     context.pattern.waiting.count = 0;
     if (context.hold != nullptr) context.hold->count = 0;
     context.pattern.carrying = false;

@@ -100,7 +100,6 @@ struct fight_progress {
 
 /// Where a pattern scan stands between lines and blocks.
 struct pattern_progress {
-    bool pending = false;  // an event waits for a then line: every line is tried
     waiting_events waiting;
     std::uint64_t step = 0;                      // lines (pieces, under "rules: classic") counted so far
     std::array<bool, max_attacks> then_names{};  // of each attack: a then rule has {monster}
@@ -114,6 +113,9 @@ struct pattern_progress {
     std::array<int, max_rules> anchor_slot{};            // the vector finder's text that is each rule's anchor
     listed_names names;                                  // a list's names, for the name search
 };
+
+/// Whether an event waits for a then line: then every line is tried.
+inline bool events_wait(const pattern_progress& progress) { return progress.waiting.count > 0; }
 
 /// How a scan reads and counts its lines, as its rule set says.
 enum class scan_policy : std::uint8_t {

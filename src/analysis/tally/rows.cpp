@@ -30,6 +30,9 @@ std::size_t slot_of(const row_index& index, const monster_list& list, std::strin
     }
 }
 
+// A name as a row holds it: up to a zero byte, at most text_size - 1 bytes.
+std::string_view row_text(std::string_view name) { return name.substr(0, std::min(name.find('\0'), text_size - 1)); }
+
 }  // namespace
 
 void index_rows(row_index& index, const monster_list& list) {
@@ -44,8 +47,13 @@ void index_rows(row_index& index, const monster_list& list) {
     }
 }
 
+int row_found(const row_index& index, const monster_list& list, std::string_view name, int attack) {
+    name = row_text(name);
+    return index.rows[slot_of(index, list, name, attack, name_hash(name, attack))];
+}
+
 int row_named(row_index& index, monster_list& list, std::string_view name, int attack) {
-    name = name.substr(0, std::min(name.find('\0'), text_size - 1));
+    name = row_text(name);
     const std::uint32_t hash = name_hash(name, attack);
     const std::size_t slot = slot_of(index, list, name, attack, hash);
     std::int16_t& row = index.rows[slot];

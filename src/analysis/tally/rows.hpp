@@ -25,6 +25,9 @@ struct row_index {
 /// Indexes the rows `list` holds now; later rows come in through row_named.
 void index_rows(row_index& index, const monster_list& list);
 
+/// The row of `list` named `name` (cut as row_named cuts it) of `attack`, or -1: none is added.
+int row_found(const row_index& index, const monster_list& list, std::string_view name, int attack);
+
 /// The row of `list` named `name` (cut as a row holds it: up to a zero byte, at most
 /// text_size - 1 bytes) of `attack`, added with fresh records when there is none and a row is
 /// free; -1 when none is.

@@ -180,10 +180,11 @@ inline void add_damage(damage_tally& into, extreme damage) {
     if (damage > into.greatest) into.greatest = damage;
 }
 
-/// Adds one event of `Kind` to `record`: the one writer of events, for every rule set. A hit,
-/// crit or backstab adds `damage` to the sum and extremes when `has_damage`, else counts alone.
-template <int Kind>
-inline void add_event(event_tally& record, extreme damage, bool has_damage) {
+/// Adds one event of `Kind` to `record` (a monster's or a fight's): the one writer of events,
+/// for every rule set. A hit, crit or backstab adds `damage` to the sum and extremes when
+/// `has_damage`, else counts alone.
+template <int Kind, typename Record>
+inline void add_event(Record& record, extreme damage, bool has_damage) {
     if constexpr (Kind == miss) {
         ++record.misses;
     } else if constexpr (Kind == missed_backstab) {
@@ -197,6 +198,17 @@ inline void add_event(event_tally& record, extreme damage, bool has_damage) {
         }
     }
 }
+
+/// The damage of a record (a monster's or a fight's): the sum of every number its hits, crits
+/// and backstabs carried.
+template <typename Record>
+inline damage_sum damage_of(const Record& record) {
+    return record.hits.sum + record.crits.sum + record.backstabs.sum;
+}
+
+/// A damage as a whole figure: past 2^64 the largest (a sum of that size needs 18 million hits of
+/// the largest damage).
+inline tally whole_damage(damage_sum sum) { return sum > UINT64_MAX ? UINT64_MAX : static_cast<tally>(sum); }
 
 /// Adds one event of a declared kind: a count, and `damage` when it carried one.
 inline void add_declared_event(event_tally& record, int declared, extreme damage, bool has_damage) {
@@ -212,7 +224,8 @@ inline void add_declared_event(event_tally& record, int declared, extreme damage
 inline tally unavoided_swings(const event_tally& events) { return swings(events) - events.avoided; }
 
 /// add_event for a kind known only at run time.
-inline void add_event(event_tally& record, int kind, extreme damage, bool has_damage) {
+template <typename Record>
+inline void add_event(Record& record, int kind, extreme damage, bool has_damage) {
     switch (kind) {
         case miss: add_event<miss>(record, damage, has_damage); break;
         case hit: add_event<hit>(record, damage, has_damage); break;
