@@ -57,6 +57,10 @@ struct signals_held {
     alignas(8) unsigned char saved[256];  // the thread's own mask, put back at the end
 };
 
+/// Asks the system to back the `size` bytes at `data` with large pages where it can: a large
+/// table written once through otherwise costs a fault each small page. Nothing where it cannot.
+void advise_large_pages(void* data, std::size_t size);
+
 /// The processor cores this process may run on (its affinity), at least 1.
 int available_cores();
 

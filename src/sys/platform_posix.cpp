@@ -11,6 +11,7 @@
 #include <termios.h>
 #ifdef __linux__
 #include <sys/inotify.h>
+#include <sys/mman.h>
 #endif
 #include <unistd.h>
 
@@ -637,6 +638,14 @@ void catch_stop_signals() {
         sigfillset(&ours.sa_mask);
         sigaction(signal_number, &ours, nullptr);
     }
+}
+
+void advise_large_pages(void* data, std::size_t size) {
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) / page * page;  // whole pages only
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) / page * page;
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);  // a hint: its failure costs nothing
 }
 
 }  // namespace braxmore::platform

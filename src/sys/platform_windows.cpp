@@ -419,4 +419,7 @@ char read_key() { return static_cast<char>(_getch()); }
 
 void catch_stop_signals() { InterlockedExchange(&stop_mode, 1); }
 
+// Large pages need a privilege that a user's process lacks: the table keeps small ones.
+void advise_large_pages(void*, std::size_t) {}
+
 }  // namespace braxmore::platform

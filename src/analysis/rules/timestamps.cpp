@@ -1,6 +1,7 @@
 #include "analysis/rules/timestamps.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace braxmore {
 namespace {
@@ -94,13 +95,42 @@ struct stamp_fields {
     std::uint8_t fraction_digits = 0;
 };
 
+// The bytes a field of fixed width takes; 0 for one of varying width (%d, %p, %f).
+std::size_t fixed_width(time_field field) {
+    switch (field) {
+        case time_field::year: return 4;
+        case time_field::month_name:
+        case time_field::weekday: return 3;
+        case time_field::month:
+        case time_field::hour:
+        case time_field::hour_of_twelve:
+        case time_field::minute:
+        case time_field::second: return 2;
+        default: return 0;
+    }
+}
+
+bool is_number(time_field field) {
+    return field != time_field::month_name && field != time_field::weekday && fixed_width(field) != 0;
+}
+
+// Takes `value` as the number field `field` when it is in its range.
+bool store_number(time_field field, unsigned value, stamp_fields& fields) {
+    switch (field) {
+        case time_field::year: fields.year = value; return true;
+        case time_field::month: fields.month = value; return value >= 1 && value <= 12;
+        case time_field::hour: fields.hour = value; return value <= 23;
+        case time_field::hour_of_twelve: fields.hour = value; return value >= 1 && value <= 12;
+        case time_field::minute: fields.minute = value; return value <= 59;
+        case time_field::second: fields.second = value; return value <= 59;
+        default: return false;
+    }
+}
+
 // Reads one field at `at` into `fields`; false when the line does not hold it there.
 bool read_field(time_field field, std::string_view line, std::size_t& at, stamp_fields& fields) {
     switch (field) {
         case time_field::literal: return false;
-        case time_field::year: return read_digits(line, at, 4, fields.year);
-        case time_field::month:
-            return read_digits(line, at, 2, fields.month) && fields.month >= 1 && fields.month <= 12;
         case time_field::month_name: {
             const int month = read_name(line, at, month_names);
             fields.month = static_cast<unsigned>(month + 1);
@@ -115,9 +145,6 @@ bool read_field(time_field field, std::string_view line, std::size_t& at, stamp_
             return fields.day >= 1 && fields.day <= 31;
         }
         case time_field::weekday: return read_name(line, at, weekday_names) >= 0;
-        case time_field::hour: return read_digits(line, at, 2, fields.hour) && fields.hour <= 23;
-        case time_field::hour_of_twelve:
-            return read_digits(line, at, 2, fields.hour) && fields.hour >= 1 && fields.hour <= 12;
         case time_field::meridiem: {
             if (at >= line.size()) return false;
             const char half = lower(line[at]);
@@ -127,8 +154,6 @@ bool read_field(time_field field, std::string_view line, std::size_t& at, stamp_
             if (at < line.size() && lower(line[at]) == 'm') ++at;
             return true;
         }
-        case time_field::minute: return read_digits(line, at, 2, fields.minute) && fields.minute <= 59;
-        case time_field::second: return read_digits(line, at, 2, fields.second) && fields.second <= 59;
         case time_field::fraction: {
             std::uint32_t value = 0;
             std::uint8_t digits = 0;
@@ -142,8 +167,85 @@ bool read_field(time_field field, std::string_view line, std::size_t& at, stamp_
             fields.micros = value;
             return true;
         }
+        default: {
+            unsigned value = 0;
+            return read_digits(line, at, fixed_width(field), value) && store_number(field, value, fields);
+        }
     }
-    return false;
+}
+
+// Builds the word-at-a-time check of the layout's fixed-width start: each byte of a literal
+// compared whole, each digit's high nibble compared (its low one is checked apart), a name's
+// letters left to the name's own reading.
+void prepare_fixed_start(time_layout& layout) {
+    std::array<unsigned char, fixed_start_size> mask{};
+    std::array<unsigned char, fixed_start_size> value{};
+    std::array<unsigned char, fixed_start_size> digits{};
+    std::size_t length = 0;
+    int parts = 0;
+    bool only_numbers = true;  // literals and a time of day's fields alone
+    for (; parts < layout.part_count; ++parts) {
+        const time_part& part = layout.parts[static_cast<std::size_t>(parts)];
+        const bool literal = part.field == time_field::literal;
+        const std::size_t width = literal ? part.length : fixed_width(part.field);
+        if (width == 0 || length + width > fixed_start_size) break;
+        for (std::size_t index = 0; index < width; ++index) {
+            if (literal) {
+                mask[length + index] = 0xff;
+                value[length + index] = static_cast<unsigned char>(layout.text[part.offset + index]);
+            } else if (is_number(part.field)) {
+                mask[length + index] = 0xf0;
+                value[length + index] = 0x30;
+                digits[length + index] = 0xff;
+            }
+        }
+        const bool of_day =
+            part.field == time_field::hour || part.field == time_field::minute || part.field == time_field::second;
+        if (of_day) {
+            layout.day_numbers[static_cast<std::size_t>(layout.day_number_count++)] = fixed_number{
+                static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(part.field == time_field::hour ? 23 : 59),
+                part.field == time_field::hour     ? 3600
+                : part.field == time_field::minute ? 60
+                                                   : 1};
+        }
+        only_numbers = only_numbers && (literal || of_day);
+        length += width;
+    }
+    if (length < 8) {
+        layout.day_number_count = 0;
+        return;
+    }
+    layout.only_fixed = only_numbers && parts == layout.part_count;
+    layout.fixed_length = length;
+    layout.fixed_parts = parts;
+    layout.fixed_words = static_cast<int>((length + 7) / 8);
+    for (int word = 0; word < layout.fixed_words; ++word) {
+        const std::size_t start = std::min<std::size_t>(8 * static_cast<std::size_t>(word), length - 8);
+        const auto at = static_cast<std::size_t>(word);
+        std::memcpy(&layout.fixed_mask[at], mask.data() + start, 8);
+        std::memcpy(&layout.fixed_value[at], value.data() + start, 8);
+        std::memcpy(&layout.digit_lanes[at], digits.data() + start, 8);
+    }
+}
+
+// Reads the fields of the fixed start, whose digits and literals are checked already.
+bool read_fixed_fields(const time_layout& layout, std::string_view line, stamp_fields& fields) {
+    std::size_t at = 0;
+    for (int index = 0; index < layout.fixed_parts; ++index) {
+        const time_part& part = layout.parts[static_cast<std::size_t>(index)];
+        if (part.field == time_field::literal) {
+            at += part.length;
+        } else if (is_number(part.field)) {
+            unsigned value = 0;
+            for (std::size_t digit = 0; digit < fixed_width(part.field); ++digit)
+                value = value * 10 + static_cast<unsigned>(line[at + digit] - '0');
+            at += fixed_width(part.field);
+            if (!store_number(part.field, value, fields)) return false;
+        } else if (!read_field(part.field, line, at, fields)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -187,14 +289,24 @@ layout_status read_time_layout(std::string_view text, time_layout& layout, std::
     if (twelve && !half) return layout_status::hour_without_half;
     if (half && !twelve) return layout_status::half_without_hour;
     layout.has_date = year && month && day;
+    layout.twelve_hour = twelve;
+    prepare_fixed_start(layout);
     return layout_status::taken;
 }
 
-std::size_t read_time_stamp(const time_layout& layout, std::string_view line, time_stamp& stamp) {
+std::size_t read_time_stamp_by_parts(const time_layout& layout, std::string_view line, time_stamp& stamp) {
     stamp_fields fields;
-    bool twelve = false;
     std::size_t at = 0;
-    for (int index = 0; index < layout.part_count; ++index) {
+    int first = 0;
+    if (layout.fixed_length != 0) {  // most lines are refused here, by a word or two
+        if (line.size() < layout.fixed_length || !fixed_start_matches(layout, line.data()) ||
+            !read_fixed_fields(layout, line, fields)) {
+            return 0;
+        }
+        at = layout.fixed_length;
+        first = layout.fixed_parts;
+    }
+    for (int index = first; index < layout.part_count; ++index) {
         const time_part& part = layout.parts[static_cast<std::size_t>(index)];
         if (part.field == time_field::literal) {  // compared a byte at a time: most are one or two
             if (line.size() - at < part.length) return 0;
@@ -204,12 +316,11 @@ std::size_t read_time_stamp(const time_layout& layout, std::string_view line, ti
             at += part.length;
             continue;
         }
-        twelve = twelve || part.field == time_field::hour_of_twelve;
         if (!read_field(part.field, line, at, fields)) return 0;
     }
     if (layout.has_date && fields.day > days_in_month(fields.year, fields.month)) return 0;
     unsigned hour = fields.hour;
-    if (twelve) hour = (hour % 12) + (fields.afternoon ? 12 : 0);  // 12 a is midnight, 12 p noon
+    if (layout.twelve_hour) hour = (hour % 12) + (fields.afternoon ? 12 : 0);  // 12 a is midnight, 12 p noon
     const std::int64_t of_day = static_cast<std::int64_t>(hour) * 3600 + fields.minute * 60 + fields.second;
     stamp.seconds = layout.has_date ? days_from_civil(fields.year, fields.month, fields.day) * 86400 + of_day : of_day;
     stamp.micros = fields.micros;

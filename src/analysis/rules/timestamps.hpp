@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace braxmore {
@@ -43,6 +44,17 @@ struct time_part {
     std::uint16_t length = 0;
 };
 
+/// Most bytes of a layout's fixed-width start that are checked a word at a time.
+inline constexpr std::size_t fixed_start_size = 32;
+
+/// An hour, minute or second of a layout's fixed-width start: where its two digits stand, its
+/// highest value, and the seconds one of it adds to the time of day.
+struct fixed_number {
+    std::uint8_t offset = 0;
+    std::uint8_t highest = 0;
+    std::int32_t seconds = 0;
+};
+
 /// A time layout, read from a pattern file's "time:" line.
 struct time_layout {
     std::array<time_part, max_time_parts> parts{};
@@ -53,6 +65,18 @@ struct time_layout {
     std::size_t written_length = 0;
     bool has_date = false;      // a year, a month and a day: stamps are moments, not times of day
     bool has_fraction = false;  // %f
+    bool twelve_hour = false;   // %I
+    // The layout's start up to its first field of varying width (%d, %p, %f), at least 8 and at
+    // most 32 bytes, is checked a word at a time: literal bytes as written, digits as digits.
+    std::size_t fixed_length = 0;  // 0: the layout is read part by part
+    int fixed_parts = 0;           // the parts in it
+    int fixed_words = 0;
+    std::array<std::uint64_t, fixed_start_size / 8> fixed_mask{};   // the bits of each word compared
+    std::array<std::uint64_t, fixed_start_size / 8> fixed_value{};  // ... and what they must be
+    std::array<std::uint64_t, fixed_start_size / 8> digit_lanes{};  // 0xff in each byte that is a digit
+    std::array<fixed_number, fixed_start_size / 2> day_numbers{};   // its hours, minutes and seconds
+    int day_number_count = 0;
+    bool only_fixed = false;  // the fixed start is the whole layout, with no names: %H, %M, %S and literals
 };
 
 /// Why a layout could not be taken.
@@ -81,9 +105,62 @@ struct time_stamp {
     std::uint8_t fraction_digits = 0;  // as written: 1 to 6, 0 without %f
 };
 
+/// What read_time_stamp does, for any layout: part by part after the fixed-width start.
+std::size_t read_time_stamp_by_parts(const time_layout& layout, std::string_view line, time_stamp& stamp);
+
+/// Whether `line`, of at least the layout's fixed start's length, begins with its literals and
+/// digits; eight bytes are compared at a time, the last word overlapping the one before it.
+inline bool fixed_start_matches(const time_layout& layout, const char* line) {
+    constexpr std::uint64_t low_nibbles = 0x0f0f0f0f0f0f0f0f;
+    constexpr std::uint64_t sixes = 0x0606060606060606;
+    constexpr std::uint64_t carries = 0x1010101010101010;
+    std::uint64_t wrong = 0;
+    for (int word = 0; word < layout.fixed_words; ++word) {
+        const auto at = static_cast<std::size_t>(word);
+        const std::size_t start = 8 * at < layout.fixed_length - 8 ? 8 * at : layout.fixed_length - 8;
+        std::uint64_t bytes = 0;
+        std::memcpy(&bytes, line + start, 8);
+        const std::uint64_t lanes = layout.digit_lanes[at];
+        wrong |= (bytes & layout.fixed_mask[at]) ^ layout.fixed_value[at];
+        wrong |= ((bytes & lanes & low_nibbles) + (lanes & sixes)) & (lanes & carries);  // a low nibble past 9
+    }
+    return wrong == 0;
+}
+
+/// Whether two lines of at least the fixed start's length begin with the same bytes there: then,
+/// under a layout that is its fixed start alone, they have the same stamp.
+inline bool same_fixed_start(const time_layout& layout, const char* line, const char* other) {
+    std::uint64_t differ = 0;
+    for (int word = 0; word < layout.fixed_words; ++word) {
+        const auto at = static_cast<std::size_t>(word);
+        const std::size_t start = 8 * at < layout.fixed_length - 8 ? 8 * at : layout.fixed_length - 8;
+        std::uint64_t bytes = 0;
+        std::uint64_t others = 0;
+        std::memcpy(&bytes, line + start, 8);
+        std::memcpy(&others, other + start, 8);
+        differ |= bytes ^ others;
+    }
+    return differ == 0;
+}
+
 /// The bytes of the stamp `layout` reads at the start of `line`, and the stamp; 0 when the line
-/// does not begin with one.
-std::size_t read_time_stamp(const time_layout& layout, std::string_view line, time_stamp& stamp);
+/// does not begin with one, `stamp` then left as it was. A layout of hours, minutes, seconds and
+/// literals alone, as most clients write, is read here without a call.
+inline std::size_t read_time_stamp(const time_layout& layout, std::string_view line, time_stamp& stamp) {
+    if (!layout.only_fixed) return read_time_stamp_by_parts(layout, line, stamp);
+    if (line.size() < layout.fixed_length || !fixed_start_matches(layout, line.data())) return 0;
+    std::int64_t of_day = 0;
+    for (int index = 0; index < layout.day_number_count; ++index) {
+        const fixed_number& number = layout.day_numbers[static_cast<std::size_t>(index)];
+        const auto value = static_cast<unsigned>((line[number.offset] - '0') * 10 + (line[number.offset + 1] - '0'));
+        if (value > number.highest) return 0;
+        of_day += static_cast<std::int64_t>(value) * number.seconds;
+    }
+    stamp.seconds = of_day;
+    stamp.micros = 0;
+    stamp.fraction_digits = 0;
+    return layout.fixed_length;
+}
 
 /// Days since 1970-01-01 of a date in the proleptic Gregorian calendar.
 std::int64_t days_from_civil(std::int64_t year, unsigned month, unsigned day);

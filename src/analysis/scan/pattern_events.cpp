@@ -47,24 +47,18 @@ void end_every_fight(scan_context& context, fight_end why) {
     }
 }
 
-// Before a line's rules: a stamp more than the gap after a fight's last event ends it. The open
-// fights are looked at only when the stamp is past the gap after the earliest last event any of
-// them may have: a bound that only rises as their events come.
+// Before a line's rules: a stamp more than the gap after a fight's last event ends it. The last
+// events' times are kept beside the open fights, so that only the fights that end are looked at.
 void end_fights_past_gap(scan_context& context, const time_stamp& now) {
     fight_progress& progress = context.pattern.fight;
-    if (context.fights.gap <= 0 || progress.open == 0 || now.seconds - progress.earliest_last <= context.fights.gap) {
-        return;
-    }
     std::int64_t earliest = INT64_MAX;
     for (int key = 0; progress.open > 0 && key < context.list.monster_count; ++key) {
-        const int fight = progress.open_of_row[static_cast<std::size_t>(key)];
-        if (fight < 0) continue;
-        const fight_record& record = fight_at(context, fight);
-        if (!record.timed) continue;
-        if (now.seconds - record.last.seconds > context.fights.gap) {
+        const auto at = static_cast<std::size_t>(key);
+        if (progress.open_of_row[at] < 0 || progress.open_last[at] == INT64_MAX) continue;
+        if (now.seconds - progress.open_last[at] > context.fights.gap) {
             end_fight(context, key, fight_end::gap);
         } else {
-            earliest = std::min(earliest, record.last.seconds);
+            earliest = std::min(earliest, progress.open_last[at]);
         }
     }
     progress.earliest_last = earliest;
@@ -91,6 +85,7 @@ int fight_of_event(scan_context& context, int row) {
         record.row = row;
         record.ended_by = fight_end::open;
         progress.open_of_row[static_cast<std::size_t>(key)] = fight;
+        progress.open_last[static_cast<std::size_t>(key)] = INT64_MAX;
         ++progress.open;
     }
     fight_record& record = fight_at(context, fight);
@@ -99,10 +94,12 @@ int fight_of_event(scan_context& context, int row) {
         if (!record.timed) {
             record.first = record.last = progress.time;
             record.timed = true;
+            progress.open_last[static_cast<std::size_t>(key)] = record.last.seconds;
             progress.earliest_last = std::min(progress.earliest_last, progress.time.seconds);
         } else if (progress.time.seconds > record.last.seconds ||
                    (progress.time.seconds == record.last.seconds && progress.time.micros > record.last.micros)) {
             record.last = progress.time;  // a time before its last event does not move its end
+            progress.open_last[static_cast<std::size_t>(key)] = record.last.seconds;
         }
     }
     return fight;
@@ -129,27 +126,6 @@ void end_fight_of_line(scan_context& context, const pattern_rule& rule, const ru
     }
     if (key >= 0 && progress.open_of_row[static_cast<std::size_t>(key)] >= 0)
         end_fight(context, key, fight_end::end_line);
-}
-
-// The time of a line, read from its start when the rules have a layout: a line that begins with
-// a stamp has it (and a pause past the gap ends fights before its rules), any other the time of
-// the last that had one. The rest of the line is what the rules are matched on.
-std::string_view read_line_time(scan_context& context, std::string_view text) {
-    const pattern_set& set = *context.patterns;
-    fight_progress& progress = context.pattern.fight;
-    time_stamp stamp;
-    const std::size_t length = read_time_stamp(set.time, text, stamp);
-    if (length == 0) return text;
-    ++context.lines.stamped_lines;
-    if (!set.time.has_date) {  // a time more than 12 hours before the last is of the next day
-        if (progress.timed && stamp.seconds < progress.last_of_day - 12 * 3600) progress.day_start += 86400;
-        progress.last_of_day = stamp.seconds;
-        stamp.seconds += progress.day_start;
-    }
-    progress.time = stamp;
-    progress.timed = true;
-    if (context.fights.store != nullptr) end_fights_past_gap(context, stamp);
-    return text.substr(length);
 }
 
 void add_to_fight(scan_context& context, const pattern_event& event) {

@@ -107,8 +107,43 @@ void end_fight_of_line(scan_context& context, const pattern_rule& rule, const ru
 /// Ends every open fight for `why`.
 void end_every_fight(scan_context& context, fight_end why);
 
+/// Ends the open fights whose last event is more than the gap before `now`.
+void end_fights_past_gap(scan_context& context, const time_stamp& now);
+
+/// The time a time of day `of_day` read after another stands for: without a date in the layout,
+/// the day moves on when a time comes more than 12 hours before the last one (a session past
+/// midnight).
+inline std::int64_t time_on_day(bool timed, std::int64_t& last_of_day, std::int64_t& day_start, std::int64_t of_day) {
+    if (timed && of_day < last_of_day - 12 * 3600) day_start += 86400;
+    last_of_day = of_day;
+    return of_day + day_start;
+}
+
+/// The latest time a line may have before the gap ends an open fight.
+inline std::int64_t gap_ends_fights_after(const scan_context& context) {
+    const fight_progress& progress = context.pattern.fight;
+    const std::int64_t gap = context.fights.gap;
+    if (progress.open == 0 || gap <= 0 || progress.earliest_last > INT64_MAX - gap) return INT64_MAX;
+    return progress.earliest_last + gap;
+}
+
 /// The time of a line read from its start with the rules' layout (a pause past the gap ends
-/// fights); the rest of the line, which the rules are matched on.
-std::string_view read_line_time(scan_context& context, std::string_view text);
+/// fights); the rest of the line, which the rules are matched on. A line that begins with a
+/// stamp has it, any other the time of the last that had one. Inline: every line comes here.
+inline std::string_view read_line_time(scan_context& context, std::string_view text) {
+    const pattern_set& set = *context.patterns;
+    fight_progress& progress = context.pattern.fight;
+    time_stamp& time = progress.time;  // read in place: a copy through the stack stalls on its parts
+    const std::size_t length = read_time_stamp(set.time, text, time);
+    if (length == 0) return text;
+    ++context.lines.stamped_lines;
+    if (!set.time.has_date)
+        time.seconds = time_on_day(progress.timed, progress.last_of_day, progress.day_start, time.seconds);
+    progress.timed = true;
+    // The open fights are looked at only when the stamp is past the gap after the earliest last
+    // event any of them may have: a bound that only rises as their events come.
+    if (time.seconds > gap_ends_fights_after(context)) end_fights_past_gap(context, time);
+    return text.substr(length);
+}
 
 }  // namespace braxmore::pattern_detail

@@ -237,14 +237,90 @@ void count_each_line(scan_context& context, const char* begin, const char* end) 
     }
 }
 
+// The time of the line at `from`, up to its feed; where the next line starts.
+const char* note_line_time(scan_context& context, const char* from, const char* to) {
+    const char* feed = line_feed_in(from, to);
+    read_line_time(context, std::string_view(from, static_cast<std::size_t>(feed - from)));
+    return feed + 1;
+}
+
+// The stamps of `count` lines from `from` on, their feeds at `feeds`, under a layout of a time
+// of day alone: what they change stays in registers over the stretch and is written back once,
+// as most change only the time.
+void note_times_of_day(scan_context& context, const char* from, const std::uint32_t* feeds, int count) {
+    const time_layout& layout = context.patterns->time;
+    fight_progress& progress = context.pattern.fight;
+    bool timed = progress.timed;
+    std::int64_t last_of_day = progress.last_of_day;
+    std::int64_t day_start = progress.day_start;
+    std::int64_t seconds = progress.time.seconds;
+    std::uint64_t stamped = 0;
+    const auto write_back = [&] {
+        if (stamped == 0) return;
+        progress.time = time_stamp{seconds, 0, 0};
+        progress.timed = timed;
+        progress.last_of_day = last_of_day;
+        progress.day_start = day_start;
+        context.lines.stamped_lines += stamped;
+        stamped = 0;
+    };
+    std::int64_t ends_after = gap_ends_fights_after(context);
+    const char* last_stamped = nullptr;  // in the stretch: a line that begins as it does has its time
+    const char* line = from;
+    for (int index = 0; index < count; ++index) {
+        const char* feed = from + feeds[static_cast<std::size_t>(index)];
+        const auto length = static_cast<std::size_t>(feed - line);
+        const char* begin = line;
+        line = feed + 1;
+        if (last_stamped != nullptr && length >= layout.fixed_length && same_fixed_start(layout, begin, last_stamped)) {
+            ++stamped;  // many lines a second: the time, the day and the fights stay as they are
+            continue;
+        }
+        time_stamp stamp;
+        if (read_time_stamp(layout, std::string_view(begin, length), stamp) == 0) continue;
+        last_stamped = begin;
+        seconds = time_on_day(timed, last_of_day, day_start, stamp.seconds);
+        timed = true;
+        ++stamped;
+        if (seconds > ends_after) {  // a pause: fights end here, in the line's order
+            write_back();
+            end_fights_past_gap(context, progress.time);
+            ends_after = gap_ends_fights_after(context);
+        }
+    }
+    write_back();
+}
+
 // With a time layout, the stamps of the lines in [from, to) that no rule can match: each line's
-// time counts (a pause ends fights), though its rules need no look.
+// time counts (a pause ends fights), though its rules need no look. With the vector finder the
+// feeds are listed a stretch at a time (the block's bytes past `to` may be read): a search a
+// line would often take the wrong branch, as lines differ in length.
 void note_times_between(scan_context& context, const char* from, const char* to) {
     if (context.patterns->time_line == 0) return;
+    if (context.feed_lister == nullptr) {
+        while (from < to) from = note_line_time(context, from, to);
+        return;
+    }
+    std::array<std::uint32_t, feed_list_room> feeds;
     while (from < to) {
-        const char* feed = line_feed_in(from, to);
-        read_line_time(context, std::string_view(from, static_cast<std::size_t>(feed - from)));
-        from = feed + 1;
+        const char* stop = std::min(to, from + feed_list_span);
+        const int count = context.feed_lister(from, stop, feeds.data());
+        if (count == 0) {  // a line longer than the stretch
+            from = note_line_time(context, from, to);
+            continue;
+        }
+        if (context.patterns->time.only_fixed) {
+            note_times_of_day(context, from, feeds.data(), count);
+        } else {
+            const char* line = from;
+            for (int index = 0; index < count; ++index) {
+                const char* feed = from + feeds[static_cast<std::size_t>(index)];
+                read_line_time(context, std::string_view(line, static_cast<std::size_t>(feed - line)));
+                line = feed + 1;
+            }
+        }
+        from += feeds[static_cast<std::size_t>(count - 1)] +
+                1;  // a line that runs past `stop` is listed with the next stretch
     }
 }
 
@@ -527,7 +603,8 @@ void count_classic_by_rules(scan_context& context, std::string_view text) {
     }
 }
 
-void start_pattern_scan(scan_context& context, line_finder finder) {
+void start_pattern_scan(scan_context& context, const vector_kernels& kernels) {
+    const line_finder finder = kernels.finder;
     const pattern_set& set = *context.patterns;
     context.pattern.fight.open_of_row.fill(-1);
     context.pattern.then_names.fill(false);
@@ -543,6 +620,7 @@ void start_pattern_scan(scan_context& context, line_finder finder) {
     // Under "rules: classic" every piece is tried: a line's pieces are made as it is read.
     context.finder = finder != nullptr && !set.classic && prepare_vector_search(context) ? finder : nullptr;
     if (context.finder == nullptr) context.pattern.anchor_slot.fill(0);
+    context.feed_lister = context.finder != nullptr ? kernels.feed_lister : nullptr;
     if (!context.list.named_by_scan) {
         index_listed_names(context);
         return;

@@ -11,9 +11,9 @@
 namespace braxmore {
 
 /// Readies a context whose `patterns` are set: the rows the list has, and the search for the
-/// rules' longest literal parts, with `finder` when it can take them (null: without a vector
-/// finder).
-void start_pattern_scan(scan_context& context, line_finder finder);
+/// rules' longest literal parts, with the finder of `kernels` when it can take them (none:
+/// without a vector finder).
+void start_pattern_scan(scan_context& context, const vector_kernels& kernels);
 
 /// Counts the lines of a block, the text-file rule applied; a line may run on into the next one.
 void scan_pattern_block(scan_context& context, const char* data, std::size_t size);

@@ -275,7 +275,7 @@ scan_context make_context(capture_storage& storage, const action_table& actions,
         .storage = storage, .actions = actions, .list = list, .lines = lines, .patterns = actions.patterns};
     storage.piece = piece_builder{};
     if (actions.patterns != nullptr) {  // the rules' own texts are looked for, and no name
-        start_pattern_scan(context, choice == scan_finder::per_line ? nullptr : kernels_for(choice).finder);
+        start_pattern_scan(context, choice == scan_finder::per_line ? vector_kernels{} : kernels_for(choice));
         return context;
     }
     bool any_empty = false;

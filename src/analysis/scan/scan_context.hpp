@@ -88,6 +88,7 @@ struct explanation_hold {
 /// The fights open in a capture, and the time of the line in hand.
 struct fight_progress {
     std::array<std::int32_t, max_rows> open_of_row;  // by the row of a monster's first attack: its open fight, or -1
+    std::array<std::int64_t, max_rows> open_last;    // ... and the time of its last event, INT64_MAX before one has a time
     int open = 0;                                    // fights open
     std::int64_t earliest_last = INT64_MAX;          // at most the earliest last event's time of a timed open one
     std::uint64_t events = 0;                        // events met, in the order of their lines
@@ -131,12 +132,13 @@ struct scan_context {
     const action_table& actions;
     monster_list& list;
     line_tally& lines;
-    finder_texts texts{};                  // the present action texts, all non-empty when a finder is set
-    line_finder finder = nullptr;          // null: every line is looked at
-    line_classifier classifier = nullptr;  // the finder's, for pieces of long lines in place
-    bool escape_line_counted = false;      // the line in progress holds an escape byte already counted
-    bool at_data_start = true;             // the next block is the data's first: a byte-order mark is passed over
-    std::array<char, 3> mark_held{};       // first reads shorter than a byte-order mark and its start
+    finder_texts texts{};                    // the present action texts, all non-empty when a finder is set
+    line_finder finder = nullptr;            // null: every line is looked at
+    line_classifier classifier = nullptr;    // the finder's, for pieces of long lines in place
+    line_feed_lister feed_lister = nullptr;  // the finder's, for the time stamps of lines it passed over
+    bool escape_line_counted = false;        // the line in progress holds an escape byte already counted
+    bool at_data_start = true;               // the next block is the data's first: a byte-order mark is passed over
+    std::array<char, 3> mark_held{};         // first reads shorter than a byte-order mark and its start
     std::size_t mark_bytes_held = 0;
     bool line_feed_met = false;        // the data held a line feed: line ends need no more looks
     bool carriage_return_met = false;  // ... or a carriage return before any line feed

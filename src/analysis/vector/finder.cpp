@@ -158,7 +158,7 @@ const vector_kernels& chosen_kernels() {
         for (auto set = built.rbegin(); set != built.rend(); ++set) {
             if (set->finder != nullptr) return *set;
         }
-        return vector_kernels{"portable", nullptr, nullptr, nullptr, nullptr};
+        return vector_kernels{"portable", nullptr, nullptr, nullptr, nullptr, nullptr};
     }();
     return chosen;
 }

@@ -148,6 +148,17 @@ using line_classifier = void (*)(const finder_texts& texts, const finder_names& 
 /// progress was counted already, before the bytes and after them.
 using escape_line_counter = std::uint64_t (*)(const char* data, std::size_t size, bool& counted);
 
+/// Most bytes a line feed lister takes at a time.
+inline constexpr std::size_t feed_list_span = 512;
+
+/// Room a line feed lister needs: more entries than it lists, for those written but not counted.
+inline constexpr std::size_t feed_list_room = feed_list_span + 4;
+
+/// Lists the line feeds of [begin, end), at most feed_list_span bytes, as offsets from `begin`
+/// into `feeds` (feed_list_room entries), in order; returns how many. Reads up to 63 bytes past
+/// `end`.
+using line_feed_lister = int (*)(const char* begin, const char* end, std::uint32_t* feeds);
+
 /// Removes the colour sequences (ESC [ parameters, up to a final byte or a line feed, which
 /// stays) of whole 64-byte windows of text from data[at] on, moving what stays down to
 /// data[kept]; `at` and `kept` are where it stopped: before the first window that holds any
@@ -155,13 +166,15 @@ using escape_line_counter = std::uint64_t (*)(const char* data, std::size_t size
 using colour_window_stripper = void (*)(char* data, std::size_t size, std::size_t& at, std::size_t& kept);
 
 /// The vector kernels of one instruction set, which work together: a line finder, the line
-/// classifier built with it, and the colour stripper of --strip-ansi (null where it has none).
+/// classifier built with it, the colour stripper of --strip-ansi (null where it has none), the
+/// escape line count and the line feed lister.
 struct vector_kernels {
     std::string_view name;  // "avx512", "avx2", "sse2", "neon", or "portable" for none
     line_finder finder = nullptr;
     line_classifier classifier = nullptr;
     colour_window_stripper colour_stripper = nullptr;
     escape_line_counter escape_lines = nullptr;
+    line_feed_lister feed_lister = nullptr;
 };
 
 /// The fastest kernels this processor runs, chosen once for the run.

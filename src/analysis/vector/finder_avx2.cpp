@@ -69,6 +69,10 @@ std::uint64_t count_escape_lines_avx2(const char* data, std::size_t size, bool& 
     return count_escape_lines<avx2>(data, size, counted);
 }
 
+int list_line_feeds_avx2(const char* begin, const char* end, std::uint32_t* feeds) {
+    return list_line_feeds<avx2>(begin, end, feeds);
+}
+
 void classify_lines_avx2(const finder_texts& texts, const finder_names& names, found_line* lines, int count) {
     classify_lines<avx2>(texts, names, lines, count);
 }

@@ -78,6 +78,10 @@ std::uint64_t count_escape_lines_avx512(const char* data, std::size_t size, bool
     return count_escape_lines<avx512>(data, size, counted);
 }
 
+int list_line_feeds_avx512(const char* begin, const char* end, std::uint32_t* feeds) {
+    return list_line_feeds<avx512>(begin, end, feeds);
+}
+
 void classify_lines_avx512(const finder_texts& texts, const finder_names& names, found_line* lines, int count) {
     classify_lines<avx512>(texts, names, lines, count);
 }

@@ -51,6 +51,7 @@
 #include "analysis/vector/finder_classify.hpp"
 #include "analysis/vector/finder_compare.hpp"
 #include "analysis/vector/finder_escapes.hpp"
+#include "analysis/vector/finder_feeds.hpp"
 #include "analysis/vector/finder_lines.hpp"
 #include "analysis/vector/finder_strip.hpp"
 #include "analysis/vector/finder_vector.hpp"

@@ -56,6 +56,10 @@ std::uint64_t count_escape_lines_neon(const char* data, std::size_t size, bool& 
     return count_escape_lines<neon>(data, size, counted);
 }
 
+int list_line_feeds_neon(const char* begin, const char* end, std::uint32_t* feeds) {
+    return list_line_feeds<neon>(begin, end, feeds);
+}
+
 void classify_lines_neon(const finder_texts& texts, const finder_names& names, found_line* lines, int count) {
     classify_lines<neon>(texts, names, lines, count);
 }
@@ -72,9 +76,9 @@ namespace braxmore {
 std::array<vector_kernels, 3> runnable_kernels() {
     using namespace finder_detail;
     return {vector_kernels{"neon", find_lines_neon, classify_lines_neon, strip_colour_windows_neon,
-                           count_escape_lines_neon},
-            vector_kernels{"neon", nullptr, nullptr, nullptr, nullptr},
-            vector_kernels{"neon", nullptr, nullptr, nullptr, nullptr}};
+                           count_escape_lines_neon, list_line_feeds_neon},
+            vector_kernels{"neon", nullptr, nullptr, nullptr, nullptr, nullptr},
+            vector_kernels{"neon", nullptr, nullptr, nullptr, nullptr, nullptr}};
 }
 
 }  // namespace braxmore

@@ -18,6 +18,9 @@ std::uint64_t count_escape_lines_sse2(const char* data, std::size_t size, bool& 
 std::uint64_t count_escape_lines_avx2(const char* data, std::size_t size, bool& counted);
 std::uint64_t count_escape_lines_avx512(const char* data, std::size_t size, bool& counted);
 void strip_colour_windows_avx512(char* data, std::size_t size, std::size_t& at, std::size_t& kept);
+int list_line_feeds_sse2(const char* begin, const char* end, std::uint32_t* feeds);
+int list_line_feeds_avx2(const char* begin, const char* end, std::uint32_t* feeds);
+int list_line_feeds_avx512(const char* begin, const char* end, std::uint32_t* feeds);
 }  // namespace finder_detail
 
 namespace {
@@ -39,15 +42,17 @@ bool has_avx512() {
 
 std::array<vector_kernels, 3> runnable_kernels() {
     using namespace finder_detail;
-    const vector_kernels none_avx2{"avx2", nullptr, nullptr, nullptr, nullptr};
-    const vector_kernels none_avx512{"avx512", nullptr, nullptr, nullptr, nullptr};
-    return {vector_kernels{"sse2", find_lines_sse2, classify_lines_sse2, nullptr, count_escape_lines_sse2},
+    const vector_kernels none_avx2{"avx2", nullptr, nullptr, nullptr, nullptr, nullptr};
+    const vector_kernels none_avx512{"avx512", nullptr, nullptr, nullptr, nullptr, nullptr};
+    return {vector_kernels{"sse2", find_lines_sse2, classify_lines_sse2, nullptr, count_escape_lines_sse2,
+                           list_line_feeds_sse2},
             has_avx2() ? vector_kernels{"avx2", find_lines_avx2, classify_lines_avx2, strip_colour_windows_avx2,
-                                        count_escape_lines_avx2}
+                                        count_escape_lines_avx2, list_line_feeds_avx2}
                        : none_avx2,
-            has_avx512() ? vector_kernels{"avx512", find_lines_avx512, classify_lines_avx512,
-                                          strip_colour_windows_avx512, count_escape_lines_avx512}
-                         : none_avx512};
+            has_avx512()
+                ? vector_kernels{"avx512", find_lines_avx512, classify_lines_avx512, strip_colour_windows_avx512,
+                                 count_escape_lines_avx512, list_line_feeds_avx512}
+                : none_avx512};
 }
 
 }  // namespace braxmore
