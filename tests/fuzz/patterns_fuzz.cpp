@@ -114,7 +114,8 @@ bool same_counts(const monster_list& a, const line_tally& a_lines, const monster
     }
     return a_lines.text_lines == b_lines.text_lines && a_lines.no_monster == b_lines.no_monster &&
            a_lines.rule_lines == b_lines.rule_lines && a_lines.past_row_events == b_lines.past_row_events &&
-           a_lines.escape_lines == b_lines.escape_lines && a_lines.unnamed_events == b_lines.unnamed_events;
+           a_lines.escape_lines == b_lines.escape_lines && a_lines.unnamed_events == b_lines.unnamed_events &&
+           a_lines.stamped_lines == b_lines.stamped_lines;
 }
 
 // No event without its line, no damage without an event that carried one.

@@ -59,7 +59,22 @@ INSTANTIATE_TEST_SUITE_P(
         stamp_case{"a minute of 61 taken", "[%H:%M:%S]", "[21:61:00]", 0, 0, 0, 0},
         stamp_case{"a literal not matched", "[%H:%M:%S]", "(21:34:29)", 0, 0, 0, 0},
         stamp_case{"a line shorter than the layout read", "[%H:%M:%S]", "[21:34", 0, 0, 0, 0},
-        stamp_case{"%% not a percent sign", "%%%H", "%07", 3, 7 * 3600, 0, 0}));
+        stamp_case{"%% not a percent sign", "%%%H", "%07", 3, 7 * 3600, 0, 0},
+        // The fixed-width start is checked eight bytes at a time: a byte just past '9' or just
+        // before '0' is no digit, a line of the layout's length is whole, a start past the
+        // check's 32 bytes is read on part by part.
+        stamp_case{"a colon where a digit stands taken", "[%H:%M:%S] ", "[1::00:00] x", 0, 0, 0, 0},
+        stamp_case{"a slash where a digit stands taken", "[%H:%M:%S] ", "[21:34:/9] x", 0, 0, 0, 0},
+        stamp_case{"a line just as long as the layout refused", "[%H:%M:%S]", "[21:34:29]", 10,
+                   21 * 3600 + 34 * 60 + 29, 0, 0},
+        stamp_case{"an hour of 24 taken", "%H:%M:%S", "24:00:00", 0, 0, 0, 0},
+        stamp_case{"a second of 60 taken", "%H:%M:%S ", "23:59:60 x", 0, 0, 0, 0},
+        stamp_case{"a start longer than the word check misread", "The log of the game, at %H:%M:%S: ",
+                   "The log of the game, at 21:34:29: x", 34, 21 * 3600 + 34 * 60 + 29, 0, 0},
+        stamp_case{"the end of a long start not checked",
+                   "The log of the game, at %H:%M:%S: ", "The log of the game, at 21:34:29; x", 0, 0, 0, 0},
+        stamp_case{"a 12-hour clock after a checked start misread", "[%I:%M:%S%p] ", "[07:05:09pm] x", 13,
+                   19 * 3600 + 5 * 60 + 9, 0, 0}));
 
 TEST(TimeLayout, FaultsAreNamed) {
     time_layout layout;

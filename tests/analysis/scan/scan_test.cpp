@@ -1023,6 +1023,31 @@ TEST(EscapeLines, EveryVectorCounterCountsAsLineByLine) {
     }
 }
 
+// Each instruction set's feed lister against a byte-by-byte look: feeds at a window's first and
+// last byte, windows full of them (more than the four written without a branch), stretches of
+// every length up to the most a call takes, and feeds just past the stretch's end, which it may
+// read but must not list.
+TEST(FeedLists, EveryVectorListerListsTheFeedsInOrder) {
+    std::mt19937 random(37);
+    for (int round = 0; round < 400; ++round) {
+        const std::size_t length = random() % (feed_list_span + 1);
+        const unsigned density = 1 + random() % 8;  // 1: every byte a feed
+        std::string bytes(length + 64, 'x');        // the 63 bytes past the end a lister may read
+        for (char& byte : bytes) byte = random() % density == 0 ? '\n' : 'y';
+        std::vector<std::uint32_t> expected;
+        for (std::size_t at = 0; at < length; ++at) {
+            if (bytes[at] == '\n') expected.push_back(static_cast<std::uint32_t>(at));
+        }
+        for (const vector_kernels& set : runnable_kernels()) {
+            if (set.feed_lister == nullptr || set.finder == nullptr) continue;
+            std::vector<std::uint32_t> feeds(feed_list_room);
+            const int count = set.feed_lister(bytes.data(), bytes.data() + length, feeds.data());
+            feeds.resize(static_cast<std::size_t>(count));
+            EXPECT_EQ(feeds, expected) << set.name << ", round " << round << ", " << length << " bytes";
+        }
+    }
+}
+
 // Whether a capture's lines may end in a carriage return alone is judged on what the scan reads,
 // the same for every finder, slice and chunking.
 TEST(LineEnds, CarriageReturnsWithoutALineFeedAreNoted) {
