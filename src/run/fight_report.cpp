@@ -10,7 +10,7 @@ bool allocate_fights(run_state& state, bool listed) {
     const pattern_set* rules = state.actions.patterns;
     if (rules == nullptr || (rules->time_line == 0 && !rules->has_end && !listed)) return true;
     if (state.fights == nullptr) {
-        state.fights.reset(new (std::nothrow) fight_store);  // records written as fights open
+        state.fights.reset(new_fight_store());  // records written as fights open
         if (state.fights == nullptr) return false;
         platform::advise_large_pages(state.fights->fights.data(), sizeof state.fights->fights);
     }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <new>
 
 #include "analysis/rules/timestamps.hpp"
 #include "analysis/tally/tally.hpp"
@@ -41,6 +42,18 @@ struct fight_store {
     int count = 0;
     tally past_last = 0;  // fights opened when the store was full: in the monster rows only
 };
+
+/// A fight store with none of its records touched, so that the system makes their pages only as
+/// fights open (value-made records would touch all 35 MB at once); null when memory is lacking.
+/// The store is an aggregate, so its life begins with the memory; delete frees it.
+inline fight_store* new_fight_store() {
+    void* memory = ::operator new(sizeof(fight_store), std::nothrow);
+    if (memory == nullptr) return nullptr;
+    auto* store = static_cast<fight_store*>(memory);
+    store->count = 0;
+    store->past_last = 0;
+    return store;
+}
 
 /// Whole seconds a fight lasted: the second of its last timed event minus that of its first,
 /// plus one; 0 without a time.

@@ -36,6 +36,7 @@ void end_fight(scan_context& context, int key, fight_end why) {
         context.list.past_rows.fight_seconds += static_cast<tally>(fight_seconds(record));
     }
     progress.open_of_row[static_cast<std::size_t>(key)] = -1;
+    progress.open_last[static_cast<std::size_t>(key)] = INT64_MAX;
     --progress.open;
 }
 
@@ -48,17 +49,26 @@ void end_every_fight(scan_context& context, fight_end why) {
 }
 
 // Before a line's rules: a stamp more than the gap after a fight's last event ends it. The last
-// events' times are kept beside the open fights, so that only the fights that end are looked at.
+// events' times are kept beside the open fights (INT64_MAX for none), so a look that ends none,
+// as when the earliest fight had an event since the bound was taken, is one pass without a branch.
 void end_fights_past_gap(scan_context& context, const time_stamp& now) {
     fight_progress& progress = context.pattern.fight;
+    const std::int64_t ends_before = now.seconds - context.fights.gap;  // a last event before it ends its fight
+    const auto keys = static_cast<std::size_t>(context.list.monster_count);
     std::int64_t earliest = INT64_MAX;
-    for (int key = 0; progress.open > 0 && key < context.list.monster_count; ++key) {
-        const auto at = static_cast<std::size_t>(key);
-        if (progress.open_of_row[at] < 0 || progress.open_last[at] == INT64_MAX) continue;
-        if (now.seconds - progress.open_last[at] > context.fights.gap) {
-            end_fight(context, key, fight_end::gap);
-        } else {
-            earliest = std::min(earliest, progress.open_last[at]);
+    bool any = false;
+    for (std::size_t key = 0; key < keys; ++key) {
+        earliest = std::min(earliest, progress.open_last[key]);
+        any |= progress.open_last[key] < ends_before;
+    }
+    if (any) {
+        earliest = INT64_MAX;
+        for (std::size_t key = 0; key < keys; ++key) {
+            if (progress.open_last[key] < ends_before) {
+                end_fight(context, static_cast<int>(key), fight_end::gap);
+            } else {
+                earliest = std::min(earliest, progress.open_last[key]);
+            }
         }
     }
     progress.earliest_last = earliest;

@@ -250,45 +250,42 @@ const char* note_line_time(scan_context& context, const char* from, const char* 
 void note_times_of_day(scan_context& context, const char* from, const std::uint32_t* feeds, int count) {
     const time_layout& layout = context.patterns->time;
     fight_progress& progress = context.pattern.fight;
-    bool timed = progress.timed;
-    std::int64_t last_of_day = progress.last_of_day;
-    std::int64_t day_start = progress.day_start;
-    std::int64_t seconds = progress.time.seconds;
-    std::uint64_t stamped = 0;
-    const auto write_back = [&] {
-        if (stamped == 0) return;
+    const char* last_stamped = nullptr;  // in the stretch: a line that begins as it does has its time
+    const char* line = from;
+    for (int index = 0; index < count;) {
+        bool timed = progress.timed;
+        std::int64_t last_of_day = progress.last_of_day;
+        std::int64_t day_start = progress.day_start;
+        std::int64_t seconds = progress.time.seconds;
+        std::uint64_t stamped = 0;
+        const std::int64_t ends_after = gap_ends_fights_after(context);
+        bool pause = false;
+        for (; index < count && !pause; ++index) {  // up to a pause that ends fights, in the lines' order
+            const char* feed = from + feeds[static_cast<std::size_t>(index)];
+            const auto length = static_cast<std::size_t>(feed - line);
+            const char* begin = line;
+            line = feed + 1;
+            if (last_stamped != nullptr && length >= layout.fixed_length &&
+                same_fixed_start(layout, begin, last_stamped)) {
+                ++stamped;  // many lines a second: the time, the day and the fights stay as they are
+                continue;
+            }
+            time_stamp stamp;
+            if (read_time_stamp(layout, std::string_view(begin, length), stamp) == 0) continue;
+            last_stamped = begin;
+            seconds = time_on_day(timed, last_of_day, day_start, stamp.seconds);
+            timed = true;
+            ++stamped;
+            pause = seconds > ends_after;
+        }
+        if (stamped == 0) continue;
         progress.time = time_stamp{seconds, 0, 0};
         progress.timed = timed;
         progress.last_of_day = last_of_day;
         progress.day_start = day_start;
         context.lines.stamped_lines += stamped;
-        stamped = 0;
-    };
-    std::int64_t ends_after = gap_ends_fights_after(context);
-    const char* last_stamped = nullptr;  // in the stretch: a line that begins as it does has its time
-    const char* line = from;
-    for (int index = 0; index < count; ++index) {
-        const char* feed = from + feeds[static_cast<std::size_t>(index)];
-        const auto length = static_cast<std::size_t>(feed - line);
-        const char* begin = line;
-        line = feed + 1;
-        if (last_stamped != nullptr && length >= layout.fixed_length && same_fixed_start(layout, begin, last_stamped)) {
-            ++stamped;  // many lines a second: the time, the day and the fights stay as they are
-            continue;
-        }
-        time_stamp stamp;
-        if (read_time_stamp(layout, std::string_view(begin, length), stamp) == 0) continue;
-        last_stamped = begin;
-        seconds = time_on_day(timed, last_of_day, day_start, stamp.seconds);
-        timed = true;
-        ++stamped;
-        if (seconds > ends_after) {  // a pause: fights end here, in the line's order
-            write_back();
-            end_fights_past_gap(context, progress.time);
-            ends_after = gap_ends_fights_after(context);
-        }
+        if (pause) end_fights_past_gap(context, progress.time);
     }
-    write_back();
 }
 
 // With a time layout, the stamps of the lines in [from, to) that no rule can match: each line's
@@ -607,6 +604,7 @@ void start_pattern_scan(scan_context& context, const vector_kernels& kernels) {
     const line_finder finder = kernels.finder;
     const pattern_set& set = *context.patterns;
     context.pattern.fight.open_of_row.fill(-1);
+    context.pattern.fight.open_last.fill(INT64_MAX);
     context.pattern.then_names.fill(false);
     for (int index = 0; index < set.rule_count; ++index) {
         const pattern_rule& rule = rule_at(set, index);

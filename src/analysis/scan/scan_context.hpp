@@ -88,15 +88,16 @@ struct explanation_hold {
 /// The fights open in a capture, and the time of the line in hand.
 struct fight_progress {
     std::array<std::int32_t, max_rows> open_of_row;  // by the row of a monster's first attack: its open fight, or -1
-    std::array<std::int64_t, max_rows> open_last;    // ... and the time of its last event, INT64_MAX before one has a time
-    int open = 0;                                    // fights open
-    std::int64_t earliest_last = INT64_MAX;          // at most the earliest last event's time of a timed open one
-    std::uint64_t events = 0;                        // events met, in the order of their lines
-    bool timed = false;                              // a line had a stamp: lines after it have a time
-    time_stamp time;                                 // of the line in hand
-    std::int64_t day_start = 0;                      // without a date in the layout: the day the times are of
-    std::int64_t last_of_day = 0;                    // ... and the last time of day read
-    std::uint64_t piece_line = 0;                    // under "rules: classic": the line of the last piece
+    std::array<std::int64_t, max_rows>
+        open_last;                           // ... and the time of its last event, INT64_MAX before one has a time
+    int open = 0;                            // fights open
+    std::int64_t earliest_last = INT64_MAX;  // at most the earliest last event's time of a timed open one
+    std::uint64_t events = 0;                // events met, in the order of their lines
+    bool timed = false;                      // a line had a stamp: lines after it have a time
+    time_stamp time;                         // of the line in hand
+    std::int64_t day_start = 0;              // without a date in the layout: the day the times are of
+    std::int64_t last_of_day = 0;            // ... and the last time of day read
+    std::uint64_t piece_line = 0;            // under "rules: classic": the line of the last piece
 };
 
 /// Where a pattern scan stands between lines and blocks.
