@@ -150,12 +150,14 @@ inline std::size_t read_time_stamp(const time_layout& layout, std::string_view l
     if (!layout.only_fixed) return read_time_stamp_by_parts(layout, line, stamp);
     if (line.size() < layout.fixed_length || !fixed_start_matches(layout, line.data())) return 0;
     std::int64_t of_day = 0;
+    bool out_of_range = false;  // looked at once, after all the fields
     for (int index = 0; index < layout.day_number_count; ++index) {
         const fixed_number& number = layout.day_numbers[static_cast<std::size_t>(index)];
         const auto value = static_cast<unsigned>((line[number.offset] - '0') * 10 + (line[number.offset + 1] - '0'));
-        if (value > number.highest) return 0;
+        out_of_range |= value > number.highest;
         of_day += static_cast<std::int64_t>(value) * number.seconds;
     }
+    if (out_of_range) return 0;
     stamp.seconds = of_day;
     stamp.micros = 0;
     stamp.fraction_digits = 0;

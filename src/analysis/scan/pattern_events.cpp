@@ -74,6 +74,20 @@ void end_fights_past_gap(scan_context& context, const time_stamp& now) {
     progress.earliest_last = earliest;
 }
 
+// Writes the record of a fight that opens, field by field: the bytes past the name's end are
+// never read, so they are left as they are (a record made whole costs a long store a fight).
+void start_fight_record(fight_record& record, std::string_view monster, int row) {
+    const std::size_t length = monster.copy(record.monster.data(), text_size - 1);
+    record.monster[length] = 0;
+    record.row = row;
+    record.timed = false;
+    record.first = record.last = time_stamp{};
+    record.ended_by = fight_end::open;
+    record.last_event = 0;
+    record.misses = record.avoided = record.missed_backstabs = 0;
+    record.hits = record.crits = record.backstabs = damage_tally{};
+}
+
 // The fight an event at `row` belongs to, at its own line: its monster's open one, or one it
 // opens; -1 without fights, or past the last the store holds.
 int fight_of_event(scan_context& context, int row) {
@@ -89,11 +103,8 @@ int fight_of_event(scan_context& context, int row) {
             return -1;
         }
         fight = store->count++;
-        fight_record& record = store->fights[static_cast<std::size_t>(fight)];
-        record = fight_record{};
-        name_of(context.list.monsters[static_cast<std::size_t>(row)]).copy(record.monster.data(), text_size - 1);
-        record.row = row;
-        record.ended_by = fight_end::open;
+        start_fight_record(store->fights[static_cast<std::size_t>(fight)],
+                           name_of(context.list.monsters[static_cast<std::size_t>(row)]), row);
         progress.open_of_row[static_cast<std::size_t>(key)] = fight;
         progress.open_last[static_cast<std::size_t>(key)] = INT64_MAX;
         ++progress.open;
@@ -104,12 +115,12 @@ int fight_of_event(scan_context& context, int row) {
         if (!record.timed) {
             record.first = record.last = progress.time;
             record.timed = true;
-            progress.open_last[static_cast<std::size_t>(key)] = record.last.seconds;
+            progress.open_last[static_cast<std::size_t>(key)] = progress.time.seconds;
             progress.earliest_last = std::min(progress.earliest_last, progress.time.seconds);
         } else if (progress.time.seconds > record.last.seconds ||
                    (progress.time.seconds == record.last.seconds && progress.time.micros > record.last.micros)) {
             record.last = progress.time;  // a time before its last event does not move its end
-            progress.open_last[static_cast<std::size_t>(key)] = record.last.seconds;
+            progress.open_last[static_cast<std::size_t>(key)] = progress.time.seconds;
         }
     }
     return fight;
