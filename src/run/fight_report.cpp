@@ -21,7 +21,7 @@ bool allocate_fights(run_state& state, bool listed) {
 }
 
 fight_tracking fight_tracking_of(const run_state& state, const command_line& line) {
-    return fight_tracking{state.fights.get(), line.gap_seconds};
+    return fight_tracking{state.fights.get(), line.gap_seconds, line.fights || line.follow};  // listed, or shown live
 }
 
 fight_view all_fights(const run_state& state) {

@@ -101,7 +101,8 @@ bool same_events(const event_tally& a, const event_tally& b) {
                x.least == y.least && x.greatest == y.greatest;
     };
     return a.misses == b.misses && a.missed_backstabs == b.missed_backstabs && a.avoided == b.avoided &&
-           same_kind(a.hits, b.hits) && same_kind(a.crits, b.crits) && same_kind(a.backstabs, b.backstabs);
+           a.fight_seconds == b.fight_seconds && same_kind(a.hits, b.hits) && same_kind(a.crits, b.crits) &&
+           same_kind(a.backstabs, b.backstabs);
 }
 
 bool same_counts(const monster_list& a, const line_tally& a_lines, const monster_list& b, const line_tally& b_lines) {
@@ -217,6 +218,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (!same_counts(*list, lines, *with_fights, fight_lines)) std::abort();
                 if (!same_fights(*expected_fights, *fights_in_hand)) std::abort();
             }
+            // Fights not kept for a list give the rows the same lengths.
+            auto list = std::make_unique<monster_list>();
+            copy_records(*list, *base.names);
+            line_tally lines;
+            options.finder = finder;
+            options.fights = tracking(*base.rules, *fights_in_hand, slice);
+            options.fights.kept = false;
+            scanmemory(capture, slice, *storage, actions, *list, lines, options);
+            if (!options.strip_ansi) lines.escape_lines = escape_lines_in(capture);
+            if (!same_counts(*list, lines, *with_fights, fight_lines)) std::abort();
         }
         options.fights = {};
     }

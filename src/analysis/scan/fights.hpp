@@ -77,6 +77,10 @@ inline event_tally events_of(const fight_record& fight) {
 struct fight_tracking {
     fight_store* store = nullptr;  // null: no fights
     std::int64_t gap = 30;         // seconds; 0: a pause ends none
+    // Whether every fight is kept in the store, in the order they opened, for a list. Else only
+    // their lengths reach the rows, and a fight's record is the one of its monster's row, written
+    // anew as each opens: a few records stay in the cache instead of a new one each fight.
+    bool kept = true;
 };
 
 }  // namespace braxmore

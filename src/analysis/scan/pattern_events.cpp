@@ -98,11 +98,14 @@ int fight_of_event(scan_context& context, int row) {
     if (key < 0) return -1;
     int fight = progress.open_of_row[static_cast<std::size_t>(key)];
     if (fight < 0) {
-        if (store->count == max_fights) {
+        if (!context.fights.kept) {
+            fight = key;
+        } else if (store->count == max_fights) {
             ++store->past_last;
             return -1;
+        } else {
+            fight = store->count++;
         }
-        fight = store->count++;
         start_fight_record(store->fights[static_cast<std::size_t>(fight)],
                            name_of(context.list.monsters[static_cast<std::size_t>(row)]), row);
         progress.open_of_row[static_cast<std::size_t>(key)] = fight;

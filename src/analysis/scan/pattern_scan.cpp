@@ -293,7 +293,7 @@ void note_times_of_day(scan_context& context, const char* from, const std::uint3
 // feeds are listed a stretch at a time (the block's bytes past `to` may be read): a search a
 // line would often take the wrong branch, as lines differ in length.
 void note_times_between(scan_context& context, const char* from, const char* to) {
-    if (context.patterns->time_line == 0) return;
+    if (context.patterns->time_line == 0 || from == to) return;
     if (context.feed_lister == nullptr) {
         while (from < to) from = note_line_time(context, from, to);
         return;
@@ -391,7 +391,7 @@ void count_found_pattern_lines(scan_context& context, const char* begin, const c
                 done = feed + 1;
             }
             if (line.begin < done) continue;  // counted already, as a line an event waited for
-            note_times_between(context, done, line.begin);
+            if (done < line.begin) note_times_between(context, done, line.begin);  // lines in a row need no call
             count_line_at(context, line.begin, line.end, line.classified ? line.kind : 0, &line);
             done = line.end + 1;
         }
