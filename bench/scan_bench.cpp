@@ -3,7 +3,7 @@
 // `wc -l` on the same file, each in a child process so that its peak memory is its own; then
 // the tool itself on the shapes of log players have: a week of session files, colour on every
 // line, lines of 2 KB, many monster names, a pattern file in place of the weapon and monster
-// files, each beside `grep -F` (and ripgrep where installed).
+// files, time stamps on every line, each beside `grep -F` (and ripgrep where installed).
 //
 //   braxmore_bench [MiB] [file] [scan-only [threads]]    default: 1024 MiB in $TMPDIR/braxmore-bench-<MiB>.log
 //                                                        (scan-only-avx2, scan-only-sse2: that finder)
@@ -28,6 +28,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "analysis/scan/scan.hpp"
@@ -279,7 +280,10 @@ struct shapes {
     std::string colour;                 // the same lines, coloured at each end
     std::string long_lines;             // lines of about 2 KB, four in five with a message
     std::string fifty_names;            // a log of the same size in which fifty monster names occur
+    std::string stamped;                // the same lines, each after a time stamp "[HH:MM:SS] ", a second a line
+    std::string stamped_four;           // ... four lines a second, as a fight's round writes several
     double megabytes = 0;
+    double stamped_megabytes = 0;
     double colour_megabytes = 0;
     double long_megabytes = 0;
 };
@@ -297,6 +301,8 @@ shapes make_shapes(const std::string& capture, std::size_t bytes) {
     std::string long_lines;
     std::string session;
     std::string joined;
+    std::string stamped;
+    std::string stamped_four;
     int joined_lines = 0;
     bool message = false;
     for (std::size_t at = 0; at < lines.size();) {
@@ -308,6 +314,13 @@ shapes make_shapes(const std::string& capture, std::size_t bytes) {
             write_file(made.sessions.back(), session);
             session.clear();
         }
+        const auto stamp = [](int second) {
+            char text[16];
+            std::snprintf(text, sizeof text, "[%02d:%02d:%02d] ", second / 3600 % 24, second / 60 % 60, second % 60);
+            return std::string(text);
+        };
+        stamped.append(stamp(joined_lines)).append(line).append("\r\n");
+        stamped_four.append(stamp(joined_lines / 4)).append(line).append("\r\n");
         colour.append("\x1b[1;3").append(1, static_cast<char>('1' + joined_lines % 7)).append("m");
         colour.append(line).append("\x1b[0m\r\n");
         // Long lines: a line's texts joined up to 2 KB; four in five keep one player's attack.
@@ -327,6 +340,11 @@ shapes make_shapes(const std::string& capture, std::size_t bytes) {
     made.colour = made.folder + "/colour.log";
     write_file(made.colour, colour);
     made.colour_megabytes = static_cast<double>(colour.size()) / 1e6;
+    made.stamped = made.folder + "/stamped.log";
+    write_file(made.stamped, stamped);
+    made.stamped_four = made.folder + "/stamped-four.log";
+    write_file(made.stamped_four, stamped_four);
+    made.stamped_megabytes = static_cast<double>(stamped.size()) / 1e6;
     made.long_lines = made.folder + "/long.log";
     write_file(made.long_lines, long_lines);
     made.long_megabytes = static_cast<double>(long_lines.size()) / 1e6;
@@ -339,6 +357,7 @@ shapes make_shapes(const std::string& capture, std::size_t bytes) {
     std::string fifty = twenty;
     for (const std::string& name : more_monsters) fifty.append(name).append("\r\n");
     write_file(made.folder + "/SWORD.pat", sword_rules);
+    write_file(made.folder + "/SWORD-TIME.pat", std::string("time: [%H:%M:%S] \n") + sword_rules);
     write_file(made.folder + "/ONE.DAT", one_name);
     write_file(made.folder + "/TWENTY.DAT", twenty);
     write_file(made.folder + "/FIFTY.DAT", fifty);
@@ -350,12 +369,13 @@ shapes make_shapes(const std::string& capture, std::size_t bytes) {
     return made;
 }
 
-// The tool with the pattern file of the sword, whose rows the scan names: `options`, the captures.
+// The tool with the pattern file of the sword, whose rows the scan names: `options`, the captures;
+// `rules` names another pattern file of the shapes' folder.
 std::vector<std::string> pattern_tool(const shapes& made, const std::vector<std::string>& options,
-                                      const std::vector<std::string>& captures) {
+                                      const std::vector<std::string>& captures, const char* rules = "SWORD.pat") {
     std::vector<std::string> command = {BRAXMORE_BINARY};
     command.insert(command.end(), options.begin(), options.end());
-    command.push_back(made.folder + "/SWORD.pat");
+    command.push_back(made.folder + "/" + rules);
     command.insert(command.end(), captures.begin(), captures.end());
     return command;
 }
@@ -500,6 +520,15 @@ int main(int argc, char** argv) {
     add_searchers("2 KB lines", made.long_lines, made.long_megabytes);
     add("tool, 1 thread, pattern file (5 rules)", pattern_tool(made, {"--jobs=1"}, {made.plain}), made.megabytes);
     add("tool, all cores, pattern file (5 rules)", pattern_tool(made, {jobs_all}, {made.plain}), made.megabytes);
+    // Time stamps on every line: the same rules with and without a time layout (which splits the
+    // log into fights and reads every line's stamp), a second a line and four lines a second.
+    for (const auto& [what, file] :
+         {std::pair{"a second a line", made.stamped}, {"four lines a second", made.stamped_four}}) {
+        add(std::string("tool, 1 thread, pattern file, stamped ") + what, pattern_tool(made, {"--jobs=1"}, {file}),
+            made.stamped_megabytes);
+        add(std::string("tool, 1 thread, pattern file with time:, stamped ") + what,
+            pattern_tool(made, {"--jobs=1"}, {file}, "SWORD-TIME.pat"), made.stamped_megabytes);
+    }
     std::vector<std::string> literal_grep = {"grep", "-c", "-F"};
     for (const char* literal : rule_literals) {
         literal_grep.push_back("-e");

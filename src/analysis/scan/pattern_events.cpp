@@ -23,20 +23,62 @@ int fight_key(scan_context& context, int row) {
                      0);
 }
 
-// Ends open fight `fight` for `why`: its seconds go to the row of the event that opened it.
+// ---- The open fights in the order of their last events' times ----
+
+// Takes timed open fight `key` out of the order.
+void unlink_fight(fight_progress& progress, int key) {
+    const int before = progress.earlier[static_cast<std::size_t>(key)];
+    const int after = progress.later[static_cast<std::size_t>(key)];
+    (before >= 0 ? progress.later[static_cast<std::size_t>(before)] : progress.earliest_key) = after;
+    (after >= 0 ? progress.earlier[static_cast<std::size_t>(after)] : progress.latest_key) = before;
+}
+
+// Puts timed open fight `key` in its place: after the last whose time is not later than its own,
+// found from the latest, which nearly always is that one, as times rise.
+void link_fight(fight_progress& progress, int key) {
+    const std::int64_t last = progress.open_last[static_cast<std::size_t>(key)];
+    int before = progress.latest_key;
+    while (before >= 0 && progress.open_last[static_cast<std::size_t>(before)] > last)
+        before = progress.earlier[static_cast<std::size_t>(before)];
+    const int after = before >= 0 ? progress.later[static_cast<std::size_t>(before)] : progress.earliest_key;
+    progress.earlier[static_cast<std::size_t>(key)] = before;
+    progress.later[static_cast<std::size_t>(key)] = after;
+    (before >= 0 ? progress.later[static_cast<std::size_t>(before)] : progress.earliest_key) = key;
+    (after >= 0 ? progress.earlier[static_cast<std::size_t>(after)] : progress.latest_key) = key;
+}
+
+// Keeps the earliest last event's time, which a line's time is held against.
+void note_earliest(fight_progress& progress) {
+    progress.earliest_last =
+        progress.earliest_key >= 0 ? progress.open_last[static_cast<std::size_t>(progress.earliest_key)] : INT64_MAX;
+}
+
+// Fight `key`'s last event now has time `seconds`, later than its last one or its first.
+void move_fight_last(fight_progress& progress, int key, std::int64_t seconds) {
+    const bool linked = progress.open_last[static_cast<std::size_t>(key)] != INT64_MAX;
+    progress.open_last[static_cast<std::size_t>(key)] = seconds;
+    if (linked && progress.latest_key == key) return;  // the latest stays the latest
+    if (linked) unlink_fight(progress, key);
+    link_fight(progress, key);
+    note_earliest(progress);
+}
+
+// Ends the open fight of `key` for `why`: its seconds go to the row of the event that opened it.
 void end_fight(scan_context& context, int key, fight_end why) {
     fight_progress& progress = context.pattern.fight;
-    const int fight = progress.open_of_row[static_cast<std::size_t>(key)];
-    fight_record& record = fight_at(context, fight);
-    record.ended_by = why;
-    if (record.row >= 0) {
-        context.list.monsters[static_cast<std::size_t>(record.row)].events.fight_seconds +=
-            static_cast<tally>(fight_seconds(record));
-    } else {
-        context.list.past_rows.fight_seconds += static_cast<tally>(fight_seconds(record));
+    const auto at = static_cast<std::size_t>(key);
+    if (progress.open_of_row[at] >= 0) fight_at(context, progress.open_of_row[at]).ended_by = why;
+    const bool timed = progress.open_last[at] != INT64_MAX;
+    const auto seconds = static_cast<tally>(timed ? progress.open_last[at] - progress.open_first[at] + 1 : 0);
+    const int row = progress.open_row[at];
+    (row >= 0 ? context.list.monsters[static_cast<std::size_t>(row)].events : context.list.past_rows).fight_seconds +=
+        seconds;
+    progress.open_of_row[at] = -1;
+    if (timed) {
+        unlink_fight(progress, key);
+        progress.open_last[at] = INT64_MAX;
+        note_earliest(progress);
     }
-    progress.open_of_row[static_cast<std::size_t>(key)] = -1;
-    progress.open_last[static_cast<std::size_t>(key)] = INT64_MAX;
     --progress.open;
 }
 
@@ -44,34 +86,19 @@ void end_fight(scan_context& context, int key, fight_end why) {
 void end_every_fight(scan_context& context, fight_end why) {
     fight_progress& progress = context.pattern.fight;
     for (int key = 0; progress.open > 0 && key < context.list.monster_count; ++key) {
-        if (progress.open_of_row[static_cast<std::size_t>(key)] >= 0) end_fight(context, key, why);
+        if (progress.open_of_row[static_cast<std::size_t>(key)] != -1) end_fight(context, key, why);
     }
 }
 
-// Before a line's rules: a stamp more than the gap after a fight's last event ends it. The last
-// events' times are kept beside the open fights (INT64_MAX for none), so a look that ends none,
-// as when the earliest fight had an event since the bound was taken, is one pass without a branch.
+// Before a line's rules: a stamp more than the gap after a fight's last event ends it. The open
+// fights are in the order of their last events' times, so the earliest are looked at only.
 void end_fights_past_gap(scan_context& context, const time_stamp& now) {
     fight_progress& progress = context.pattern.fight;
     const std::int64_t ends_before = now.seconds - context.fights.gap;  // a last event before it ends its fight
-    const auto keys = static_cast<std::size_t>(context.list.monster_count);
-    std::int64_t earliest = INT64_MAX;
-    bool any = false;
-    for (std::size_t key = 0; key < keys; ++key) {
-        earliest = std::min(earliest, progress.open_last[key]);
-        any |= progress.open_last[key] < ends_before;
+    while (progress.earliest_key >= 0 &&
+           progress.open_last[static_cast<std::size_t>(progress.earliest_key)] < ends_before) {
+        end_fight(context, progress.earliest_key, fight_end::gap);
     }
-    if (any) {
-        earliest = INT64_MAX;
-        for (std::size_t key = 0; key < keys; ++key) {
-            if (progress.open_last[key] < ends_before) {
-                end_fight(context, static_cast<int>(key), fight_end::gap);
-            } else {
-                earliest = std::min(earliest, progress.open_last[key]);
-            }
-        }
-    }
-    progress.earliest_last = earliest;
 }
 
 // Writes the record of a fight that opens, field by field: the bytes past the name's end are
@@ -89,41 +116,49 @@ void start_fight_record(fight_record& record, std::string_view monster, int row)
 }
 
 // The fight an event at `row` belongs to, at its own line: its monster's open one, or one it
-// opens; -1 without fights, or past the last the store holds.
+// opens. Returns its record; -1 without fights, or for a fight without a record (not kept for a
+// list, or past the last the store holds), which only times.
 int fight_of_event(scan_context& context, int row) {
     fight_store* store = context.fights.store;
     if (store == nullptr || row < 0) return -1;
     fight_progress& progress = context.pattern.fight;
     const int key = fight_key(context, row);
     if (key < 0) return -1;
-    int fight = progress.open_of_row[static_cast<std::size_t>(key)];
-    if (fight < 0) {
-        if (!context.fights.kept) {
-            fight = key;
-        } else if (store->count == max_fights) {
+    const auto at = static_cast<std::size_t>(key);
+    if (progress.open_of_row[at] == -1) {
+        int fight = no_fight_record;
+        if (context.fights.kept && store->count == max_fights) {
             ++store->past_last;
-            return -1;
-        } else {
+        } else if (context.fights.kept) {
             fight = store->count++;
+            start_fight_record(store->fights[static_cast<std::size_t>(fight)],
+                               name_of(context.list.monsters[static_cast<std::size_t>(row)]), row);
         }
-        start_fight_record(store->fights[static_cast<std::size_t>(fight)],
-                           name_of(context.list.monsters[static_cast<std::size_t>(row)]), row);
-        progress.open_of_row[static_cast<std::size_t>(key)] = fight;
-        progress.open_last[static_cast<std::size_t>(key)] = INT64_MAX;
+        progress.open_of_row[at] = fight;
+        progress.open_row[at] = row;
+        progress.open_last[at] = INT64_MAX;
         ++progress.open;
     }
+    progress.open_last_event[at] = progress.events++;
+    if (progress.timed) {  // a time before its last event does not move its end
+        if (progress.open_last[at] == INT64_MAX) {
+            progress.open_first[at] = progress.time.seconds;
+            move_fight_last(progress, key, progress.time.seconds);
+        } else if (progress.time.seconds > progress.open_last[at]) {
+            move_fight_last(progress, key, progress.time.seconds);
+        }
+    }
+    const int fight = progress.open_of_row[at];
+    if (fight < 0) return -1;
     fight_record& record = fight_at(context, fight);
-    record.last_event = progress.events++;
+    record.last_event = progress.open_last_event[at];
     if (progress.timed) {
         if (!record.timed) {
             record.first = record.last = progress.time;
             record.timed = true;
-            progress.open_last[static_cast<std::size_t>(key)] = progress.time.seconds;
-            progress.earliest_last = std::min(progress.earliest_last, progress.time.seconds);
         } else if (progress.time.seconds > record.last.seconds ||
                    (progress.time.seconds == record.last.seconds && progress.time.micros > record.last.micros)) {
-            record.last = progress.time;  // a time before its last event does not move its end
-            progress.open_last[static_cast<std::size_t>(key)] = progress.time.seconds;
+            record.last = progress.time;
         }
     }
     return fight;
@@ -141,14 +176,14 @@ void end_fight_of_line(scan_context& context, const pattern_rule& rule, const ru
     } else {
         std::uint64_t latest = 0;
         for (int at = 0; at < context.list.monster_count; ++at) {
-            const int fight = progress.open_of_row[static_cast<std::size_t>(at)];
-            if (fight >= 0 && (key < 0 || fight_at(context, fight).last_event >= latest)) {
+            const auto place = static_cast<std::size_t>(at);
+            if (progress.open_of_row[place] != -1 && (key < 0 || progress.open_last_event[place] >= latest)) {
                 key = at;
-                latest = fight_at(context, fight).last_event;
+                latest = progress.open_last_event[place];
             }
         }
     }
-    if (key >= 0 && progress.open_of_row[static_cast<std::size_t>(key)] >= 0)
+    if (key >= 0 && progress.open_of_row[static_cast<std::size_t>(key)] != -1)
         end_fight(context, key, fight_end::end_line);
 }
 

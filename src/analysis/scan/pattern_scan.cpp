@@ -605,6 +605,7 @@ void start_pattern_scan(scan_context& context, const vector_kernels& kernels) {
     const pattern_set& set = *context.patterns;
     context.pattern.fight.open_of_row.fill(-1);
     context.pattern.fight.open_last.fill(INT64_MAX);
+    context.pattern.fight.earliest_key = context.pattern.fight.latest_key = -1;
     context.pattern.then_names.fill(false);
     for (int index = 0; index < set.rule_count; ++index) {
         const pattern_rule& rule = rule_at(set, index);

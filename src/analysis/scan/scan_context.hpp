@@ -85,13 +85,28 @@ struct explanation_hold {
     std::array<char, 2 * most_held_lines * longest_matched_line> bytes;
 };
 
+/// A fight open without a record of its own: only its length reaches the rows.
+inline constexpr std::int32_t no_fight_record = -2;
+
 /// The fights open in a capture, and the time of the line in hand.
 struct fight_progress {
-    std::array<std::int32_t, max_rows> open_of_row;  // by the row of a monster's first attack: its open fight, or -1
-    std::array<std::int64_t, max_rows>
-        open_last;                           // ... and the time of its last event, INT64_MAX before one has a time
+    // By the row of a monster's first attack: its open fight's record, no_fight_record when it is
+    // open without one (not kept, or past the store's last), or -1 when none is open; and of the
+    // open one, the row of the event that opened it, its first and last events' times (INT64_MAX
+    // before one has a time) and its last event's order.
+    std::array<std::int32_t, max_rows> open_of_row;
+    std::array<std::int32_t, max_rows> open_row;
+    std::array<std::int64_t, max_rows> open_first;
+    std::array<std::int64_t, max_rows> open_last;
+    std::array<std::uint64_t, max_rows> open_last_event;
+    // The open fights with a time, in the order of their last events' times (as the capture's
+    // lines have them, nearly always): the one before and after each, -1 at the ends.
+    std::array<std::int32_t, max_rows> earlier;
+    std::array<std::int32_t, max_rows> later;
+    int earliest_key = -1;
+    int latest_key = -1;
     int open = 0;                            // fights open
-    std::int64_t earliest_last = INT64_MAX;  // at most the earliest last event's time of a timed open one
+    std::int64_t earliest_last = INT64_MAX;  // the earliest last event's time of a timed open one
     std::uint64_t events = 0;                // events met, in the order of their lines
     bool timed = false;                      // a line had a stamp: lines after it have a time
     time_stamp time;                         // of the line in hand
