@@ -141,6 +141,53 @@ TEST(Fights, AGapEndsAFightOnlyPastItsSeconds) {
     EXPECT_EQ(fight_rows({"--gap=29"}).size(), 4u);
 }
 
+// A pause ends every fight whose last event is more than the gap before it, whatever order the
+// lines' times came in: a time before a fight's last event does not move it, and a fight that
+// opens at an earlier time than another's last one ends first. The pause is a line no rule
+// matches, so it is read among the lines the search passes over.
+TEST(Fights, APauseEndsTheFightsPastTheGapWhateverOrderTheirTimesCameIn) {
+    temp_folder folder;
+    folder.write("w.pat", "time: [%H:%M:%S] \nhit: You hit {monster} for {damage}.\n");
+    folder.write("fight.log",
+                 "[10:00:00] You hit orc for 3.\n[10:00:20] You hit rat for 2.\n[09:59:50] You hit orc for 1.\n"
+                 "[10:00:05] You hit rat for 4.\n[10:00:10] You hit kobold for 5.\n[10:00:35] Wind blows.\n"
+                 "[10:00:36] You hit kobold for 6.\n[10:00:37] You hit rat for 7.\n");
+    const std::string out = run_command(folder, {"--fights", "--gap=20", "--format=csv", "w.pat", "fight.log"}).output;
+    for (const char* row :
+         {"\r\n1,orc,10:00:00,10:00:00,1,gap,4,", "\r\n2,rat,10:00:20,10:00:37,18,capture end,13,",
+          "\r\n3,kobold,10:00:10,10:00:10,1,gap,5,", "\r\n4,kobold,10:00:36,10:00:36,1,capture end,6,"}) {
+        EXPECT_NE(out.find(row), std::string::npos) << row << " in\n" << out;
+    }
+    // Not listed, the fights give the rows the same seconds: orc 1, rat 18, kobold 1 + 1.
+    const std::string rows = run_command(folder, {"--gap=20", "--format=csv", "w.pat", "fight.log"}).output;
+    for (const char* row : {"\r\norc,2,", ",100,4,1,4,0,", "\r\nrat,3,", ",100,13,18,0.7222222222222222,0,",
+                            "\r\nkobold,2,", ",100,11,2,5.5,0,"}) {
+        EXPECT_NE(rows.find(row), std::string::npos) << row << " in\n" << rows;
+    }
+}
+
+// Past the store's 100,000 fights later ones count in the rows only, their seconds too: the rows
+// are the same listed or not.
+TEST(Fights, FightsPastTheStoresLastCountInTheRowsOnly) {
+    temp_folder folder;
+    folder.write("w.pat", "time: [%H:%M:%S] \nhit: You hit {monster}.\nend: {monster} dies.\n");
+    std::string log;
+    for (int fight = 0; fight < 100'002; ++fight) log += "[00:00:00] You hit orc.\n[00:00:01] orc dies.\n";
+    folder.write("many.log", log);
+    const run_result listed = run_command(folder, {"--fights", "--format=csv", "w.pat", "many.log"});
+    EXPECT_EQ(listed.error_output,
+              "braxmore: warning: more than 100000 fights: later ones are in the monster rows only\n");
+    EXPECT_NE(listed.output.find("\r\n100000,orc,"), std::string::npos);
+    EXPECT_EQ(listed.output.find("\r\n100001,orc,"), std::string::npos);
+    const std::string totals = "\r\nTotals,100002,100002,";
+    const std::string seconds = ",100,0,100002,0,";  // damage 0, then a second a fight
+    const std::string listed_rows = listed.output.substr(listed.output.find(totals));
+    EXPECT_NE(listed_rows.find(seconds), std::string::npos) << listed_rows;
+    const run_result rows = run_command(folder, {"--format=csv", "w.pat", "many.log"});
+    EXPECT_EQ(rows.error_output, "");
+    EXPECT_NE(rows.output.substr(rows.output.find(totals)).find(seconds), std::string::npos) << rows.output;
+}
+
 // An end line without {monster} ends the fight whose last event is the latest.
 TEST(Fights, AnEndLineWithoutAMonsterEndsTheLatestFight) {
     temp_folder folder;
