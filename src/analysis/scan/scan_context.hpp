@@ -90,6 +90,16 @@ inline constexpr std::int32_t no_fight_record = -2;
 
 /// The fights open in a capture, and the time of the line in hand.
 struct fight_progress {
+    int earliest_key = -1;  // of the open fights in the order of their last events' times, below
+    int latest_key = -1;
+    int open = 0;                            // fights open
+    std::int64_t earliest_last = INT64_MAX;  // the earliest last event's time of a timed open one
+    std::uint64_t events = 0;                // events met, in the order of their lines
+    bool timed = false;                      // a line had a stamp: lines after it have a time
+    time_stamp time;                         // of the line in hand
+    std::int64_t day_start = 0;              // without a date in the layout: the day the times are of
+    std::int64_t last_of_day = 0;            // ... and the last time of day read
+    std::uint64_t piece_line = 0;            // under "rules: classic": the line of the last piece
     // By the row of a monster's first attack: its open fight's record, no_fight_record when it is
     // open without one (not kept, or past the store's last), or -1 when none is open; and of the
     // open one, the row of the event that opened it, its first and last events' times (INT64_MAX
@@ -103,16 +113,6 @@ struct fight_progress {
     // lines have them, nearly always): the one before and after each, -1 at the ends.
     std::array<std::int32_t, max_rows> earlier;
     std::array<std::int32_t, max_rows> later;
-    int earliest_key = -1;
-    int latest_key = -1;
-    int open = 0;                            // fights open
-    std::int64_t earliest_last = INT64_MAX;  // the earliest last event's time of a timed open one
-    std::uint64_t events = 0;                // events met, in the order of their lines
-    bool timed = false;                      // a line had a stamp: lines after it have a time
-    time_stamp time;                         // of the line in hand
-    std::int64_t day_start = 0;              // without a date in the layout: the day the times are of
-    std::int64_t last_of_day = 0;            // ... and the last time of day read
-    std::uint64_t piece_line = 0;            // under "rules: classic": the line of the last piece
 };
 
 /// Where a pattern scan stands between lines and blocks.
@@ -120,15 +120,15 @@ struct pattern_progress {
     waiting_events waiting;
     std::uint64_t step = 0;                      // lines (pieces, under "rules: classic") counted so far
     std::array<bool, max_attacks> then_names{};  // of each attack: a then rule has {monster}
-    fight_progress fight;
-    bool carrying = false;           // a line runs on into the next block: its start is in carried_line
-    std::size_t carried_kept = 0;    // bytes of it kept
-    std::uint64_t carried_all = 0;   // bytes of it met
-    char carried_last = 0;           // the last byte of it met
-    std::uint64_t whole_length = 0;  // of the line being counted, its line end not counted
+    bool carrying = false;                       // a line runs on into the next block: its start is in carried_line
+    std::size_t carried_kept = 0;                // bytes of it kept
+    std::uint64_t carried_all = 0;               // bytes of it met
+    char carried_last = 0;                       // the last byte of it met
+    std::uint64_t whole_length = 0;              // of the line being counted, its line end not counted
     std::array<std::uint32_t, max_rules> anchor_pick{};  // the byte of each rule's anchor to search for
     std::array<int, max_rules> anchor_slot{};            // the vector finder's text that is each rule's anchor
     listed_names names;                                  // a list's names, for the name search
+    fight_progress fight;  // last: its tables by row are large, and the lines of most scans never touch them
 };
 
 /// Whether an event waits for a then line: then every line is tried.
@@ -172,9 +172,9 @@ struct scan_context {
     explanation_hold* hold = nullptr;  // with then rules: where explained lines wait for their events
     fight_tracking fights{};           // with a store: the capture split into fights
     std::uint64_t line_number = 1;     // of the line in progress
-    pattern_progress pattern{};
-    std::size_t pieces_gathered = 0;  // bytes of long lines' pieces in storage.long_line_pieces, not yet counted
-    int pieces_in_place = 0;          // pieces in storage.pieces_in_place, not yet counted
+    std::size_t pieces_gathered = 0;   // bytes of long lines' pieces in storage.long_line_pieces, not yet counted
+    int pieces_in_place = 0;           // pieces in storage.pieces_in_place, not yet counted
+    pattern_progress pattern{};        // last, for the size of its fights' tables
 };
 
 /// The policy of a scan's rule set.
