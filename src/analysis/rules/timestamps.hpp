@@ -77,6 +77,9 @@ struct time_layout {
     std::array<fixed_number, fixed_start_size / 2> day_numbers{};   // its hours, minutes and seconds
     int day_number_count = 0;
     bool only_fixed = false;  // the fixed start is the whole layout, with no names: %H, %M, %S and literals
+    // Of such a layout: 0xff in each byte of the fixed start's words but the last field's two,
+    // which alone change from one second to the next.
+    std::array<std::uint64_t, fixed_start_size / 8> outside_last{};
 };
 
 /// Why a layout could not be taken.
@@ -127,10 +130,17 @@ inline bool fixed_start_matches(const time_layout& layout, const char* line) {
     return wrong == 0;
 }
 
-/// Whether two lines of at least the fixed start's length begin with the same bytes there: then,
-/// under a layout that is its fixed start alone, they have the same stamp.
-inline bool same_fixed_start(const time_layout& layout, const char* line, const char* other) {
-    std::uint64_t differ = 0;
+/// How a line's fixed start differs from another's, both at least its length: `anywhere` is
+/// nonzero when any byte does, `outside_last` when one but those of the last field does (under
+/// a layout that is its fixed start alone: then the other line's stamp with another last field).
+struct start_difference {
+    std::uint64_t anywhere = 0;
+    std::uint64_t outside_last = 0;
+};
+
+/// The bytes of `line`'s fixed start that differ from `other`'s.
+inline start_difference fixed_start_difference(const time_layout& layout, const char* line, const char* other) {
+    start_difference difference;
     for (int word = 0; word < layout.fixed_words; ++word) {
         const auto at = static_cast<std::size_t>(word);
         const std::size_t start = 8 * at < layout.fixed_length - 8 ? 8 * at : layout.fixed_length - 8;
@@ -138,9 +148,10 @@ inline bool same_fixed_start(const time_layout& layout, const char* line, const 
         std::uint64_t others = 0;
         std::memcpy(&bytes, line + start, 8);
         std::memcpy(&others, other + start, 8);
-        differ |= bytes ^ others;
+        difference.anywhere |= bytes ^ others;
+        difference.outside_last |= (bytes ^ others) & layout.outside_last[at];
     }
-    return differ == 0;
+    return difference;
 }
 
 /// The bytes of the stamp `layout` reads at the start of `line`, and the stamp; 0 when the line

@@ -246,11 +246,16 @@ const char* note_line_time(scan_context& context, const char* from, const char* 
 
 // The stamps of `count` lines from `from` on, their feeds at `feeds`, under a layout of a time
 // of day alone: what they change stays in registers over the stretch and is written back once,
-// as most change only the time.
+// as most change only the time. A stamp is held against the last one read: the same bytes are
+// the same time (many lines a second), and when only its last field differs (the next second)
+// that field alone is read.
 void note_times_of_day(scan_context& context, const char* from, const std::uint32_t* feeds, int count) {
     const time_layout& layout = context.patterns->time;
+    const fixed_number& last_field = layout.day_numbers[static_cast<std::size_t>(layout.day_number_count - 1)];
     fight_progress& progress = context.pattern.fight;
-    const char* last_stamped = nullptr;  // in the stretch: a line that begins as it does has its time
+    const char* last_stamped = nullptr;  // the last line of the stretch that had a stamp
+    std::int64_t last_stamp = 0;         // ... its time of day
+    unsigned last_value = 0;             // ... and its last field
     const char* line = from;
     for (int index = 0; index < count;) {
         bool timed = progress.timed;
@@ -265,15 +270,31 @@ void note_times_of_day(scan_context& context, const char* from, const std::uint3
             const auto length = static_cast<std::size_t>(feed - line);
             const char* begin = line;
             line = feed + 1;
-            if (last_stamped != nullptr && length >= layout.fixed_length &&
-                same_fixed_start(layout, begin, last_stamped)) {
-                ++stamped;  // many lines a second: the time, the day and the fights stay as they are
+            std::int64_t of_day = 0;
+            const auto digit = [begin](std::size_t at) { return static_cast<unsigned>(begin[at] - '0'); };
+            const start_difference difference = last_stamped != nullptr && length >= layout.fixed_length
+                                                    ? fixed_start_difference(layout, begin, last_stamped)
+                                                    : start_difference{~std::uint64_t{0}, ~std::uint64_t{0}};
+            if (difference.anywhere == 0) {
+                ++stamped;  // the time, the day and the fights stay as they are
                 continue;
             }
-            time_stamp stamp;
-            if (read_time_stamp(layout, std::string_view(begin, length), stamp) == 0) continue;
+            if (difference.outside_last == 0) {  // the next second, or another in the same minute
+                const unsigned tens = digit(last_field.offset);
+                const unsigned ones = digit(last_field.offset + 1U);
+                const unsigned value = tens * 10 + ones;
+                if (tens > 9 || ones > 9 || value > last_field.highest) continue;  // no stamp
+                of_day = last_stamp + (static_cast<std::int64_t>(value) - last_value) * last_field.seconds;
+                last_value = value;
+            } else {
+                time_stamp stamp;
+                if (read_time_stamp(layout, std::string_view(begin, length), stamp) == 0) continue;
+                of_day = stamp.seconds;
+                last_value = digit(last_field.offset) * 10 + digit(last_field.offset + 1U);
+            }
             last_stamped = begin;
-            seconds = time_on_day(timed, last_of_day, day_start, stamp.seconds);
+            last_stamp = of_day;
+            seconds = time_on_day(timed, last_of_day, day_start, of_day);
             timed = true;
             ++stamped;
             pause = seconds > ends_after;
@@ -306,7 +327,7 @@ void note_times_between(scan_context& context, const char* from, const char* to)
             from = note_line_time(context, from, to);
             continue;
         }
-        if (context.patterns->time.only_fixed) {
+        if (context.patterns->time.only_fixed && context.patterns->time.day_number_count > 0) {
             note_times_of_day(context, from, feeds.data(), count);
         } else {
             const char* line = from;
