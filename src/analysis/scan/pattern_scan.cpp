@@ -178,12 +178,12 @@ void count_pattern_line(scan_context& context, std::string_view text, bool cut, 
     if (context.patterns->time_line != 0) {
         const std::string_view rest = read_line_time(context, text);
         const auto stamp = static_cast<std::uint32_t>(text.size() - rest.size());
-        if (stamp > 0 && found != nullptr) {  // its places are of the whole line
-            after_stamp = *found;
-            if (after_stamp.name_place != no_name_place && after_stamp.name_place >= stamp) {
+        if (stamp > 0 && found != nullptr && found->name_place != no_name_place) {  // a place of the whole line
+            if (found->name_place >= stamp) {
+                after_stamp = *found;
                 after_stamp.name_place -= stamp;
                 found = &after_stamp;
-            } else if (after_stamp.name_place != no_name_place) {
+            } else {
                 found = nullptr;  // the name it found stands in the stamp: the rest is searched
             }
         }
