@@ -154,6 +154,21 @@ inline start_difference fixed_start_difference(const time_layout& layout, const 
     return difference;
 }
 
+/// Under a layout that is its fixed start alone: the time of day of `line`, whose fixed start
+/// differs from that of the stamp `kept` (its time of day `kept_of_day`) in the last field only;
+/// -1 when that field holds no number of its range, and the line no stamp.
+inline std::int64_t time_of_day_after(const time_layout& layout, const char* line, const char* kept,
+                                      std::int64_t kept_of_day) {
+    const fixed_number& last = layout.day_numbers[static_cast<std::size_t>(layout.day_number_count - 1)];
+    const auto digit = [](char byte) { return static_cast<unsigned>(byte - '0'); };
+    const unsigned tens = digit(line[last.offset]);
+    const unsigned ones = digit(line[last.offset + 1U]);
+    const unsigned value = tens * 10 + ones;
+    if (tens > 9 || ones > 9 || value > last.highest) return -1;
+    const unsigned kept_value = digit(kept[last.offset]) * 10 + digit(kept[last.offset + 1U]);
+    return kept_of_day + (static_cast<std::int64_t>(value) - static_cast<std::int64_t>(kept_value)) * last.seconds;
+}
+
 /// The bytes of the stamp `layout` reads at the start of `line`, and the stamp; 0 when the line
 /// does not begin with one, `stamp` then left as it was. A layout of hours, minutes, seconds and
 /// literals alone, as most clients write, is read here without a call.

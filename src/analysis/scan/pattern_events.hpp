@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "analysis/rules/patterns.hpp"
@@ -127,17 +128,40 @@ inline std::int64_t gap_ends_fights_after(const scan_context& context) {
     return progress.earliest_last + gap;
 }
 
+/// Keeps the fixed start of the stamp just read at `line`, for the lines after it.
+inline void keep_stamp_bytes(fight_progress& progress, const time_layout& layout, const char* line) {
+    std::memcpy(progress.stamp_bytes.data(), line, layout.fixed_length);
+    progress.stamp_kept = true;
+}
+
 /// The time of a line read from its start with the rules' layout (a pause past the gap ends
 /// fights); the rest of the line, which the rules are matched on. A line that begins with a
 /// stamp has it, any other the time of the last that had one. Inline: every line comes here.
 inline std::string_view read_line_time(scan_context& context, std::string_view text) {
-    const pattern_set& set = *context.patterns;
+    const time_layout& layout = context.patterns->time;
     fight_progress& progress = context.pattern.fight;
     time_stamp& time = progress.time;  // read in place: a copy through the stack stalls on its parts
-    const std::size_t length = read_time_stamp(set.time, text, time);
+    std::size_t length = 0;
+    const bool of_day_alone = layout.only_fixed && layout.day_number_count > 0;
+    if (of_day_alone && progress.stamp_kept && text.size() >= layout.fixed_length) {
+        const start_difference difference = fixed_start_difference(layout, text.data(), progress.stamp_bytes.data());
+        if (difference.anywhere == 0) {  // the time, the day and the fights stay as they are
+            ++context.lines.stamped_lines;
+            return text.substr(layout.fixed_length);
+        }
+        if (difference.outside_last == 0) {
+            const std::int64_t of_day =
+                time_of_day_after(layout, text.data(), progress.stamp_bytes.data(), progress.last_of_day);
+            if (of_day < 0) return text;
+            time = time_stamp{of_day, 0, 0};
+            length = layout.fixed_length;
+        }
+    }
+    if (length == 0) length = read_time_stamp(layout, text, time);
     if (length == 0) return text;
+    if (of_day_alone) keep_stamp_bytes(progress, layout, text.data());
     ++context.lines.stamped_lines;
-    if (!set.time.has_date)
+    if (!layout.has_date)
         time.seconds = time_on_day(progress.timed, progress.last_of_day, progress.day_start, time.seconds);
     progress.timed = true;
     // The open fights are looked at only when the stamp is past the gap after the earliest last

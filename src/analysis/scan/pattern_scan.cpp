@@ -251,11 +251,9 @@ const char* note_line_time(scan_context& context, const char* from, const char* 
 // that field alone is read.
 void note_times_of_day(scan_context& context, const char* from, const std::uint32_t* feeds, int count) {
     const time_layout& layout = context.patterns->time;
-    const fixed_number& last_field = layout.day_numbers[static_cast<std::size_t>(layout.day_number_count - 1)];
     fight_progress& progress = context.pattern.fight;
-    const char* last_stamped = nullptr;  // the last line of the stretch that had a stamp
-    std::int64_t last_stamp = 0;         // ... its time of day
-    unsigned last_value = 0;             // ... and its last field
+    const char* kept = progress.stamp_kept ? progress.stamp_bytes.data() : nullptr;  // the last stamp's line
+    std::int64_t kept_of_day = progress.last_of_day;                                 // ... and its time of day
     const char* line = from;
     for (int index = 0; index < count;) {
         bool timed = progress.timed;
@@ -270,30 +268,22 @@ void note_times_of_day(scan_context& context, const char* from, const std::uint3
             const auto length = static_cast<std::size_t>(feed - line);
             const char* begin = line;
             line = feed + 1;
-            std::int64_t of_day = 0;
-            const auto digit = [begin](std::size_t at) { return static_cast<unsigned>(begin[at] - '0'); };
-            const start_difference difference = last_stamped != nullptr && length >= layout.fixed_length
-                                                    ? fixed_start_difference(layout, begin, last_stamped)
+            std::int64_t of_day = -1;
+            const start_difference difference = kept != nullptr && length >= layout.fixed_length
+                                                    ? fixed_start_difference(layout, begin, kept)
                                                     : start_difference{~std::uint64_t{0}, ~std::uint64_t{0}};
             if (difference.anywhere == 0) {
                 ++stamped;  // the time, the day and the fights stay as they are
                 continue;
             }
             if (difference.outside_last == 0) {  // the next second, or another in the same minute
-                const unsigned tens = digit(last_field.offset);
-                const unsigned ones = digit(last_field.offset + 1U);
-                const unsigned value = tens * 10 + ones;
-                if (tens > 9 || ones > 9 || value > last_field.highest) continue;  // no stamp
-                of_day = last_stamp + (static_cast<std::int64_t>(value) - last_value) * last_field.seconds;
-                last_value = value;
-            } else {
-                time_stamp stamp;
-                if (read_time_stamp(layout, std::string_view(begin, length), stamp) == 0) continue;
+                of_day = time_of_day_after(layout, begin, kept, kept_of_day);
+            } else if (time_stamp stamp; read_time_stamp(layout, std::string_view(begin, length), stamp) != 0) {
                 of_day = stamp.seconds;
-                last_value = digit(last_field.offset) * 10 + digit(last_field.offset + 1U);
             }
-            last_stamped = begin;
-            last_stamp = of_day;
+            if (of_day < 0) continue;  // no stamp
+            kept = begin;
+            kept_of_day = of_day;
             seconds = time_on_day(timed, last_of_day, day_start, of_day);
             timed = true;
             ++stamped;
@@ -304,6 +294,8 @@ void note_times_of_day(scan_context& context, const char* from, const std::uint3
         progress.timed = timed;
         progress.last_of_day = last_of_day;
         progress.day_start = day_start;
+        if (kept != progress.stamp_bytes.data()) keep_stamp_bytes(progress, layout, kept);
+        kept = progress.stamp_bytes.data();
         context.lines.stamped_lines += stamped;
         if (pause) end_fights_past_gap(context, progress.time);
     }
@@ -674,6 +666,7 @@ void scan_pattern_block(scan_context& context, const char* data, std::size_t siz
 void drop_pattern_lines(scan_context& context) {
     if (context.fights.store != nullptr) end_every_fight(context, fight_end::start_over);
     context.pattern.fight.timed = false;
+    context.pattern.fight.stamp_kept = false;
     context.pattern.fight.day_start = 0;
     context.storage.piece = piece_builder{};
     context.pattern.waiting.count = 0;

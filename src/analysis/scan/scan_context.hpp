@@ -100,6 +100,10 @@ struct fight_progress {
     std::int64_t day_start = 0;              // without a date in the layout: the day the times are of
     std::int64_t last_of_day = 0;            // ... and the last time of day read
     std::uint64_t piece_line = 0;            // under "rules: classic": the line of the last piece
+    // Under a layout of a time of day alone, the fixed start of the last stamp read: a line that
+    // begins alike has its time, one that differs in the last field only is read there alone.
+    bool stamp_kept = false;
+    std::array<char, fixed_start_size> stamp_bytes{};
     // By the row of a monster's first attack: its open fight's record, no_fight_record when it is
     // open without one (not kept, or past the store's last), or -1 when none is open; and of the
     // open one, the row of the event that opened it, its first and last events' times (INT64_MAX
