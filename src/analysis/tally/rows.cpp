@@ -8,10 +8,23 @@ namespace {
 
 constexpr std::size_t slot_mask = row_index::slot_count - 1;
 
+// Eight bytes of the name at a time, each word mixed in by a multiply: a byte at a time, the
+// multiplies of a 12-byte name wait on each other for most of a lookup.
 std::uint32_t name_hash(std::string_view name, int attack) {
-    std::uint32_t hash = (2166136261U ^ static_cast<std::uint32_t>(attack)) * 16777619U;
-    for (const char byte : name) hash = (hash ^ static_cast<unsigned char>(byte)) * 16777619U;
-    return hash;
+    constexpr std::uint64_t multiplier = 0x9e3779b97f4a7c15;
+    std::uint64_t hash = (static_cast<std::uint64_t>(attack) << 32 | name.size()) * multiplier;
+    std::size_t at = 0;
+    for (; name.size() - at >= 8; at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, name.data() + at, 8);
+        hash = (hash ^ word) * multiplier;
+        hash ^= hash >> 29;
+    }
+    std::uint64_t rest = 0;
+    for (std::size_t byte = 0; at + byte < name.size(); ++byte)
+        rest |= std::uint64_t{static_cast<unsigned char>(name[at + byte])} << (8 * byte);
+    hash = (hash ^ rest) * multiplier;
+    return static_cast<std::uint32_t>(hash >> 32);
 }
 
 // The slot of `name` (with hash `hash`): its row's, or the free one where it would go.
