@@ -13,6 +13,7 @@
 #include "analysis/scan/pattern_scan.hpp"
 #include "analysis/scan/scan_context.hpp"
 #include "analysis/scan/workers.hpp"
+#include "analysis/tally/rows.hpp"
 
 namespace braxmore {
 namespace {
@@ -394,6 +395,8 @@ bool count_chunk_again(parallel_scan& scan, capture_storage& storage, const chun
 scan_status merge_chunks(parallel_scan& scan, monster_list& list, line_tally& lines, progress_sink progress,
                          capture_storage& recount) {
     scan_status status = scan_status::complete;
+    row_index merged_rows;  // the run's rows by name, kept over the chunks: a thousand rows are not indexed anew each
+    if (list.named_by_scan) index_rows(merged_rows, list);
     for (std::uint64_t index = 0; index < scan.chunk_count; ++index) {
         chunk_result& result = scan.result_of(index);
         {
@@ -409,10 +412,12 @@ scan_status merge_chunks(parallel_scan& scan, monster_list& list, line_tally& li
             break;
         }
         if (!rows_overflowed(scan, list, result)) {
-            add_tallies(list, lines, result.list, result.lines);
+            add_tallies(list, lines, result.list, result.lines, list.named_by_scan ? &merged_rows : nullptr);
         } else if (!count_chunk_again(scan, recount, result, list, lines)) {
             status = scan_status::read_failed;
             break;
+        } else if (list.named_by_scan) {
+            index_rows(merged_rows, list);  // the chunk counted again named rows of its own
         }
         if (result.data_ended || result.met_file_end) break;
         {

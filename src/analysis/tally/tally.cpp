@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace braxmore {
@@ -28,7 +29,11 @@ void add_tallies(event_tally& into, const event_tally& from) {
     into.missed_backstabs += from.missed_backstabs;
     into.avoided += from.avoided;
     into.fight_seconds += from.fight_seconds;
-    for (std::size_t kind = 0; kind < into.kinds.size(); ++kind) add_kind(into.kinds[kind], from.kinds[kind]);
+    into.kinds_met = static_cast<std::uint16_t>(into.kinds_met | from.kinds_met);
+    for (unsigned met = from.kinds_met; met != 0; met &= met - 1) {
+        const auto kind = static_cast<std::size_t>(std::countr_zero(met));
+        add_kind(into.kinds[kind], from.kinds[kind]);
+    }
 }
 
 namespace {
@@ -36,7 +41,7 @@ namespace {
 // Rows the scan named are matched by name: `from` met its names in its own order, which after
 // the rows of `into` is the order of first appearance in both. A worker's list starts with the
 // rows the run had, so those are matched where they stand; the index is made for the rest.
-void add_named_rows(monster_list& into, const monster_list& from, line_tally& into_lines) {
+void add_named_rows(monster_list& into, const monster_list& from, line_tally& into_lines, row_index* into_rows) {
     int same_place = 0;
     while (same_place < from.monster_count && same_place < into.monster_count &&
            name_of(from.monsters[static_cast<std::size_t>(same_place)]) ==
@@ -48,8 +53,9 @@ void add_named_rows(monster_list& into, const monster_list& from, line_tally& in
         ++same_place;
     }
     if (same_place == from.monster_count) return;
-    row_index index;
-    index_rows(index, into);
+    row_index made;
+    if (into_rows == nullptr) index_rows(made, into);
+    row_index& index = into_rows != nullptr ? *into_rows : made;
     for (int at = same_place; at < from.monster_count; ++at) {
         const monster_tally& row = from.monsters[static_cast<std::size_t>(at)];
         if (const int same = row_named(index, into, name_of(row), row.attack); same >= 0) {
@@ -63,9 +69,10 @@ void add_named_rows(monster_list& into, const monster_list& from, line_tally& in
 
 }  // namespace
 
-void add_tallies(monster_list& into, line_tally& into_lines, const monster_list& from, const line_tally& from_lines) {
+void add_tallies(monster_list& into, line_tally& into_lines, const monster_list& from, const line_tally& from_lines,
+                 row_index* into_rows) {
     if (into.named_by_scan) {
-        add_named_rows(into, from, into_lines);
+        add_named_rows(into, from, into_lines, into_rows);
     } else {
         for (int index = 0; index < into.monster_count; ++index) {
             const auto at = static_cast<std::size_t>(index);

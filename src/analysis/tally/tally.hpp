@@ -60,7 +60,9 @@ struct event_tally {
     tally missed_backstabs = 0;
     tally avoided = 0;        // swings the target dodged, parried, blocked or absorbed
     tally fight_seconds = 0;  // the lengths of the fights this row's events opened
-    // The events of each kind a pattern file declared, counted also under the kind's class.
+    // The events of each kind a pattern file declared, counted also under the kind's class; bit k
+    // of kinds_met says kinds[k] counted one, so that adding rows up passes the others over.
+    std::uint16_t kinds_met = 0;
     std::array<damage_tally, max_kinds> kinds{};
 };
 
@@ -213,6 +215,7 @@ inline tally whole_damage(damage_sum sum) { return sum > UINT64_MAX ? UINT64_MAX
 /// Adds one event of a declared kind: a count, and `damage` when it carried one.
 inline void add_declared_event(event_tally& record, int declared, extreme damage, bool has_damage) {
     damage_tally& into = record.kinds[static_cast<std::size_t>(declared)];
+    record.kinds_met = static_cast<std::uint16_t>(record.kinds_met | (1U << declared));
     if (has_damage) {
         add_damage(into, damage);
     } else {
@@ -238,9 +241,14 @@ inline void add_event(Record& record, int kind, extreme damage, bool has_damage)
 /// Adds the events of `from` to `into`: counts and sums add up, extremes take the more extreme.
 void add_tallies(event_tally& into, const event_tally& from);
 
+struct row_index;
+
 /// Adds the records of `from` (the same monsters, scanned over another part of the capture) and
-/// its line counts to `into` and `into_lines`.
-void add_tallies(monster_list& into, line_tally& into_lines, const monster_list& from, const line_tally& from_lines);
+/// its line counts to `into` and `into_lines`. Rows the scan named are found by name: through
+/// `into_rows` when given, the caller's index of `into`'s rows, kept from one call to the next
+/// (rows added here come into it), else through an index made for the call.
+void add_tallies(monster_list& into, line_tally& into_lines, const monster_list& from, const line_tally& from_lines,
+                 row_index* into_rows = nullptr);
 
 /// Adds the line counts of `from` to `into`.
 void add_tallies(line_tally& into, const line_tally& from);
