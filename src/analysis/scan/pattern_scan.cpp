@@ -379,7 +379,8 @@ void count_searched_lines(scan_context& context, const char* begin, const char* 
 // tried before the next line found.
 void count_found_pattern_lines(scan_context& context, const char* begin, const char* end) {
     found_line* const found_lines = context.storage.found_lines.data();
-    const char* done = begin;  // the lines before it are counted
+    const bool timed = context.patterns->time_line != 0;  // the lines between found ones have stamps to read
+    const char* done = begin;                             // the lines before it are counted
     for (const char* search = begin;;) {
         if (events_wait(context.pattern) && done < end) {
             const char* feed = line_feed_in(done, end);
@@ -404,7 +405,7 @@ void count_found_pattern_lines(scan_context& context, const char* begin, const c
                 done = feed + 1;
             }
             if (line.begin < done) continue;  // counted already, as a line an event waited for
-            if (done < line.begin) note_times_between(context, done, line.begin);  // lines in a row need no call
+            if (timed && done < line.begin) note_times_between(context, done, line.begin);
             count_line_at(context, line.begin, line.end, line.classified ? line.kind : 0, &line);
             done = line.end + 1;
         }

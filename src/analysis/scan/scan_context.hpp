@@ -152,13 +152,12 @@ struct scan_context {
     const action_table& actions;
     monster_list& list;
     line_tally& lines;
-    finder_texts texts{};                    // the present action texts, all non-empty when a finder is set
-    line_finder finder = nullptr;            // null: every line is looked at
-    line_classifier classifier = nullptr;    // the finder's, for pieces of long lines in place
-    line_feed_lister feed_lister = nullptr;  // the finder's, for the time stamps of lines it passed over
-    bool escape_line_counted = false;        // the line in progress holds an escape byte already counted
-    bool at_data_start = true;               // the next block is the data's first: a byte-order mark is passed over
-    std::array<char, 3> mark_held{};         // first reads shorter than a byte-order mark and its start
+    finder_texts texts{};                  // the present action texts, all non-empty when a finder is set
+    line_finder finder = nullptr;          // null: every line is looked at
+    line_classifier classifier = nullptr;  // the finder's, for pieces of long lines in place
+    bool escape_line_counted = false;      // the line in progress holds an escape byte already counted
+    bool at_data_start = true;             // the next block is the data's first: a byte-order mark is passed over
+    std::array<char, 3> mark_held{};       // first reads shorter than a byte-order mark and its start
     std::size_t mark_bytes_held = 0;
     bool line_feed_met = false;        // the data held a line feed: line ends need no more looks
     bool carriage_return_met = false;  // ... or a carriage return before any line feed
@@ -173,12 +172,13 @@ struct scan_context {
     const pattern_set* patterns = nullptr;  // the rules, but for weapon texts
     // Set: every line is looked at in file order, and each that held a text goes here.
     const explain_sink* explain = nullptr;
-    explanation_hold* hold = nullptr;  // with then rules: where explained lines wait for their events
-    fight_tracking fights{};           // with a store: the capture split into fights
-    std::uint64_t line_number = 1;     // of the line in progress
-    std::size_t pieces_gathered = 0;   // bytes of long lines' pieces in storage.long_line_pieces, not yet counted
-    int pieces_in_place = 0;           // pieces in storage.pieces_in_place, not yet counted
-    pattern_progress pattern{};        // last, for the size of its fights' tables
+    explanation_hold* hold = nullptr;        // with then rules: where explained lines wait for their events
+    fight_tracking fights{};                 // with a store: the capture split into fights
+    std::uint64_t line_number = 1;           // of the line in progress
+    std::size_t pieces_gathered = 0;         // bytes of long lines' pieces in storage.long_line_pieces, not yet counted
+    int pieces_in_place = 0;                 // pieces in storage.pieces_in_place, not yet counted
+    line_feed_lister feed_lister = nullptr;  // the finder's, for the time stamps of lines it passed over
+    pattern_progress pattern{};              // last, for the size of its fights' tables
 };
 
 /// The policy of a scan's rule set.
