@@ -8,6 +8,8 @@
 //   braxmore_bench [MiB] [file] [scan-only [threads]]    default: 1024 MiB in $TMPDIR/braxmore-bench-<MiB>.log
 //                                                        (scan-only-avx2, scan-only-sse2: that finder)
 //   braxmore_bench MiB file shapes-only                   writes the shapes of log and leaves them
+//   braxmore_bench realistic DIR [PATTERNS]               the log gen_capture.py wrote to DIR, with the
+//                                                        pattern files made for it (default: in DIR)
 //
 // Each figure is the median of seven interleaved rounds, with the slowest and fastest beside
 // it, since the speed of a shared machine drifts; peak memory is the highest seen.
@@ -419,9 +421,121 @@ void run_command(const std::vector<std::string>& arguments) {
     _exit(127);
 }
 
+// Stamps each line of `lines` with "[HH:MM:SS] ", the time moving on a second every
+// `lines_a_second` lines.
+std::string stamped_lines(const std::string& lines, int lines_a_second) {
+    std::string stamped;
+    stamped.reserve(lines.size() + lines.size() / 3);
+    int line = 0;
+    for (std::size_t at = 0; at < lines.size(); ++line) {
+        const std::size_t end = lines.find('\n', at);
+        const int second = line / lines_a_second;
+        char text[16];
+        std::snprintf(text, sizeof text, "[%02d:%02d:%02d] ", second / 3600 % 24, second / 60 % 60, second % 60);
+        stamped.append(text).append(lines, at, end + 1 - at);
+        at = end + 1;
+    }
+    return stamped;
+}
+
+// The lines of a text file without their CR LF or LF.
+std::vector<std::string> lines_of(const std::string& path) {
+    std::vector<std::string> lines;
+    const std::string text = read_prefix(path, 1 << 20);
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        std::string line = text.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) lines.push_back(line);
+        at = end + 1;
+    }
+    return lines;
+}
+
+// The figures on the realistic log: `folder` holds what gen_capture.py writes (CAPTURE.TXT,
+// SWORD.CFG, ORCS.DAT), `patterns` the pattern files made for it (five.pat, twelve.pat,
+// twelve.ere). The tool as a user runs it, beside grep and ripgrep with the same texts, and the
+// time stamps' cost on its first 256 MB stamped every line.
+int measure_realistic(const std::string& folder, const std::string& patterns) {
+    const std::string capture = folder + "/CAPTURE.TXT";
+    struct stat info {};
+    if (stat(capture.c_str(), &info) != 0) {
+        std::fprintf(stderr, "no %s: run gen_capture.py --out %s first\n", capture.c_str(), folder.c_str());
+        return 1;
+    }
+    const double megabytes = static_cast<double>(info.st_size) / 1e6;
+    char made[] = "/tmp/braxmore-bench-realistic-XXXXXX";
+    if (mkdtemp(made) == nullptr) return 1;
+    const std::string scratch = made;
+    double stamped_megabytes = 0;
+    {  // freed before the rounds: a child's peak memory counts what it shares with this process
+        const std::string lines =
+            read_prefix(capture, std::min<std::size_t>(static_cast<std::size_t>(info.st_size), 256 << 20));
+        const std::string stamped = stamped_lines(lines, 1);
+        stamped_megabytes = static_cast<double>(stamped.size()) / 1e6;
+        write_file(scratch + "/stamped.log", stamped);
+        write_file(scratch + "/stamped-four.log", stamped_lines(lines, 4));  // as long: the same stamps' width
+    }
+    const std::string five = read_prefix(patterns + "/five.pat", 1 << 20);
+    write_file(scratch + "/five-time.pat", "time: [%H:%M:%S] \n" + five);
+    const std::vector<std::string> texts = lines_of(folder + "/SWORD.CFG");
+    std::string expression = read_prefix(patterns + "/twelve.ere", 1 << 20);
+    while (!expression.empty() && (expression.back() == '\n' || expression.back() == '\r')) expression.pop_back();
+    const std::string cores = "--jobs=" + std::to_string(platform::available_cores());
+    const auto tool = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), BRAXMORE_BINARY);
+        return arguments;
+    };
+    const auto fixed = [&](std::vector<std::string> command) {
+        for (const std::string& text : texts) command.insert(command.end(), {"-e", text});
+        command.push_back(capture);
+        return command;
+    };
+    struct entry {
+        std::string what;
+        std::vector<std::string> command;
+        double megabytes;
+        figures measured{};
+    };
+    std::vector<entry> entries = {
+        {"tool, 1 thread, weapon file", tool({"--jobs=1", folder + "/SWORD.CFG", folder + "/ORCS.DAT", capture}),
+         megabytes},
+        {"tool, all cores, weapon file", tool({cores, folder + "/SWORD.CFG", folder + "/ORCS.DAT", capture}),
+         megabytes},
+        {"LC_ALL=C grep -c -F (the five texts)", fixed({"grep", "-c", "-F"}), megabytes},
+        {"tool, 1 thread, five.pat", tool({"--jobs=1", patterns + "/five.pat", capture}), megabytes},
+        {"tool, all cores, five.pat", tool({cores, patterns + "/five.pat", capture}), megabytes},
+        {"tool, 1 thread, twelve.pat", tool({"--jobs=1", patterns + "/twelve.pat", capture}), megabytes},
+        {"LC_ALL=C grep -c -E (twelve.ere)", {"grep", "-c", "-E", "-e", expression, capture}, megabytes},
+        {"tool, 1 thread, five.pat, stamped a second a line",
+         tool({"--jobs=1", patterns + "/five.pat", scratch + "/stamped.log"}), stamped_megabytes},
+        {"tool, 1 thread, five.pat with time:, a second a line",
+         tool({"--jobs=1", scratch + "/five-time.pat", scratch + "/stamped.log"}), stamped_megabytes},
+        {"tool, 1 thread, five.pat, stamped four lines a second",
+         tool({"--jobs=1", patterns + "/five.pat", scratch + "/stamped-four.log"}), stamped_megabytes},
+        {"tool, 1 thread, five.pat with time:, four lines a second",
+         tool({"--jobs=1", scratch + "/five-time.pat", scratch + "/stamped-four.log"}), stamped_megabytes},
+    };
+    if (installed("rg")) {
+        entries.push_back({"rg -c -F -j1 (the five texts)", fixed({"rg", "-c", "-F", "-j1"}), megabytes});
+        entries.push_back({"rg -c -j1 (twelve.ere)", {"rg", "-c", "-j1", "-e", expression, capture}, megabytes});
+    }
+    in_child([&] { run_command({"cat", capture}); });  // into the page cache
+    for (int round = 0; round < rounds; ++round) {
+        for (entry& each : entries) each.measured.add(in_child([&each] { run_command(each.command); }));
+    }
+    std::printf("%s: %.0f MB; median of %d interleaved rounds (slowest-fastest):\n", capture.c_str(), megabytes,
+                rounds);
+    for (const entry& each : entries) report(each.what, each.measured, each.megabytes);
+    std::filesystem::remove_all(scratch);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 2 && std::strcmp(argv[1], "realistic") == 0)
+        return measure_realistic(argv[2], argc > 3 ? argv[3] : argv[2]);
     std::uint64_t mebibytes = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1024;
     const char* folder = std::getenv("TMPDIR");
     std::string path = argc > 2 ? argv[2]
