@@ -290,6 +290,23 @@ struct shapes {
     double long_megabytes = 0;
 };
 
+// Stamps each line of `lines` with "[HH:MM:SS] ", the time moving on a second every
+// `lines_a_second` lines.
+std::string stamped_lines(const std::string& lines, int lines_a_second) {
+    std::string stamped;
+    stamped.reserve(lines.size() + lines.size() / 3);
+    int line = 0;
+    for (std::size_t at = 0; at < lines.size(); ++line) {
+        const std::size_t end = lines.find('\n', at);
+        const int second = line / lines_a_second;
+        char text[16];
+        std::snprintf(text, sizeof text, "[%02d:%02d:%02d] ", second / 3600 % 24, second / 60 % 60, second % 60);
+        stamped.append(text).append(lines, at, end + 1 - at);
+        at = end + 1;
+    }
+    return stamped;
+}
+
 shapes make_shapes(const std::string& capture, std::size_t bytes) {
     shapes made;
     char folder[] = "/tmp/braxmore-bench-shapes-XXXXXX";
@@ -303,8 +320,6 @@ shapes make_shapes(const std::string& capture, std::size_t bytes) {
     std::string long_lines;
     std::string session;
     std::string joined;
-    std::string stamped;
-    std::string stamped_four;
     int joined_lines = 0;
     bool message = false;
     for (std::size_t at = 0; at < lines.size();) {
@@ -316,13 +331,6 @@ shapes make_shapes(const std::string& capture, std::size_t bytes) {
             write_file(made.sessions.back(), session);
             session.clear();
         }
-        const auto stamp = [](int second) {
-            char text[16];
-            std::snprintf(text, sizeof text, "[%02d:%02d:%02d] ", second / 3600 % 24, second / 60 % 60, second % 60);
-            return std::string(text);
-        };
-        stamped.append(stamp(joined_lines)).append(line).append("\r\n");
-        stamped_four.append(stamp(joined_lines / 4)).append(line).append("\r\n");
         colour.append("\x1b[1;3").append(1, static_cast<char>('1' + joined_lines % 7)).append("m");
         colour.append(line).append("\x1b[0m\r\n");
         // Long lines: a line's texts joined up to 2 KB; four in five keep one player's attack.
@@ -342,10 +350,11 @@ shapes make_shapes(const std::string& capture, std::size_t bytes) {
     made.colour = made.folder + "/colour.log";
     write_file(made.colour, colour);
     made.colour_megabytes = static_cast<double>(colour.size()) / 1e6;
+    const std::string stamped = stamped_lines(lines, 1);
     made.stamped = made.folder + "/stamped.log";
     write_file(made.stamped, stamped);
     made.stamped_four = made.folder + "/stamped-four.log";
-    write_file(made.stamped_four, stamped_four);
+    write_file(made.stamped_four, stamped_lines(lines, 4));
     made.stamped_megabytes = static_cast<double>(stamped.size()) / 1e6;
     made.long_lines = made.folder + "/long.log";
     write_file(made.long_lines, long_lines);
@@ -419,23 +428,6 @@ void run_command(const std::vector<std::string>& arguments) {
     setenv("LC_ALL", "C", 1);
     execvp(argv[0], argv.data());
     _exit(127);
-}
-
-// Stamps each line of `lines` with "[HH:MM:SS] ", the time moving on a second every
-// `lines_a_second` lines.
-std::string stamped_lines(const std::string& lines, int lines_a_second) {
-    std::string stamped;
-    stamped.reserve(lines.size() + lines.size() / 3);
-    int line = 0;
-    for (std::size_t at = 0; at < lines.size(); ++line) {
-        const std::size_t end = lines.find('\n', at);
-        const int second = line / lines_a_second;
-        char text[16];
-        std::snprintf(text, sizeof text, "[%02d:%02d:%02d] ", second / 3600 % 24, second / 60 % 60, second % 60);
-        stamped.append(text).append(lines, at, end + 1 - at);
-        at = end + 1;
-    }
-    return stamped;
 }
 
 // The lines of a text file without their CR LF or LF.

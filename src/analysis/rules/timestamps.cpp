@@ -215,23 +215,23 @@ void prepare_fixed_start(time_layout& layout) {
         layout.day_number_count = 0;
         return;
     }
-    layout.only_fixed = only_numbers && parts == layout.part_count;
+    layout.only_fixed = only_numbers && parts == layout.part_count && layout.day_number_count > 0;
     layout.fixed_length = length;
     layout.fixed_parts = parts;
     layout.fixed_words = static_cast<int>((length + 7) / 8);
     for (int word = 0; word < layout.fixed_words; ++word) {
-        const std::size_t start = std::min<std::size_t>(8 * static_cast<std::size_t>(word), length - 8);
         const auto at = static_cast<std::size_t>(word);
+        const std::size_t start = fixed_word_start(length, at);
         std::memcpy(&layout.fixed_mask[at], mask.data() + start, 8);
         std::memcpy(&layout.fixed_value[at], value.data() + start, 8);
         std::memcpy(&layout.digit_lanes[at], digits.data() + start, 8);
     }
-    if (!layout.only_fixed || layout.day_number_count == 0) return;
+    if (!layout.only_fixed) return;
     std::array<unsigned char, fixed_start_size> outside{};  // every byte but the last field's two
     const fixed_number& last = layout.day_numbers[static_cast<std::size_t>(layout.day_number_count - 1)];
     for (std::size_t at = 0; at < length; ++at) outside[at] = at == last.offset || at == last.offset + 1U ? 0 : 0xff;
     for (int word = 0; word < layout.fixed_words; ++word) {
-        const std::size_t start = std::min<std::size_t>(8 * static_cast<std::size_t>(word), length - 8);
+        const std::size_t start = fixed_word_start(length, static_cast<std::size_t>(word));
         std::memcpy(&layout.outside_last[static_cast<std::size_t>(word)], outside.data() + start, 8);
     }
 }

@@ -76,7 +76,7 @@ struct time_layout {
     std::array<std::uint64_t, fixed_start_size / 8> digit_lanes{};  // 0xff in each byte that is a digit
     std::array<fixed_number, fixed_start_size / 2> day_numbers{};   // its hours, minutes and seconds
     int day_number_count = 0;
-    bool only_fixed = false;  // the fixed start is the whole layout, with no names: %H, %M, %S and literals
+    bool only_fixed = false;  // the fixed start is the whole layout, literals and %H, %M, %S (one at least)
     // Of such a layout: 0xff in each byte of the fixed start's words but the last field's two,
     // which alone change from one second to the next.
     std::array<std::uint64_t, fixed_start_size / 8> outside_last{};
@@ -111,8 +111,21 @@ struct time_stamp {
 /// What read_time_stamp does, for any layout: part by part after the fixed-width start.
 std::size_t read_time_stamp_by_parts(const time_layout& layout, std::string_view line, time_stamp& stamp);
 
+/// Where word `word` of a fixed start of `length` bytes (8 or more) begins: every eight bytes,
+/// the last word overlapping the one before it.
+constexpr std::size_t fixed_word_start(std::size_t length, std::size_t word) {
+    return 8 * word < length - 8 ? 8 * word : length - 8;
+}
+
+/// The eight bytes of word `word` of the fixed start of `line`.
+inline std::uint64_t fixed_word(const time_layout& layout, const char* line, std::size_t word) {
+    std::uint64_t bytes = 0;
+    std::memcpy(&bytes, line + fixed_word_start(layout.fixed_length, word), 8);
+    return bytes;
+}
+
 /// Whether `line`, of at least the layout's fixed start's length, begins with its literals and
-/// digits; eight bytes are compared at a time, the last word overlapping the one before it.
+/// digits; eight bytes are compared at a time.
 inline bool fixed_start_matches(const time_layout& layout, const char* line) {
     constexpr std::uint64_t low_nibbles = 0x0f0f0f0f0f0f0f0f;
     constexpr std::uint64_t sixes = 0x0606060606060606;
@@ -120,9 +133,7 @@ inline bool fixed_start_matches(const time_layout& layout, const char* line) {
     std::uint64_t wrong = 0;
     for (int word = 0; word < layout.fixed_words; ++word) {
         const auto at = static_cast<std::size_t>(word);
-        const std::size_t start = 8 * at < layout.fixed_length - 8 ? 8 * at : layout.fixed_length - 8;
-        std::uint64_t bytes = 0;
-        std::memcpy(&bytes, line + start, 8);
+        const std::uint64_t bytes = fixed_word(layout, line, at);
         const std::uint64_t lanes = layout.digit_lanes[at];
         wrong |= (bytes & layout.fixed_mask[at]) ^ layout.fixed_value[at];
         wrong |= ((bytes & lanes & low_nibbles) + (lanes & sixes)) & (lanes & carries);  // a low nibble past 9
@@ -143,13 +154,9 @@ inline start_difference fixed_start_difference(const time_layout& layout, const 
     start_difference difference;
     for (int word = 0; word < layout.fixed_words; ++word) {
         const auto at = static_cast<std::size_t>(word);
-        const std::size_t start = 8 * at < layout.fixed_length - 8 ? 8 * at : layout.fixed_length - 8;
-        std::uint64_t bytes = 0;
-        std::uint64_t others = 0;
-        std::memcpy(&bytes, line + start, 8);
-        std::memcpy(&others, other + start, 8);
-        difference.anywhere |= bytes ^ others;
-        difference.outside_last |= (bytes ^ others) & layout.outside_last[at];
+        const std::uint64_t differ = fixed_word(layout, line, at) ^ fixed_word(layout, other, at);
+        difference.anywhere |= differ;
+        difference.outside_last |= differ & layout.outside_last[at];
     }
     return difference;
 }
@@ -168,6 +175,12 @@ inline std::int64_t time_of_day_after(const time_layout& layout, const char* lin
     const unsigned kept_value = digit(kept[last.offset]) * 10 + digit(kept[last.offset + 1U]);
     return kept_of_day + (static_cast<std::int64_t>(value) - static_cast<std::int64_t>(kept_value)) * last.seconds;
 }
+
+/// A line's stamp under a layout of a time of day alone, held against the last one read.
+struct time_of_day_reading {
+    bool same = false;         // the same bytes as the last stamp's: the same time
+    std::int64_t of_day = -1;  // its time of day; -1: the line has no stamp
+};
 
 /// The bytes of the stamp `layout` reads at the start of `line`, and the stamp; 0 when the line
 /// does not begin with one, `stamp` then left as it was. A layout of hours, minutes, seconds and
@@ -188,6 +201,21 @@ inline std::size_t read_time_stamp(const time_layout& layout, std::string_view l
     stamp.micros = 0;
     stamp.fraction_digits = 0;
     return layout.fixed_length;
+}
+
+/// The stamp at the start of `line` under a layout of a time of day alone (only_fixed), held
+/// against `kept`, the fixed start of the last stamp read (null when none; its time of day
+/// `kept_of_day`): a line that begins as it does has its time, one that differs in the last
+/// field only is read there alone, any other in full.
+inline time_of_day_reading read_time_of_day(const time_layout& layout, std::string_view line, const char* kept,
+                                            std::int64_t kept_of_day) {
+    if (kept != nullptr && line.size() >= layout.fixed_length) {
+        const start_difference difference = fixed_start_difference(layout, line.data(), kept);
+        if (difference.anywhere == 0) return {true, kept_of_day};
+        if (difference.outside_last == 0) return {false, time_of_day_after(layout, line.data(), kept, kept_of_day)};
+    }
+    time_stamp stamp;
+    return {false, read_time_stamp(layout, line, stamp) != 0 ? stamp.seconds : -1};
 }
 
 /// Days since 1970-01-01 of a date in the proleptic Gregorian calendar.

@@ -55,10 +55,13 @@ inline fight_store* new_fight_store() {
     return store;
 }
 
-/// Whole seconds a fight lasted: the second of its last timed event minus that of its first,
-/// plus one; 0 without a time.
+/// Whole seconds a fight lasted whose first and last events with a time fell in whole seconds
+/// `first` and `last`: a fight of one second lasts 1.
+inline std::int64_t fight_length(std::int64_t first, std::int64_t last) { return last - first + 1; }
+
+/// Whole seconds a fight lasted; 0 without a time.
 inline std::int64_t fight_seconds(const fight_record& fight) {
-    return fight.timed ? fight.last.seconds - fight.first.seconds + 1 : 0;
+    return fight.timed ? fight_length(fight.first.seconds, fight.last.seconds) : 0;
 }
 
 /// A fight's events as a monster row's, for the same figures.

@@ -47,12 +47,6 @@ void link_fight(fight_progress& progress, int key) {
     (after >= 0 ? progress.earlier[static_cast<std::size_t>(after)] : progress.latest_key) = key;
 }
 
-// Keeps the earliest last event's time, which a line's time is held against.
-void note_earliest(fight_progress& progress) {
-    progress.earliest_last =
-        progress.earliest_key >= 0 ? progress.open_last[static_cast<std::size_t>(progress.earliest_key)] : INT64_MAX;
-}
-
 // Fight `key`'s last event now has time `seconds`, later than its last one or its first.
 void move_fight_last(fight_progress& progress, int key, std::int64_t seconds) {
     const bool linked = progress.open_last[static_cast<std::size_t>(key)] != INT64_MAX;
@@ -60,7 +54,6 @@ void move_fight_last(fight_progress& progress, int key, std::int64_t seconds) {
     if (linked && progress.latest_key == key) return;  // the latest stays the latest
     if (linked) unlink_fight(progress, key);
     link_fight(progress, key);
-    note_earliest(progress);
 }
 
 // Ends the open fight of `key` for `why`: its seconds go to the row of the event that opened it.
@@ -69,7 +62,7 @@ void end_fight(scan_context& context, int key, fight_end why) {
     const auto at = static_cast<std::size_t>(key);
     if (progress.open_of_row[at] >= 0) fight_at(context, progress.open_of_row[at]).ended_by = why;
     const bool timed = progress.open_last[at] != INT64_MAX;
-    const auto seconds = static_cast<tally>(timed ? progress.open_last[at] - progress.open_first[at] + 1 : 0);
+    const auto seconds = static_cast<tally>(timed ? fight_length(progress.open_first[at], progress.open_last[at]) : 0);
     const int row = progress.open_row[at];
     (row >= 0 ? context.list.monsters[static_cast<std::size_t>(row)].events : context.list.past_rows).fight_seconds +=
         seconds;
@@ -77,7 +70,6 @@ void end_fight(scan_context& context, int key, fight_end why) {
     if (timed) {
         unlink_fight(progress, key);
         progress.open_last[at] = INT64_MAX;
-        note_earliest(progress);
     }
     --progress.open;
 }

@@ -124,8 +124,9 @@ inline std::int64_t time_on_day(bool timed, std::int64_t& last_of_day, std::int6
 inline std::int64_t gap_ends_fights_after(const scan_context& context) {
     const fight_progress& progress = context.pattern.fight;
     const std::int64_t gap = context.fights.gap;
-    if (progress.open == 0 || gap <= 0 || progress.earliest_last > INT64_MAX - gap) return INT64_MAX;
-    return progress.earliest_last + gap;
+    if (progress.earliest_key < 0 || gap <= 0) return INT64_MAX;
+    const std::int64_t earliest = progress.open_last[static_cast<std::size_t>(progress.earliest_key)];
+    return earliest > INT64_MAX - gap ? INT64_MAX : earliest + gap;
 }
 
 /// Keeps the fixed start of the stamp just read at `line`, for the lines after it.
@@ -141,31 +142,27 @@ inline std::string_view read_line_time(scan_context& context, std::string_view t
     const time_layout& layout = context.patterns->time;
     fight_progress& progress = context.pattern.fight;
     time_stamp& time = progress.time;  // read in place: a copy through the stack stalls on its parts
-    std::size_t length = 0;
-    const bool of_day_alone = layout.only_fixed && layout.day_number_count > 0;
-    if (of_day_alone && progress.stamp_kept && text.size() >= layout.fixed_length) {
-        const start_difference difference = fixed_start_difference(layout, text.data(), progress.stamp_bytes.data());
-        if (difference.anywhere == 0) {  // the time, the day and the fights stay as they are
+    std::size_t length = layout.fixed_length;
+    if (layout.only_fixed) {
+        const time_of_day_reading reading = read_time_of_day(
+            layout, text, progress.stamp_kept ? progress.stamp_bytes.data() : nullptr, progress.last_of_day);
+        if (reading.same) {  // the time, the day and the fights stay as they are
             ++context.lines.stamped_lines;
-            return text.substr(layout.fixed_length);
+            return text.substr(length);
         }
-        if (difference.outside_last == 0) {
-            const std::int64_t of_day =
-                time_of_day_after(layout, text.data(), progress.stamp_bytes.data(), progress.last_of_day);
-            if (of_day < 0) return text;
-            time = time_stamp{of_day, 0, 0};
-            length = layout.fixed_length;
-        }
+        if (reading.of_day < 0) return text;
+        time = time_stamp{reading.of_day, 0, 0};
+        keep_stamp_bytes(progress, layout, text.data());
+    } else {
+        length = read_time_stamp(layout, text, time);
+        if (length == 0) return text;
     }
-    if (length == 0) length = read_time_stamp(layout, text, time);
-    if (length == 0) return text;
-    if (of_day_alone) keep_stamp_bytes(progress, layout, text.data());
     ++context.lines.stamped_lines;
     if (!layout.has_date)
         time.seconds = time_on_day(progress.timed, progress.last_of_day, progress.day_start, time.seconds);
     progress.timed = true;
-    // The open fights are looked at only when the stamp is past the gap after the earliest last
-    // event any of them may have: a bound that only rises as their events come.
+    // The open fights are looked at only when the stamp is past the gap after the earliest one's
+    // last event.
     if (time.seconds > gap_ends_fights_after(context)) end_fights_past_gap(context, time);
     return text.substr(length);
 }

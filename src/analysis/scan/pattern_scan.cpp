@@ -268,23 +268,16 @@ void note_times_of_day(scan_context& context, const char* from, const std::uint3
             const auto length = static_cast<std::size_t>(feed - line);
             const char* begin = line;
             line = feed + 1;
-            std::int64_t of_day = -1;
-            const start_difference difference = kept != nullptr && length >= layout.fixed_length
-                                                    ? fixed_start_difference(layout, begin, kept)
-                                                    : start_difference{~std::uint64_t{0}, ~std::uint64_t{0}};
-            if (difference.anywhere == 0) {
+            const time_of_day_reading reading =
+                read_time_of_day(layout, std::string_view(begin, length), kept, kept_of_day);
+            if (reading.same) {
                 ++stamped;  // the time, the day and the fights stay as they are
                 continue;
             }
-            if (difference.outside_last == 0) {  // the next second, or another in the same minute
-                of_day = time_of_day_after(layout, begin, kept, kept_of_day);
-            } else if (time_stamp stamp; read_time_stamp(layout, std::string_view(begin, length), stamp) != 0) {
-                of_day = stamp.seconds;
-            }
-            if (of_day < 0) continue;  // no stamp
+            if (reading.of_day < 0) continue;  // no stamp
             kept = begin;
-            kept_of_day = of_day;
-            seconds = time_on_day(timed, last_of_day, day_start, of_day);
+            kept_of_day = reading.of_day;
+            seconds = time_on_day(timed, last_of_day, day_start, reading.of_day);
             timed = true;
             ++stamped;
             pause = seconds > ends_after;
@@ -319,7 +312,7 @@ void note_times_between(scan_context& context, const char* from, const char* to)
             from = note_line_time(context, from, to);
             continue;
         }
-        if (context.patterns->time.only_fixed && context.patterns->time.day_number_count > 0) {
+        if (context.patterns->time.only_fixed) {
             note_times_of_day(context, from, feeds.data(), count);
         } else {
             const char* line = from;

@@ -92,14 +92,13 @@ inline constexpr std::int32_t no_fight_record = -2;
 struct fight_progress {
     int earliest_key = -1;  // of the open fights in the order of their last events' times, below
     int latest_key = -1;
-    int open = 0;                            // fights open
-    std::int64_t earliest_last = INT64_MAX;  // the earliest last event's time of a timed open one
-    std::uint64_t events = 0;                // events met, in the order of their lines
-    bool timed = false;                      // a line had a stamp: lines after it have a time
-    time_stamp time;                         // of the line in hand
-    std::int64_t day_start = 0;              // without a date in the layout: the day the times are of
-    std::int64_t last_of_day = 0;            // ... and the last time of day read
-    std::uint64_t piece_line = 0;            // under "rules: classic": the line of the last piece
+    int open = 0;                  // fights open
+    std::uint64_t events = 0;      // events met, in the order of their lines
+    bool timed = false;            // a line had a stamp: lines after it have a time
+    time_stamp time;               // of the line in hand
+    std::int64_t day_start = 0;    // without a date in the layout: the day the times are of
+    std::int64_t last_of_day = 0;  // ... and the last time of day read
+    std::uint64_t piece_line = 0;  // under "rules: classic": the line of the last piece
     // Under a layout of a time of day alone, the fixed start of the last stamp read: a line that
     // begins alike has its time, one that differs in the last field only is read there alone.
     bool stamp_kept = false;
