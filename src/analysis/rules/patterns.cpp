@@ -1,6 +1,10 @@
 #include "analysis/rules/patterns.hpp"
 
+#include <algorithm>
+
 #include "analysis/rules/actions.hpp"
+#include "analysis/rules/damage.hpp"
+#include "analysis/rules/search.hpp"
 
 namespace braxmore {
 namespace {
@@ -51,16 +55,54 @@ bool block_at(const pattern_set& set, block parts, std::string_view line, std::s
             continue;
         }
         const std::string_view literal = part_text(set, *part);
-        if (line.size() - at < literal.size() || line.compare(at, literal.size(), literal) != 0) return false;
+        if (line.size() - at < literal.size() || !same_text(line.data() + at, literal)) return false;
         at += literal.size();
     }
     end = at;
     return true;
 }
 
+// Where `literal` first stands in `line` at or after `from`, or npos.
+std::size_t find_literal(const pattern_set& set, const template_part& literal, std::string_view line,
+                         std::size_t from) {
+    if (from > line.size()) return std::string_view::npos;
+    const std::size_t at = find_text_anchored(line.substr(from), part_text(set, literal), literal.rare);
+    return at == std::string_view::npos ? at : from + at;
+}
+
+bool is_number_byte(char byte) { return is_digit(byte) || byte == ','; }
+
+// The first place at or after `from` where the block, [literal] {damage} literal, matches, found by
+// its last literal: the number must end just where that stands, since the literal's first byte
+// cannot be part of a number. Matches that end their number at the literal's first place all
+// start before any that end it at a later one, whose number cannot reach over the first.
+std::size_t find_block_by_literal_after_number(const pattern_set& set, block parts, std::string_view line,
+                                               std::size_t from, const line_hints& hints, std::size_t& end,
+                                               extreme& damage) {
+    const std::size_t lead = parts.first->kind == part_kind::literal ? parts.first->length : 0;
+    const template_part& after = parts.last[-1];
+    for (std::size_t search = from + lead + 1;; ++search) {
+        // The marker where the line's search found it first, if that is not before the search.
+        const bool marker_here = after.is_marker && hints.marker_known && (hints.marker >= search);
+        const std::size_t literal_at = marker_here ? hints.marker : find_literal(set, after, line, search);
+        if (literal_at == std::string_view::npos) return literal_at;
+        std::size_t number_start = literal_at;
+        while (number_start > from + lead && is_number_byte(line[number_start - 1])) --number_start;
+        for (; number_start < literal_at; ++number_start) {
+            if (is_digit(line[number_start]) && block_at(set, parts, line, number_start - lead, end, damage)) {
+                return number_start - lead;
+            }
+        }
+        search = literal_at;
+    }
+}
+
 // The first place at or after `from` where the block matches, or npos.
-std::size_t find_block(const pattern_set& set, block parts, std::string_view line, std::size_t from, std::size_t& end,
-                       extreme& damage) {
+std::size_t find_block(const pattern_set& set, block parts, std::string_view line, std::size_t from,
+                       const line_hints& hints, std::size_t& end, extreme& damage) {
+    if (parts.first->search == block_search::by_literal_after_number) {
+        return find_block_by_literal_after_number(set, parts, line, from, hints, end, damage);
+    }
     while (from <= line.size()) {
         std::size_t at = std::string_view::npos;
         if (parts.first->kind == part_kind::damage) {
@@ -71,7 +113,7 @@ std::size_t find_block(const pattern_set& set, block parts, std::string_view lin
             extreme passed = 0;
             from = number_end(line, at, passed);
         } else {
-            at = line.find(part_text(set, *parts.first), from);
+            at = find_literal(set, *parts.first, line, from);
             if (at == std::string_view::npos) return at;
             from = at + 1;
         }
@@ -114,7 +156,8 @@ bool add_literal_byte(pattern_set& set, pattern_rule& rule, char byte) {
         return true;
     }
     if (set.part_count == max_template_parts) return false;
-    set.parts[static_cast<std::size_t>(set.part_count++)] = template_part{part_kind::literal, offset, 1};
+    set.parts[static_cast<std::size_t>(set.part_count++)] =
+        template_part{.kind = part_kind::literal, .offset = offset, .length = 1};
     ++rule.part_count;
     return true;
 }
@@ -154,11 +197,43 @@ template_status read_template(pattern_set& set, pattern_rule& rule, std::string_
         if (kind == part_kind::monster) rule.has_monster = true;
         if (kind == part_kind::damage) rule.has_damage = true;
         if (set.part_count == max_template_parts) return template_status::too_much_text;
-        set.parts[static_cast<std::size_t>(set.part_count++)] = template_part{kind, 0, 0};
+        set.parts[static_cast<std::size_t>(set.part_count++)] = template_part{.kind = kind};
         ++rule.part_count;
         at += length;
     }
     return template_status::taken;
+}
+
+// Chooses how each block of the rule is looked for, and the byte each literal is searched by.
+// A block is a literal, a number, or a literal, a number and a literal (literal parts next to
+// each other are one): it is looked for by its longest literal where that says where it starts.
+void plan_block_searches(pattern_set& set, const pattern_rule& rule) {
+    template_part* const first = set.parts.data() + rule.first_part;
+    template_part* const last = first + rule.part_count;
+    for (template_part* part = first; part != last; ++part) {
+        if (part->kind != part_kind::literal) continue;
+        part->rare = static_cast<std::uint16_t>(rarest_index(part_text(set, *part)));
+        part->is_marker = part_text(set, *part) == damage_marker;
+    }
+    for (template_part* part = first; part != last;) {
+        if (is_wildcard(*part)) {
+            ++part;
+            continue;
+        }
+        template_part* block_end = part;
+        while (block_end != last && !is_wildcard(*block_end)) ++block_end;
+        const template_part& tail = block_end[-1];
+        const std::size_t lead = part->kind == part_kind::literal ? part->length : 0;
+        const bool number_then_literal = block_end - part >= 2 && tail.kind == part_kind::literal &&
+                                         block_end[-2].kind == part_kind::damage &&
+                                         !is_number_byte(part_text(set, tail)[0]);
+        if (number_then_literal && tail.length > lead) {
+            part->search = block_search::by_literal_after_number;
+        } else if (part->kind == part_kind::literal) {
+            part->search = block_search::by_first_literal;
+        }
+        part = block_end;
+    }
 }
 
 }  // namespace
@@ -184,6 +259,7 @@ template_status add_rule(pattern_set& set, int kind, bool then, int file_line, s
         }
     }
     if (rule.anchor_length == 0 && !set.classic) return template_status::no_literal;
+    plan_block_searches(set, rule);
     set.rules[static_cast<std::size_t>(set.rule_count++)] = rule;
     set.has_then = set.has_then || then;
     set.then_names_monster = set.then_names_monster || (then && rule.has_monster);
@@ -198,7 +274,15 @@ std::string_view anchor_of(const pattern_set& set, const pattern_rule& rule) {
     return std::string_view(set.text.data() + rule.anchor_offset, rule.anchor_length);
 }
 
-bool match_rule(const pattern_set& set, const pattern_rule& rule, std::string_view line, rule_match& match) {
+const template_part* first_block_part(const pattern_set& set, const pattern_rule& rule) {
+    const template_part* part = set.parts.data() + rule.first_part;
+    const template_part* const parts_end = part + rule.part_count;
+    while (part != parts_end && is_wildcard(*part)) ++part;
+    return part != parts_end ? part : nullptr;
+}
+
+bool match_rule(const pattern_set& set, const pattern_rule& rule, std::string_view line, const line_hints& hints,
+                rule_match& match) {
     const template_part* part = set.parts.data() + rule.first_part;
     const template_part* const parts_end = part + rule.part_count;
     std::size_t cursor = 0;
@@ -228,7 +312,8 @@ bool match_rule(const pattern_set& set, const pattern_rule& rule, std::string_vi
         while (next.last != parts_end && !is_wildcard(*next.last)) ++next.last;
         part = next.last;
         std::size_t end = 0;
-        const std::size_t at = find_block(set, next, line, run_start + least, end, damage);
+        const std::size_t from = cursor == 0 ? std::max(least, hints.first_block_from) : run_start + least;
+        const std::size_t at = find_block(set, next, line, from, hints, end, damage);
         if (at == std::string_view::npos) return false;
         // The wildcards before {monster} take nothing; it takes one character when another
         // follows it, which then takes the rest up to the block, and otherwise all of that.

@@ -40,9 +40,19 @@ inline constexpr int max_template_parts = 2048;
 /// What a part of a template stands for.
 enum class part_kind : std::uint8_t { literal, monster, damage, any };
 
+/// How a block (a run of parts with no wildcard between them) is looked for in a line.
+enum class block_search : std::uint8_t {
+    forward,                  // place by place from its first part
+    by_first_literal,         // by its first part, a literal
+    by_literal_after_number,  // by the literal after its number: the number must end where it starts
+};
+
 /// One part of a template; a literal's bytes are in the rule set's text.
 struct template_part {
     part_kind kind = part_kind::literal;
+    block_search search = block_search::forward;  // in a block's first part: how the block is looked for
+    std::uint16_t rare = 0;  // in a literal: where its byte least likely in game text stands, to search by
+    bool is_marker = false;  // a literal that is the damage marker " damage", which a line search may have found
     std::uint32_t offset = 0;
     std::uint32_t length = 0;
 };
@@ -157,8 +167,26 @@ struct rule_match {
     extreme damage = 0;        // the number at {damage}, up to largest_damage; 0 without one
 };
 
+/// What a search of the whole line already found, to spare the match a search of its own.
+struct line_hints {
+    std::size_t first_block_from = 0;  // the rule's first block starts nowhere before it
+    bool marker_known = false;         // whether `marker` holds
+    std::size_t marker = 0;            // where the damage marker first stands; npos: nowhere
+};
+
+/// Whether `rule` matches `line`, of which `hints` are known; where it does, `match` says what
+/// it found there.
+bool match_rule(const pattern_set& set, const pattern_rule& rule, std::string_view line, const line_hints& hints,
+                rule_match& match);
+
 /// Whether `rule` matches `line`; where it does, `match` says what it found there.
-bool match_rule(const pattern_set& set, const pattern_rule& rule, std::string_view line, rule_match& match);
+inline bool match_rule(const pattern_set& set, const pattern_rule& rule, std::string_view line, rule_match& match) {
+    return match_rule(set, rule, line, line_hints{}, match);
+}
+
+/// The part a rule's first block begins with, which the block is looked for by when it is a
+/// literal searched by_first_literal; nullptr for a rule of wildcards alone.
+const template_part* first_block_part(const pattern_set& set, const pattern_rule& rule);
 
 /// Whether any then rule of `set` matches `line`.
 bool any_then_rule_matches(const pattern_set& set, std::string_view line);

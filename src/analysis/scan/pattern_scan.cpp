@@ -113,15 +113,29 @@ bool slot_text_in(const scan_context& context, std::string_view text, int slot, 
     return (found & bit) != 0;
 }
 
+// What the vector finder found in a classified line, for the rules' matches in the text after
+// its first `stamp` bytes: the first of its texts bounds where any stands, and the first damage
+// marker is the first of the text's unless it reaches into the stamp.
+line_hints hints_of_found_line(const found_line& found, std::size_t stamp) {
+    line_hints hints;
+    hints.first_block_from = found.first_text >= stamp ? found.first_text - stamp : 0;
+    hints.marker_known = found.marker == std::string_view::npos || found.marker >= stamp;
+    hints.marker = found.marker == std::string_view::npos ? found.marker : found.marker - stamp;
+    return hints;
+}
+
 // Counts one line by the rules other than then rules: the first that matches it.
 // A rule whose longest literal part stands in a slot before `first_slot` is not tried: the
-// finder found none of those in the line.
+// finder found none of those in the line. `found` (the line as the finder classified it, or
+// nullptr) spares the matches some searches.
 void count_by_event_rules(scan_context& context, std::string_view text, bool cut, int first_slot,
-                          const found_line* found) {
+                          const found_line* found, std::size_t stamp) {
     const pattern_set& set = *context.patterns;
     rule_match match;
     unsigned slots_looked_at = 0;  // of a found line: the finder's texts looked for in it, and found
     unsigned slots_found = 0;
+    const line_hints found_hints =
+        found != nullptr && found->classified ? hints_of_found_line(*found, stamp) : line_hints{};
     for (int index = 0; index < set.rule_count; ++index) {
         const pattern_rule& rule = rule_at(set, index);
         const int slot = context.pattern.anchor_slot[static_cast<std::size_t>(index)];
@@ -129,7 +143,12 @@ void count_by_event_rules(scan_context& context, std::string_view text, bool cut
         if (found != nullptr && slot > first_slot && !slot_text_in(context, text, slot, slots_looked_at, slots_found)) {
             continue;  // the line holds not even the text the rule's literal holds
         }
-        if (!match_rule(set, rule, text, match)) continue;
+        line_hints hints = found_hints;
+        const int in_literal = context.pattern.slot_in_first_literal[static_cast<std::size_t>(index)];
+        const auto shift = static_cast<std::size_t>(in_literal);
+        hints.first_block_from =
+            in_literal >= 0 && hints.first_block_from >= shift ? hints.first_block_from - shift : 0;
+        if (!match_rule(set, rule, text, hints, match)) continue;
         if (rule.end) {  // counts no event: ends a fight
             ++context.lines.rule_lines[static_cast<std::size_t>(index)];
             end_fight_of_line(context, rule, match);
@@ -175,9 +194,11 @@ void count_by_event_rules(scan_context& context, std::string_view text, bool cut
 void count_pattern_line(scan_context& context, std::string_view text, bool cut, int first_slot = 0,
                         const found_line* found = nullptr) {
     found_line after_stamp;
+    std::size_t stamp_length = 0;
     if (context.patterns->time_line != 0) {
         const std::string_view rest = read_line_time(context, text);
         const auto stamp = static_cast<std::uint32_t>(text.size() - rest.size());
+        stamp_length = stamp;
         if (stamp > 0 && found != nullptr && found->name_place != no_name_place) {  // a place of the whole line
             if (found->name_place >= stamp) {
                 after_stamp = *found;
@@ -190,11 +211,11 @@ void count_pattern_line(scan_context& context, std::string_view text, bool cut, 
         text = rest;
     }
     if (!context.patterns->has_then) {
-        count_by_event_rules(context, text, cut, first_slot, found);
+        count_by_event_rules(context, text, cut, first_slot, found, stamp_length);
         return;
     }
     if (!events_wait(context.pattern) || !turn_waiting_event(context, text, cut)) {
-        count_by_event_rules(context, text, cut, first_slot, found);
+        count_by_event_rules(context, text, cut, first_slot, found, stamp_length);
     }
     close_step(context, false);
 }
@@ -535,6 +556,15 @@ bool prepare_vector_search(scan_context& context) {
             }
         }
         context.pattern.anchor_slot[static_cast<std::size_t>(index)] = best;
+        const template_part* first = first_block_part(set, rule_at(set, index));
+        if (best >= 0 && first != nullptr && first->kind == part_kind::literal &&
+            first->search == block_search::by_first_literal) {
+            const std::string_view literal(set.text.data() + first->offset, first->length);
+            const std::size_t place = literal.find(wanted[static_cast<std::size_t>(best)]);
+            if (place != std::string_view::npos) {
+                context.pattern.slot_in_first_literal[static_cast<std::size_t>(index)] = static_cast<int>(place);
+            }
+        }
     }
     pad_text(texts.marker, damage_marker);
     pad_text(texts.common, common_beginning(texts));
@@ -623,6 +653,7 @@ void start_pattern_scan(scan_context& context, const vector_kernels& kernels) {
             static_cast<std::uint32_t>(rarest_index(anchor_of(set, rule_at(set, index))));
     }
     context.pattern.anchor_slot.fill(0);
+    context.pattern.slot_in_first_literal.fill(-1);
     // Under "rules: classic" every piece is tried: a line's pieces are made as it is read.
     context.finder = finder != nullptr && !set.classic && prepare_vector_search(context) ? finder : nullptr;
     if (context.finder == nullptr) context.pattern.anchor_slot.fill(0);

@@ -130,7 +130,10 @@ struct pattern_progress {
     std::uint64_t whole_length = 0;              // of the line being counted, its line end not counted
     std::array<std::uint32_t, max_rules> anchor_pick{};  // the byte of each rule's anchor to search for
     std::array<int, max_rules> anchor_slot{};            // the vector finder's text that is each rule's anchor
-    listed_names names;                                  // a list's names, for the name search
+    // Where that text stands in the literal each rule's first block is looked for by, or -1: a
+    // found line's first text then bounds where the block can start.
+    std::array<int, max_rules> slot_in_first_literal{};
+    listed_names names;    // a list's names, for the name search
     fight_progress fight;  // last: its tables by row are large, and the lines of most scans never touch them
 };
 

@@ -29,9 +29,24 @@ TEST_P(TemplateMatch, FindsTheLeftmostShortestMatch) {
     ASSERT_EQ(add_rule(*set, hit, false, 1, c.template_text, placeholder), template_status::taken) << c.fault;
     rule_match match;
     ASSERT_EQ(match_rule(*set, set->rules[0], c.line, match), c.matches) << c.fault;
+    // What a search of the whole line would tell: the first damage marker, and the first place
+    // of the literal the first block is looked for by. Told, they change nothing.
+    const std::string_view line = c.line;
+    line_hints hints;
+    hints.marker_known = true;
+    hints.marker = line.find(" damage");
+    const template_part* first = first_block_part(*set, set->rules[0]);
+    if (first != nullptr && first->search == block_search::by_first_literal) {
+        const std::size_t place = line.find(std::string_view(set->text.data() + first->offset, first->length));
+        hints.first_block_from = place == std::string_view::npos ? line.size() + 1 : place;
+    }
+    rule_match hinted;
+    ASSERT_EQ(match_rule(*set, set->rules[0], c.line, hints, hinted), c.matches) << c.fault << " (hinted)";
     if (!c.matches) return;
     EXPECT_EQ(match.monster, c.monster) << c.fault;
     EXPECT_EQ(match.damage, c.damage) << c.fault;
+    EXPECT_EQ(hinted.monster, c.monster) << c.fault << " (hinted)";
+    EXPECT_EQ(hinted.damage, c.damage) << c.fault << " (hinted)";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -73,6 +88,21 @@ INSTANTIATE_TEST_SUITE_P(
         match_case{"a {*} before the monster taking it all", "hit {*}{monster} now", "hit abc now", true, "abc", 0},
         match_case{"a huge number wrapping around", "for {damage}", "for 99999999999999999999", true,
                    "for 99999999999999999999", largest_damage},
+        match_case{"a block found by its last literal not the leftmost", "hit {monster} for {damage} damage",
+                   "hit a for b for 12 damage", true, "a for b", 12},
+        match_case{"a number after the first marker taken for one before it", "x {damage} damage",
+                   "x 12 damage x 3 damage", true, "x 12 damage x 3 damage", 12},
+        match_case{"a marker without a number before it not passed over", "{monster} {damage} damage",
+                   "rat damage, bat 7 damage", true, "rat damage, bat", 7},
+        match_case{"digit groups before the literal not read back", "hit {monster} {damage} damage",
+                   "hit rat 11,234 damage", true, "rat", 11234},
+        match_case{"a number without the literal before it taken", "hit {monster} ({damage} damage",
+                   "hit rat 5 (12 damage", true, "rat 5", 12},
+        match_case{"a short group before the literal joined", "for {damage} damage", "for 1,23 damage", false, "", 0},
+        match_case{"digits run into the text before the number", "hit {monster} {damage} damage", "hit x2 3 damage",
+                   true, "x2", 3},
+        match_case{"a shorter literal before the number searched first", "You smash {monster} for {damage} damage",
+                   "You smash the orc for 9 damage! You smash", true, "the orc", 9},
         match_case{"monster and damage not both read",
                    "You attack the {monster} with your spear, striking for {damage} damage.",
                    "You attack the vicar with your spear, striking for 9 damage.", true, "vicar", 9}));
