@@ -62,11 +62,14 @@ bool block_at(const pattern_set& set, block parts, std::string_view line, std::s
     return true;
 }
 
-// Where `literal` first stands in `line` at or after `from`, or npos.
-std::size_t find_literal(const pattern_set& set, const template_part& literal, std::string_view line,
-                         std::size_t from) {
+// Where `literal` first stands in `line` at or after `from`, or npos; `likely_at_from`: a search
+// of the whole line said it may stand right there, which is looked at first.
+std::size_t find_literal(const pattern_set& set, const template_part& literal, std::string_view line, std::size_t from,
+                         bool likely_at_from) {
     if (from > line.size()) return std::string_view::npos;
-    const std::size_t at = find_text_anchored(line.substr(from), part_text(set, literal), literal.rare);
+    const std::string_view text = part_text(set, literal);
+    if (likely_at_from && line.size() - from >= text.size() && same_text(line.data() + from, text)) return from;
+    const std::size_t at = find_text_anchored(line.substr(from), text, literal.rare);
     return at == std::string_view::npos ? at : from + at;
 }
 
@@ -82,9 +85,12 @@ std::size_t find_block_by_literal_after_number(const pattern_set& set, block par
     const std::size_t lead = parts.first->kind == part_kind::literal ? parts.first->length : 0;
     const template_part& after = parts.last[-1];
     for (std::size_t search = from + lead + 1;; ++search) {
-        // The marker where the line's search found it first, if that is not before the search.
-        const bool marker_here = after.is_marker && hints.marker_known && (hints.marker >= search);
-        const std::size_t literal_at = marker_here ? hints.marker : find_literal(set, after, line, search);
+        // A literal that begins with the damage marker stands nowhere before the marker's first
+        // place, which the line's search may have found.
+        const bool after_marker = after.begins_with_marker && hints.marker_known && hints.marker >= search;
+        if (after_marker && hints.marker == std::string_view::npos) return std::string_view::npos;
+        if (after_marker) search = hints.marker;
+        const std::size_t literal_at = find_literal(set, after, line, search, after_marker);
         if (literal_at == std::string_view::npos) return literal_at;
         std::size_t number_start = literal_at;
         while (number_start > from + lead && is_number_byte(line[number_start - 1])) --number_start;
@@ -99,7 +105,7 @@ std::size_t find_block_by_literal_after_number(const pattern_set& set, block par
 
 // The first place at or after `from` where the block matches, or npos.
 std::size_t find_block(const pattern_set& set, block parts, std::string_view line, std::size_t from,
-                       const line_hints& hints, std::size_t& end, extreme& damage) {
+                       const line_hints& hints, bool hinted, std::size_t& end, extreme& damage) {
     if (parts.first->search == block_search::by_literal_after_number) {
         return find_block_by_literal_after_number(set, parts, line, from, hints, end, damage);
     }
@@ -113,7 +119,8 @@ std::size_t find_block(const pattern_set& set, block parts, std::string_view lin
             extreme passed = 0;
             from = number_end(line, at, passed);
         } else {
-            at = find_literal(set, *parts.first, line, from);
+            at = find_literal(set, *parts.first, line, from, hinted);
+            hinted = false;
             if (at == std::string_view::npos) return at;
             from = at + 1;
         }
@@ -213,7 +220,7 @@ void plan_block_searches(pattern_set& set, const pattern_rule& rule) {
     for (template_part* part = first; part != last; ++part) {
         if (part->kind != part_kind::literal) continue;
         part->rare = static_cast<std::uint16_t>(rarest_index(part_text(set, *part)));
-        part->is_marker = part_text(set, *part) == damage_marker;
+        part->begins_with_marker = part_text(set, *part).starts_with(damage_marker);
     }
     for (template_part* part = first; part != last;) {
         if (is_wildcard(*part)) {
@@ -313,7 +320,8 @@ bool match_rule(const pattern_set& set, const pattern_rule& rule, std::string_vi
         part = next.last;
         std::size_t end = 0;
         const std::size_t from = cursor == 0 ? std::max(least, hints.first_block_from) : run_start + least;
-        const std::size_t at = find_block(set, next, line, from, hints, end, damage);
+        const bool hinted = cursor == 0 && hints.first_block_hinted;
+        const std::size_t at = find_block(set, next, line, from, hints, hinted, end, damage);
         if (at == std::string_view::npos) return false;
         // The wildcards before {monster} take nothing; it takes one character when another
         // follows it, which then takes the rest up to the block, and otherwise all of that.

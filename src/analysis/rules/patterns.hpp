@@ -52,7 +52,7 @@ struct template_part {
     part_kind kind = part_kind::literal;
     block_search search = block_search::forward;  // in a block's first part: how the block is looked for
     std::uint16_t rare = 0;  // in a literal: where its byte least likely in game text stands, to search by
-    bool is_marker = false;  // a literal that is the damage marker " damage", which a line search may have found
+    bool begins_with_marker = false;  // a literal that begins with the damage marker " damage"
     std::uint32_t offset = 0;
     std::uint32_t length = 0;
 };
@@ -170,6 +170,7 @@ struct rule_match {
 /// What a search of the whole line already found, to spare the match a search of its own.
 struct line_hints {
     std::size_t first_block_from = 0;  // the rule's first block starts nowhere before it
+    bool first_block_hinted = false;   // ... and it most likely starts right there
     bool marker_known = false;         // whether `marker` holds
     std::size_t marker = 0;            // where the damage marker first stands; npos: nowhere
 };

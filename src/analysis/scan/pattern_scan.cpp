@@ -134,8 +134,8 @@ void count_by_event_rules(scan_context& context, std::string_view text, bool cut
     rule_match match;
     unsigned slots_looked_at = 0;  // of a found line: the finder's texts looked for in it, and found
     unsigned slots_found = 0;
-    const line_hints found_hints =
-        found != nullptr && found->classified ? hints_of_found_line(*found, stamp) : line_hints{};
+    const bool classified = found != nullptr && found->classified;
+    const line_hints found_hints = classified ? hints_of_found_line(*found, stamp) : line_hints{};
     for (int index = 0; index < set.rule_count; ++index) {
         const pattern_rule& rule = rule_at(set, index);
         const int slot = context.pattern.anchor_slot[static_cast<std::size_t>(index)];
@@ -146,8 +146,8 @@ void count_by_event_rules(scan_context& context, std::string_view text, bool cut
         line_hints hints = found_hints;
         const int in_literal = context.pattern.slot_in_first_literal[static_cast<std::size_t>(index)];
         const auto shift = static_cast<std::size_t>(in_literal);
-        hints.first_block_from =
-            in_literal >= 0 && hints.first_block_from >= shift ? hints.first_block_from - shift : 0;
+        hints.first_block_hinted = classified && in_literal >= 0 && hints.first_block_from >= shift;
+        hints.first_block_from = hints.first_block_hinted ? hints.first_block_from - shift : 0;
         if (!match_rule(set, rule, text, hints, match)) continue;
         if (rule.end) {  // counts no event: ends a fight
             ++context.lines.rule_lines[static_cast<std::size_t>(index)];

@@ -39,6 +39,7 @@ TEST_P(TemplateMatch, FindsTheLeftmostShortestMatch) {
     if (first != nullptr && first->search == block_search::by_first_literal) {
         const std::size_t place = line.find(std::string_view(set->text.data() + first->offset, first->length));
         hints.first_block_from = place == std::string_view::npos ? line.size() + 1 : place;
+        hints.first_block_hinted = true;
     }
     rule_match hinted;
     ASSERT_EQ(match_rule(*set, set->rules[0], c.line, hints, hinted), c.matches) << c.fault << " (hinted)";
