@@ -51,7 +51,7 @@ enum class block_search : std::uint8_t {
 struct template_part {
     part_kind kind = part_kind::literal;
     block_search search = block_search::forward;  // in a block's first part: how the block is looked for
-    std::uint16_t rare = 0;  // in a literal: where its byte least likely in game text stands, to search by
+    std::uint16_t rare = 0;           // in a literal: where its byte least likely in game text stands, to search by
     bool begins_with_marker = false;  // a literal that begins with the damage marker " damage"
     std::uint32_t offset = 0;
     std::uint32_t length = 0;

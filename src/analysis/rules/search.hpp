@@ -57,7 +57,8 @@ inline std::size_t find_text_anchored(std::string_view line, std::string_view te
     for (const char* at = first; at <= last; ++at) {
         at = static_cast<const char*>(std::memchr(at, text[anchor], static_cast<std::size_t>(last - at) + 1));
         if (at == nullptr) break;
-        if (std::memcmp(at - anchor, text.data(), text.size()) == 0) return static_cast<std::size_t>(at - anchor - begin);
+        if (std::memcmp(at - anchor, text.data(), text.size()) == 0)
+            return static_cast<std::size_t>(at - anchor - begin);
     }
     return std::string_view::npos;
 }
