@@ -425,6 +425,33 @@ TEST(Trust, ARuleAnEarlierOneAlwaysBeatsIsSaidToHaveMatched) {
     EXPECT_EQ(result.status, 0);
 }
 
+// A rule that never counted is looked for only in lines that hold every pair of bytes of its
+// literals: each row puts the pair it needs where a miscounted line would lose it.
+TEST(Trust, ABeatenRuleIsFoundWhereverItsPairsStandInTheLine) {
+    struct beaten_case {
+        const char* fault;
+        const char* rules;
+        const char* capture;
+    };
+    const beaten_case cases[] = {
+        {"the line's first pair left out", "hit: ab{monster}\ncrit: ab{monster}c\n", "abxc\n"},
+        {"the line's last pair left out", "hit: {monster}b\ncrit: {monster}ab\n", "xab\n"},
+        {"the pair before a carriage return left out", "hit: {monster}b\ncrit: {monster}ab\n", "xab\r\n"},
+        {"the pairs of a literal after the first left out", "hit: x{monster}z\ncrit: x{monster}yz\n", "xqyz\n"},
+        {"a last line without its line feed left out", "hit: {monster}b\ncrit: {monster}ab\n", "q\nxab"},
+    };
+    for (const beaten_case& c : cases) {
+        temp_folder folder;
+        folder.write("w.pat", c.rules);
+        folder.write("c.log", c.capture);
+        const run_result result = run_command(folder, {"w.pat", "c.log"});
+        const std::string line = std::string_view(c.capture).starts_with("q\n") ? "2" : "1";
+        EXPECT_EQ(result.error_output, "braxmore: warning: 'w.pat', line 2: the rule never counted: c.log:" + line +
+                                           " matched line 1 first\n")
+            << c.fault;
+    }
+}
+
 TEST(Trust, PatternLinesUpToTheLimitAreTakenWhateverTheirEnds) {
     for (const char* line_end : {"\n", "\r\n"}) {
         temp_folder folder;

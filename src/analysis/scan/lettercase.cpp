@@ -121,14 +121,42 @@ bool search_texts(platform::file_handle file, capture_storage& storage, const ac
 
 namespace {
 
-// Notes of the wanted rules that `line` beats: those it matches, which an earlier rule took.
-void look_at_rule_line(const pattern_set& set, std::string_view line, std::uint64_t number, text_search& search,
-                       std::string_view name) {
+// The bit of one pair of bytes in a pair mask.
+std::uint64_t pair_bit(char first, char second) {
+    const std::uint32_t pair =
+        static_cast<std::uint32_t>(static_cast<unsigned char>(first)) << 8U | static_cast<unsigned char>(second);
+    return std::uint64_t{1} << ((pair * 0x9E3779B1U) >> 26U);
+}
+
+// The pairs of bytes that stand next to each other in `text`, hashed to a bit each of 64.
+std::uint64_t pair_mask(std::string_view text) {
+    std::uint64_t mask = 0;
+    for (std::size_t at = 1; at < text.size(); ++at) mask |= pair_bit(text[at - 1], text[at]);
+    return mask;
+}
+
+// The pairs every line `rule` matches holds: those of each of its literal parts.
+std::uint64_t rule_pair_mask(const pattern_set& set, const pattern_rule& rule) {
+    std::uint64_t mask = 0;
+    for (int index = 0; index < rule.part_count; ++index) {
+        const template_part& part = set.parts[static_cast<std::size_t>(rule.first_part + index)];
+        if (part.kind == part_kind::literal) mask |= pair_mask({set.text.data() + part.offset, part.length});
+    }
+    return mask;
+}
+
+// Notes of the wanted rules that `line` beats: those it matches, which an earlier rule took. A
+// rule is matched only against a line that holds every pair of bytes its literals hold
+// (`rule_pairs`): most rules that never counted stand in no line at all.
+void look_at_rule_line(const pattern_set& set, const std::array<std::uint64_t, max_rules>& rule_pairs,
+                       std::string_view line, std::uint64_t number, text_search& search, std::string_view name) {
     rule_match match;
+    const std::uint64_t line_pairs = pair_mask(line);
     for (int index = 0; index < set.rule_count; ++index) {
         const auto at = static_cast<std::size_t>(index);
         const pattern_rule& rule = set.rules[at];
-        if (!search.rules_wanted[at] || rule.then || !match_rule(set, rule, line, match)) continue;
+        if (!search.rules_wanted[at] || rule.then || (rule_pairs[at] & ~line_pairs) != 0) continue;
+        if (!match_rule(set, rule, line, match)) continue;
         for (int earlier = 0; earlier < index; ++earlier) {
             const pattern_rule& taker = set.rules[static_cast<std::size_t>(earlier)];
             if (taker.then || !match_rule(set, taker, line, match)) continue;
@@ -158,6 +186,10 @@ bool search_beaten_rules(platform::file_handle file, capture_storage& storage, c
     std::uint64_t number = 1;
     std::uint64_t offset = 0;
     bool data_ended = false;
+    std::array<std::uint64_t, max_rules> rule_pairs{};
+    for (int index = 0; index < set.rule_count; ++index) {
+        rule_pairs[static_cast<std::size_t>(index)] = rule_pair_mask(set, set.rules[static_cast<std::size_t>(index)]);
+    }
     while (!data_ended && search.bytes_left > 0 && any_rule_wanted(search)) {
         const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(capture_block_size, search.bytes_left));
         const platform::read_result got = platform::read_at(file, offset, block, wanted);
@@ -175,10 +207,11 @@ bool search_beaten_rules(platform::file_handle file, capture_storage& storage, c
             if (carried_size > 0) {  // the line began in an earlier block
                 const std::size_t taken = std::min(end - start, storage.carried_line.size() - carried_size);
                 std::memcpy(carried + carried_size, block + start, taken);
-                look_at_rule_line(set, matched_text(carried, carried_size + taken, cut), number, search, name);
+                look_at_rule_line(set, rule_pairs, matched_text(carried, carried_size + taken, cut), number, search,
+                                  name);
                 carried_size = 0;
             } else {
-                look_at_rule_line(set, matched_text(block + start, end - start, cut), number, search, name);
+                look_at_rule_line(set, rule_pairs, matched_text(block + start, end - start, cut), number, search, name);
             }
             ++number;
             start = end + 1;
@@ -189,7 +222,7 @@ bool search_beaten_rules(platform::file_handle file, capture_storage& storage, c
     }
     if (carried_size > 0) {  // a last line without its line feed
         bool cut = false;
-        look_at_rule_line(set, matched_last_text(carried, carried_size, cut), number, search, name);
+        look_at_rule_line(set, rule_pairs, matched_last_text(carried, carried_size, cut), number, search, name);
     }
     return true;
 }
