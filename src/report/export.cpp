@@ -204,11 +204,11 @@ bool carries_damage(const declared_kind& kind) {
 // The declared kinds' figures of a row: each kind's count and, for a kind that carries damage,
 // its least, greatest and average damage (none when no event of it carried a number).
 template <typename Say>
-void for_each_kind_figure(const pattern_set* rules, const event_tally& events, bool exact, Say say) {
+void for_each_kind_figure(const pattern_set* rules, const kind_tallies& kinds, bool exact, Say say) {
     if (rules == nullptr) return;
     for (int index = 0; index < rules->kind_count; ++index) {
         const declared_kind& kind = rules->kinds[static_cast<std::size_t>(index)];
-        const damage_tally& counted = events.kinds[static_cast<std::size_t>(index)];
+        const damage_tally& counted = kinds[static_cast<std::size_t>(index)];
         say(kind, "", whole_figure(counted.count));
         if (!carries_damage(kind)) continue;
         say(kind, "_min", least_figure(counted));
@@ -235,7 +235,7 @@ void for_each_time_figure(const event_tally& events, Say say) {
 }
 
 void say_csv_row(std::string_view name, const row_of_figures& figures, const pattern_set* rules,
-                 const event_tally& events, bool exact) {
+                 const event_tally& events, const kind_tallies& kinds, bool exact) {
     say_csv_name(name);
     for (std::size_t index = 0; index < figures.size(); ++index) {
         output::say(",");
@@ -247,7 +247,7 @@ void say_csv_row(std::string_view name, const row_of_figures& figures, const pat
             });
         }
     }
-    for_each_kind_figure(rules, events, exact, [](const declared_kind&, std::string_view, const figure& value) {
+    for_each_kind_figure(rules, kinds, exact, [](const declared_kind&, std::string_view, const figure& value) {
         output::say(",");
         say_figure(value, "");
     });
@@ -275,7 +275,8 @@ std::size_t utf8_sequence(std::string_view text) {
     return 0;
 }
 
-void say_json_row(const row_of_figures& figures, const pattern_set* rules, const event_tally& events, bool exact) {
+void say_json_row(const row_of_figures& figures, const pattern_set* rules, const event_tally& events,
+                  const kind_tallies& kinds, bool exact) {
     for (std::size_t index = 0; index < figures.size(); ++index) {
         output::say(index == 0 ? "\"" : ", \"");
         output::say(figure_names[index]);
@@ -293,7 +294,7 @@ void say_json_row(const row_of_figures& figures, const pattern_set* rules, const
     if (rules == nullptr || rules->kind_count == 0) return;
     // "kinds": {"parry": {"count": 3}, "glancing": {"count": 2, "min": 1, "max": 4, "avg": 2.5}}
     output::say(", \"kinds\": {");
-    for_each_kind_figure(rules, events, exact,
+    for_each_kind_figure(rules, kinds, exact,
                          [&](const declared_kind& kind, std::string_view part, const figure& value) {
                              if (part.empty()) {
                                  output::say(&kind == &rules->kinds[0] ? "\"" : "}, \"");
@@ -416,7 +417,7 @@ void say_monsters_and_totals(const monster_list& list, const pattern_set* rules,
         output::say("{\"monster\": ");
         say_json_string(name_of(record));
         output::say(", ");
-        say_json_row(figures_of(record.events, exact), rules, record.events, exact);
+        say_json_row(figures_of(record.events, exact), rules, record.events, kinds_of(list, index), exact);
         output::say("}");
     }
     if (!first) say_break(one_line, indentation);
@@ -424,7 +425,7 @@ void say_monsters_and_totals(const monster_list& list, const pattern_set* rules,
     say_break(one_line, indentation);
     output::say("\"totals\": {");
     const event_tally totals = totals_of(list);
-    say_json_row(figures_of(totals, exact), rules, totals, exact);
+    say_json_row(figures_of(totals, exact), rules, totals, kind_totals_of(list), exact);
     output::say("}");
 }
 
@@ -478,7 +479,7 @@ void print_csv_header(bool file_column, const pattern_set* rules) {
         output::say(figure_names[index]);
         if (index == damage_place && timed(rules)) output::say(",fight_seconds,dps");
     }
-    for_each_kind_figure(rules, event_tally{}, false,
+    for_each_kind_figure(rules, kind_tallies{}, false,
                          [](const declared_kind& kind, std::string_view part, const figure&) {
                              output::say(",kind_");
                              output::say(name_of(kind));
@@ -488,7 +489,7 @@ void print_csv_header(bool file_column, const pattern_set* rules) {
 }
 
 void print_csv_rows(const monster_list& list, const csv_lead& lead, const pattern_set* rules, bool exact) {
-    const auto say_row = [&](std::string_view name, const event_tally& events) {
+    const auto say_row = [&](std::string_view name, const event_tally& events, const kind_tallies& kinds) {
         if (lead.file != nullptr) {
             say_csv_name(*lead.file);
             output::say(",");
@@ -497,13 +498,13 @@ void print_csv_rows(const monster_list& list, const csv_lead& lead, const patter
             if (!lead.attack->empty()) say_csv_name(*lead.attack);
             output::say(",");
         }
-        say_csv_row(name, figures_of(events, exact), rules, events, exact);
+        say_csv_row(name, figures_of(events, exact), rules, events, kinds, exact);
     };
     for (int index = 0; index < list.monster_count; ++index) {
         const monster_tally& record = list.monsters[static_cast<std::size_t>(index)];
-        if (has_row(record)) say_row(name_of(record), record.events);
+        if (has_row(record)) say_row(name_of(record), record.events, kinds_of(list, index));
     }
-    say_row("Totals", totals_of(list));
+    say_row("Totals", totals_of(list), kind_totals_of(list));
 }
 
 void print_json_session(std::string_view file, const monster_list& list, bool first, const pattern_set* rules,

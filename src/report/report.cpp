@@ -206,18 +206,18 @@ void print_backstab_table(const monster_list& list, const event_tally& totals, c
 
 // The table of the declared kinds' counts, `first` to before `end`: a column a kind, as wide as
 // its name and at least 5, and a row for each monster of the main table.
-void print_kind_columns(const monster_list& list, const event_tally& totals, const table_options& options,
+void print_kind_columns(const monster_list& list, const kind_tallies& totals, const table_options& options,
                         std::size_t name_column, int first, int end) {
     const pattern_set& rules = *options.rules;
     const auto column_of = [&](int kind) {
         return std::max<std::size_t>(5, name_of(rules.kinds[static_cast<std::size_t>(kind)]).size());
     };
-    const auto say_counts = [&](const shown_name& name, const event_tally& events) {
+    const auto say_counts = [&](const shown_name& name, const kind_tallies& kinds) {
         say_name(name, name_column);
         char digits[32];
         for (int kind = first; kind < end; ++kind) {
             output::say(" ");
-            const std::size_t length = whole_text(events.kinds[static_cast<std::size_t>(kind)].count, digits);
+            const std::size_t length = whole_text(kinds[static_cast<std::size_t>(kind)].count, digits);
             say_padded(std::string_view(digits, length), column_of(kind), false);
         }
         output::say("\n");
@@ -231,17 +231,17 @@ void print_kind_columns(const monster_list& list, const event_tally& totals, con
     output::say("\n");
     for (int index = 0; index < list.monster_count; ++index) {
         const monster_tally& record = list.monsters[static_cast<std::size_t>(index)];
-        if (has_swings(record)) say_counts(name_in_column(name_of(record), options, name_width), record.events);
+        if (has_swings(record)) say_counts(name_in_column(name_of(record), options, name_width), kinds_of(list, index));
     }
     say_counts(show_name("Totals", false, shown_name::whole), totals);
 }
 
 // The kinds' counts after the other tables, in as many tables as it takes to keep each within
 // 79 columns (a kind wider than that alone in one).
-void print_kind_table(const monster_list& list, const event_tally& totals, const table_options& options,
-                      std::size_t name_column) {
+void print_kind_table(const monster_list& list, const table_options& options, std::size_t name_column) {
     constexpr std::size_t widest = 79;
     const pattern_set& rules = *options.rules;
+    const kind_tallies totals = kind_totals_of(list);
     for (int first = 0; first < rules.kind_count;) {
         std::size_t width = name_column;
         int end = first;
@@ -308,7 +308,7 @@ void print_table(const monster_list& list, const table_options& options) {
     output::say(formula_accuracy);
     output::say(formula_crit);
     if (totals.backstabs.count != 0) print_backstab_table(list, totals, options);
-    if (options.rules != nullptr && options.rules->kind_count > 0) print_kind_table(list, totals, options, widths.name);
+    if (options.rules != nullptr && options.rules->kind_count > 0) print_kind_table(list, options, widths.name);
 }
 
 void clear_and_print_report(const monster_list& list) {

@@ -159,6 +159,44 @@ struct kind_fault {
     std::string message;
 };
 
+// Kinds are tallied apart from the rows: merging the chunks of a large capture, the rows of two
+// attacks into one view, and names past the last row must carry them as the rows' other counts.
+TEST(Kinds, AddUpTheSameOnEveryThreadInEveryViewAndPastTheLastRow) {
+    temp_folder folder;
+    folder.write("w.pat",
+                 "attack: blade\n" + sword_rules + "attack: boot\nhit: You kick {monster} for {damage} damage.\n");
+    std::string capture;
+    constexpr int fights = 40000;  // past 8 MiB, which is scanned in chunks on several threads
+    for (int at = 0; at < fights; ++at) {
+        const std::string orc = "orc" + std::to_string(at % 1100);  // more names than rows
+        std::string fight = sword_fight + "You kick orc for 2 damage.\n";
+        for (std::size_t place = fight.find("orc"); place != std::string::npos; place = fight.find("orc", place + 1)) {
+            fight.replace(place, 3, orc);
+        }
+        capture += fight;
+    }
+    folder.write("big.log", capture);
+    const run_result one = run_command(folder, {"--jobs=1", "--format=csv", "w.pat", "big.log"});
+    ASSERT_EQ(one.status, 0) << one.error_output;
+    for (const char* jobs : {"--jobs=2", "--jobs=4"}) {
+        const run_result many = run_command(folder, {jobs, "--format=csv", "w.pat", "big.log"});
+        EXPECT_TRUE(many.output == one.output) << jobs;
+        const run_result json_one = run_command(folder, {"--jobs=1", "--format=json", "w.pat", "big.log"});
+        const run_result json_many = run_command(folder, {jobs, "--format=json", "w.pat", "big.log"});
+        EXPECT_TRUE(json_many.output == json_one.output) << jobs << " json";
+    }
+    // Each fight: two parries, a glancing blow of 3, a lucky crit of 30, no riposte; the blade's
+    // view has the rows' alone (the names past the last row are in the view of all attacks).
+    const auto totals_of = [&](std::string_view lead) {
+        const std::size_t start = one.output.find(lead);
+        return start == std::string::npos ? std::string()
+                                          : one.output.substr(start, one.output.find('\r', start) - start);
+    };
+    EXPECT_TRUE(totals_of("\nblade,Totals,").ends_with(",58400,18400,3,3,3,18400,30,30,30,0"))
+        << totals_of("\nblade,Totals,");
+    EXPECT_TRUE(totals_of("\n,Totals,").ends_with(",80000,40000,3,3,3,40000,30,30,30,0")) << totals_of("\n,Totals,");
+}
+
 TEST(Kinds, EachFaultNamesItsLine) {
     const std::vector<kind_fault> faults = {
         {"a kind declared twice", "kind: parry as avoid\nkind: parry as miss\nhit: x {monster}\n",

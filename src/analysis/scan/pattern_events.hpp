@@ -52,7 +52,8 @@ inline void add_pattern_event(scan_context& context, const pattern_event& event)
     if (event.row < 0) ++context.lines.past_row_events;
     add_event(record, event.kind, event.damage, event.has_damage);
     if (event.avoid) ++record.avoided;
-    if (event.declared >= 0) add_declared_event(record, event.declared, event.damage, event.has_damage);
+    if (event.declared >= 0)
+        add_declared_event(context.list, event.row, event.declared, event.damage, event.has_damage);
     if (event.fight >= 0) add_to_fight(context, event);
 }
 

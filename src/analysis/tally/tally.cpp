@@ -30,10 +30,43 @@ void add_tallies(event_tally& into, const event_tally& from) {
     into.avoided += from.avoided;
     into.fight_seconds += from.fight_seconds;
     into.kinds_met = static_cast<std::uint16_t>(into.kinds_met | from.kinds_met);
-    for (unsigned met = from.kinds_met; met != 0; met &= met - 1) {
+}
+
+void add_row_tallies(monster_list& into, int into_row, const monster_list& from, int from_row) {
+    event_tally& events = events_at(into, into_row);
+    kind_tallies& kinds = kinds_at(into, into_row);
+    const kind_tallies& from_kinds = kinds_at(from, from_row);
+    for (unsigned met = events_at(from, from_row).kinds_met; met != 0; met &= met - 1) {
         const auto kind = static_cast<std::size_t>(std::countr_zero(met));
-        add_kind(into.kinds[kind], from.kinds[kind]);
+        if ((events.kinds_met & (1U << kind)) != 0) {
+            add_kind(kinds[kind], from_kinds[kind]);
+        } else {
+            kinds[kind] = from_kinds[kind];  // the kind's first events in the row: its tally is made
+        }
     }
+    add_tallies(events, events_at(from, from_row));
+}
+
+kind_tallies kinds_of(const monster_list& list, int row) {
+    kind_tallies kinds{};
+    const kind_tallies& made = kinds_at(list, row);
+    for (unsigned met = events_at(list, row).kinds_met; met != 0; met &= met - 1) {
+        const auto kind = static_cast<std::size_t>(std::countr_zero(met));
+        kinds[kind] = made[kind];
+    }
+    return kinds;
+}
+
+kind_tallies kind_totals_of(const monster_list& list) {
+    kind_tallies totals = kinds_of(list, -1);
+    for (int row = 0; row < list.monster_count; ++row) {
+        const kind_tallies& made = kinds_at(list, row);
+        for (unsigned met = events_at(list, row).kinds_met; met != 0; met &= met - 1) {
+            const auto kind = static_cast<std::size_t>(std::countr_zero(met));
+            add_kind(totals[kind], made[kind]);
+        }
+    }
+    return totals;
 }
 
 namespace {
@@ -48,8 +81,7 @@ void add_named_rows(monster_list& into, const monster_list& from, line_tally& in
                name_of(into.monsters[static_cast<std::size_t>(same_place)]) &&
            from.monsters[static_cast<std::size_t>(same_place)].attack ==
                into.monsters[static_cast<std::size_t>(same_place)].attack) {
-        add_tallies(into.monsters[static_cast<std::size_t>(same_place)].events,
-                    from.monsters[static_cast<std::size_t>(same_place)].events);
+        add_row_tallies(into, same_place, from, same_place);
         ++same_place;
     }
     if (same_place == from.monster_count) return;
@@ -59,10 +91,10 @@ void add_named_rows(monster_list& into, const monster_list& from, line_tally& in
     for (int at = same_place; at < from.monster_count; ++at) {
         const monster_tally& row = from.monsters[static_cast<std::size_t>(at)];
         if (const int same = row_named(index, into, name_of(row), row.attack); same >= 0) {
-            add_tallies(into.monsters[static_cast<std::size_t>(same)].events, row.events);
+            add_row_tallies(into, same, from, at);
             continue;
         }
-        add_tallies(into.past_rows, row.events);
+        add_row_tallies(into, -1, from, at);
         into_lines.past_row_events += swings(row.events) + row.events.backstabs.count + row.events.missed_backstabs;
     }
 }
@@ -74,12 +106,9 @@ void add_tallies(monster_list& into, line_tally& into_lines, const monster_list&
     if (into.named_by_scan) {
         add_named_rows(into, from, into_lines, into_rows);
     } else {
-        for (int index = 0; index < into.monster_count; ++index) {
-            const auto at = static_cast<std::size_t>(index);
-            add_tallies(into.monsters[at].events, from.monsters[at].events);
-        }
+        for (int index = 0; index < into.monster_count; ++index) add_row_tallies(into, index, from, index);
     }
-    add_tallies(into.past_rows, from.past_rows);
+    add_row_tallies(into, -1, from, -1);
     add_tallies(into_lines, from_lines);
 }
 
@@ -161,14 +190,15 @@ void select_attack(const monster_list& rows, int attack, monster_list& view) {
     view.monster_count = 0;
     view.named_by_scan = rows.named_by_scan;
     view.attack_count = 1;
-    view.past_rows = attack < 0 ? rows.past_rows : event_tally{};
+    view.past_rows = event_tally{};
+    if (attack < 0) add_row_tallies(view, -1, rows, -1);
     if (!rows.named_by_scan) {
         const int names = listed_name_count(rows);
         for (int index = 0; index < names; ++index) {
-            monster_tally& row = add_row(view, name_of(rows.monsters[static_cast<std::size_t>(index)]));
+            add_row(view, name_of(rows.monsters[static_cast<std::size_t>(index)]));
             for (int of = 0; of < rows.attack_count; ++of) {
                 if (attack >= 0 && of != attack) continue;
-                add_tallies(row.events, rows.monsters[static_cast<std::size_t>(of * names + index)].events);
+                add_row_tallies(view, index, rows, of * names + index);
             }
         }
         return;
@@ -178,8 +208,7 @@ void select_attack(const monster_list& rows, int attack, monster_list& view) {
     for (int at = 0; at < rows.monster_count; ++at) {
         const monster_tally& row = rows.monsters[static_cast<std::size_t>(at)];
         if (attack >= 0 && row.attack != attack) continue;
-        const int into = row_named(index, view, name_of(row));
-        add_tallies(view.monsters[static_cast<std::size_t>(into)].events, row.events);
+        add_row_tallies(view, row_named(index, view, name_of(row)), rows, at);
     }
 }
 
@@ -189,6 +218,14 @@ void copy_records(monster_list& into, const monster_list& from) {
     into.named_by_scan = from.named_by_scan;
     into.attack_count = from.attack_count;
     into.past_rows = from.past_rows;
+    for (int row = -1; row < from.monster_count; ++row) {  // the kinds made: those counted
+        const kind_tallies& made = kinds_at(from, row);
+        kind_tallies& copy = kinds_at(into, row);
+        for (unsigned met = events_at(from, row).kinds_met; met != 0; met &= met - 1) {
+            const auto kind = static_cast<std::size_t>(std::countr_zero(met));
+            copy[kind] = made[kind];
+        }
+    }
 }
 
 std::string_view name_of(const monster_tally& record) {

@@ -60,11 +60,14 @@ struct event_tally {
     tally missed_backstabs = 0;
     tally avoided = 0;        // swings the target dodged, parried, blocked or absorbed
     tally fight_seconds = 0;  // the lengths of the fights this row's events opened
-    // The events of each kind a pattern file declared, counted also under the kind's class; bit k
-    // of kinds_met says kinds[k] counted one, so that adding rows up passes the others over.
+    // Bit k says the record's events of the pattern file's declared kind k (counted also under
+    // the kind's class) are tallied in its list's kind tallies: those of the others are not
+    // made, so that a file that declares no kinds writes and reads none.
     std::uint16_t kinds_met = 0;
-    std::array<damage_tally, max_kinds> kinds{};
 };
+
+/// The events of each kind a pattern file declared, of one row.
+using kind_tallies = std::array<damage_tally, max_kinds>;
 
 /// Most attacks a pattern file can name.
 inline constexpr int max_attacks = 16;
@@ -89,10 +92,17 @@ struct monster_list {
     union {
         std::array<monster_tally, max_rows> monsters;
     };
+    // Each row's declared kinds, kept apart from the rows: a row is a few hundred bytes, and a
+    // scan on many rows touches only those. A kind's tally is made when the row's first event of
+    // it counts (bit k of its events' kinds_met), and read only where that bit is set.
+    union {
+        std::array<kind_tallies, max_rows> row_kinds;
+    };
     std::int16_t monster_count = 0;
     bool named_by_scan = false;    // rows are added as the scan meets new names
     std::int8_t attack_count = 1;  // attacks the rows are of
     event_tally past_rows;         // events of names that found no row free
+    kind_tallies past_row_kinds;   // their declared kinds, made as row_kinds are
 
     /// Every row fresh.
     constexpr monster_list() : monsters{} {}
@@ -212,10 +222,36 @@ inline damage_sum damage_of(const Record& record) {
 /// the largest damage).
 inline tally whole_damage(damage_sum sum) { return sum > UINT64_MAX ? UINT64_MAX : static_cast<tally>(sum); }
 
-/// Adds one event of a declared kind: a count, and `damage` when it carried one.
-inline void add_declared_event(event_tally& record, int declared, extreme damage, bool has_damage) {
-    damage_tally& into = record.kinds[static_cast<std::size_t>(declared)];
-    record.kinds_met = static_cast<std::uint16_t>(record.kinds_met | (1U << declared));
+/// The events of `row` of `list`; -1: those of names past the rows.
+inline event_tally& events_at(monster_list& list, int row) {
+    return row >= 0 ? list.monsters[static_cast<std::size_t>(row)].events : list.past_rows;
+}
+
+/// The declared kinds' tallies of `row` of `list`, as far as made; -1: those past the rows.
+inline kind_tallies& kinds_at(monster_list& list, int row) {
+    return row >= 0 ? list.row_kinds[static_cast<std::size_t>(row)] : list.past_row_kinds;
+}
+
+/// events_at of a list only read.
+inline const event_tally& events_at(const monster_list& list, int row) {
+    return row >= 0 ? list.monsters[static_cast<std::size_t>(row)].events : list.past_rows;
+}
+
+/// kinds_at of a list only read.
+inline const kind_tallies& kinds_at(const monster_list& list, int row) {
+    return row >= 0 ? list.row_kinds[static_cast<std::size_t>(row)] : list.past_row_kinds;
+}
+
+/// Adds one event of declared kind `declared` to `row` of `list` (-1: past the rows): a count,
+/// and `damage` when it carried one.
+inline void add_declared_event(monster_list& list, int row, int declared, extreme damage, bool has_damage) {
+    event_tally& record = events_at(list, row);
+    damage_tally& into = kinds_at(list, row)[static_cast<std::size_t>(declared)];
+    const unsigned bit = 1U << static_cast<unsigned>(declared);
+    if ((record.kinds_met & bit) == 0) {  // the kind's first event in the record: its tally is made
+        into = damage_tally{};
+        record.kinds_met = static_cast<std::uint16_t>(record.kinds_met | bit);
+    }
     if (has_damage) {
         add_damage(into, damage);
     } else {
@@ -239,7 +275,18 @@ inline void add_event(Record& record, int kind, extreme damage, bool has_damage)
 }
 
 /// Adds the events of `from` to `into`: counts and sums add up, extremes take the more extreme.
+/// The declared kinds are their lists' (add_row_tallies adds those too).
 void add_tallies(event_tally& into, const event_tally& from);
+
+/// Adds the events of row `from_row` of `from` to row `into_row` of `into` (-1: the events past
+/// the rows), their declared kinds with them.
+void add_row_tallies(monster_list& into, int into_row, const monster_list& from, int from_row);
+
+/// The declared kinds of `row` of `list` (-1: past the rows), fresh where none counted.
+kind_tallies kinds_of(const monster_list& list, int row);
+
+/// The declared kinds of every row in use and of the events past them, added up.
+kind_tallies kind_totals_of(const monster_list& list);
 
 struct row_index;
 
