@@ -147,6 +147,33 @@ TEST(Waiting, AnEventRuleWithoutAMonsterNeedsAThenRuleThatNamesOne) {
               "names in\n");
 }
 
+// A then rule that names no monster leaves every waiting event's monster known at its own line:
+// rows come in the order of those lines, the names past the last row go to the totals, and the
+// lines explained still show them.
+TEST(Waiting, RowsComeInTheOrderOfTheEventsLinesUpToTheLastAndPastIt) {
+    temp_folder folder;
+    folder.write("w.pat", "then-lines: 2\nhit: You hit {monster} for {damage} damage.\nthen crit: {*}is stunned!\n");
+    std::string capture;
+    for (int name = 0; name < 1002; ++name) {
+        capture += "You hit m" + std::to_string(name) + " for " + std::to_string(name % 7 + 1) + " damage.\n";
+        if (name % 3 == 0) capture += "It is stunned!\n";
+        if (name % 5 == 0) capture += "The wind howls.\n";
+    }
+    folder.write("c.log", capture);
+    const run_result result = run_command(folder, {"--explain", "--format=csv", "w.pat", "c.log"});
+    EXPECT_EQ(result.status, 0);
+    const std::string& csv = result.output;
+    EXPECT_TRUE(csv.starts_with(csv.substr(0, csv.find("\r\n") + 2) + "m0,1,0,1,")) << csv.substr(0, 400);
+    EXPECT_NE(csv.find("\r\nm999,1,1,0,"), std::string::npos);
+    EXPECT_EQ(csv.find("\r\nm1000,"), std::string::npos);
+    EXPECT_NE(csv.find("\r\nTotals,1002,668,334,"), std::string::npos);
+    EXPECT_TRUE(result.error_output.ends_with(
+        "c.log:1535: hit 'm1000' 7 (w.pat:2): You hit m1000 for 7 damage.\n"
+        "c.log:1537: hit 'm1001' 1 (w.pat:2): You hit m1001 for 1 damage.\n"
+        "braxmore: warning: more than 1000 monster names: 2 events of further names are in the totals only\n"))
+        << result.error_output.substr(result.error_output.size() - 300);
+}
+
 TEST(Waiting, ThenLinesFaultsNameTheirLine) {
     const std::vector<std::pair<std::string, std::string>> faults = {
         {"then-lines: 0\nhit: x {monster}\n", "braxmore: w.pat:1: then-lines must be 1 to 20\n"},

@@ -307,8 +307,10 @@ std::uint64_t wait_for_then_lines(scan_context& context, const pattern_event& ev
     slot.decided = false;
     slot.monster_known = monster.known;
     slot.named_by_then = false;
-    // A list read from the file has the row already; rows the scan names are found by the text.
-    slot.monster_length = context.list.named_by_scan ? keep_name(slot.monster, monster.text).size() : 0;
+    // A list read from the file has the row already, rows the scan names mostly too; the text is
+    // kept where the row is named later, a then rule compares it, or a line explained shows it.
+    const bool text_wanted = context.patterns->then_names_monster || context.hold != nullptr;
+    slot.monster_length = context.list.named_by_scan && text_wanted ? keep_name(slot.monster, monster.text).size() : 0;
     return slot.sequence;
 }
 
@@ -322,7 +324,7 @@ void add_decided_event(scan_context& context, waiting_event& slot) {
         return;
     }
     const std::string_view written(slot.monster.data(), slot.monster_length);
-    if (context.list.named_by_scan && context.fights.store == nullptr) {
+    if (rows_named_when_added(context)) {
         slot.event.row = row_named(context.storage.row_lookup, context.list, written, slot.event.attack);
     }
     add_pattern_event(context, slot.event);

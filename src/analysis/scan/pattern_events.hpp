@@ -87,6 +87,14 @@ struct event_monster {
     std::string_view text;  // with rows the scan names
 };
 
+/// Whether a waiting event's row, with rows the scan names, is named only when the event is
+/// added: when a then rule may name the monster of an event whose line named none, so that rows
+/// still come in the order of the events' lines. Else (and for fights, which open at the event's
+/// line) the row is named at the event's own line.
+inline bool rows_named_when_added(const scan_context& context) {
+    return context.list.named_by_scan && context.fights.store == nullptr && context.patterns->then_names_monster;
+}
+
 /// Holds an event back for the lines a then rule may turn it on; its sequence.
 std::uint64_t wait_for_then_lines(scan_context& context, const pattern_event& event, const event_monster& monster);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
 
 #include "analysis/rules/actions.hpp"
 #include "analysis/rules/classify.hpp"
@@ -76,8 +77,9 @@ namespace {
 // anywhere); else the line is searched name by name.
 int listed_row_of_found_line(const scan_context& context, const found_line& line, std::string_view text) {
     if (line.monster < 0 || line.monster == context.pattern.names.empty) return line.monster;
-    const std::string_view name = name_of(context.list.monsters[static_cast<std::size_t>(line.monster)]);
-    if (line.name_place != no_name_place && stands_as_word(text, line.name_place, name.size())) return line.monster;
+    // The vector search's copy of the name has its length at hand.
+    const std::size_t length = context.storage.names.name[static_cast<std::size_t>(line.monster)].length;
+    if (line.name_place != no_name_place && stands_as_word(text, line.name_place, length)) return line.monster;
     return listed_row(context, text);
 }
 
@@ -165,9 +167,8 @@ void count_by_event_rules(scan_context& context, std::string_view text, bool cut
         // An event whose own rule names no monster may have it named by a then line.
         const bool unnamed =
             waits && !rule.has_monster && (named || listed < 0) && context.pattern.then_names[rule.attack];
-        // With rows the scan names, a waiting event's row is named when it is added, so that rows
-        // come in the order of the events' lines; but fights open at the event's own line.
-        const bool row_later = waits && context.fights.store == nullptr;
+        // With rows the scan names, a waiting event's row may be named only when it is added.
+        const bool row_later = waits && rows_named_when_added(context);
         const int row = !named ? listed
                         : unnamed || row_later
                             ? -1
@@ -388,9 +389,13 @@ void count_searched_lines(scan_context& context, const char* begin, const char* 
     }
 }
 
+// The first slot of a line the vector finder passed over: it holds none of the finder's texts,
+// so no rule but the then rules can match it.
+constexpr int passed_over_line = std::numeric_limits<int>::max();
+
 // The same with the vector finder looking for the rules' longest literal parts. A line it did not
 // stop in can hold none, so it can only be a line an event waits for, for a then rule: those are
-// tried before the next line found.
+// tried before the next line found, and only they.
 void count_found_pattern_lines(scan_context& context, const char* begin, const char* end) {
     found_line* const found_lines = context.storage.found_lines.data();
     const bool timed = context.patterns->time_line != 0;  // the lines between found ones have stamps to read
@@ -398,7 +403,8 @@ void count_found_pattern_lines(scan_context& context, const char* begin, const c
     for (const char* search = begin;;) {
         if (events_wait(context.pattern) && done < end) {
             const char* feed = line_feed_in(done, end);
-            count_line_at(context, done, feed);
+            // A line the last search went past whole and did not stop in holds no rule's text.
+            count_line_at(context, done, feed, feed < search ? passed_over_line : 0);
             done = feed + 1;
             search = std::max(search, done);
             continue;
@@ -415,7 +421,7 @@ void count_found_pattern_lines(scan_context& context, const char* begin, const c
             const found_line& line = found_lines[index];
             while (events_wait(context.pattern) && done < line.begin) {  // the lines an event waits for
                 const char* feed = line_feed_in(done, end);
-                count_line_at(context, done, feed);
+                count_line_at(context, done, feed, passed_over_line);
                 done = feed + 1;
             }
             if (line.begin < done) continue;  // counted already, as a line an event waited for
