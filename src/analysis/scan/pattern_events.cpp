@@ -389,9 +389,10 @@ int event_to_turn(scan_context& context, const pattern_rule& rule, const rule_ma
 bool turn_waiting_event(scan_context& context, std::string_view text, bool cut) {
     const pattern_set& set = *context.patterns;
     rule_match match;
-    for (int index = 0; index < set.rule_count; ++index) {
+    for (int then_rule = 0; then_rule < context.pattern.then_rule_count; ++then_rule) {
+        const int index = context.pattern.then_rules[static_cast<std::size_t>(then_rule)];
         const pattern_rule& rule = rule_at(set, index);
-        if (!rule.then || !match_rule(set, rule, text, match)) continue;
+        if (!match_rule(set, rule, text, match)) continue;
         const int target = event_to_turn(context, rule, match);
         if (target < 0) continue;
         waiting_event& slot = waiting_at(context.pattern.waiting, target);

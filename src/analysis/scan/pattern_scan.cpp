@@ -136,12 +136,15 @@ void count_by_event_rules(scan_context& context, std::string_view text, bool cut
     rule_match match;
     unsigned slots_looked_at = 0;  // of a found line: the finder's texts looked for in it, and found
     unsigned slots_found = 0;
+    if (first_slot >= finder_slots) return;  // a line the finder passed over
     const bool classified = found != nullptr && found->classified;
     const line_hints found_hints = classified ? hints_of_found_line(*found, stamp) : line_hints{};
-    for (int index = 0; index < set.rule_count; ++index) {
+    const auto& candidates = context.pattern.rules_from_slot[static_cast<std::size_t>(first_slot)];
+    const int candidate_count = context.pattern.rules_from_slot_count[static_cast<std::size_t>(first_slot)];
+    for (int candidate = 0; candidate < candidate_count; ++candidate) {
+        const int index = candidates[static_cast<std::size_t>(candidate)];
         const pattern_rule& rule = rule_at(set, index);
         const int slot = context.pattern.anchor_slot[static_cast<std::size_t>(index)];
-        if (rule.then || slot < first_slot) continue;
         if (found != nullptr && slot > first_slot && !slot_text_in(context, text, slot, slots_looked_at, slots_found)) {
             continue;  // the line holds not even the text the rule's literal holds
         }
@@ -581,6 +584,28 @@ bool prepare_vector_search(scan_context& context) {
     return texts.count > 0;
 }
 
+// The rules each line is tried on: the then rules, and by the first slot of a found line the
+// others that can match it, so that a line's loop passes over no rule it need not try.
+void list_rules_to_try(scan_context& context) {
+    const pattern_set& set = *context.patterns;
+    pattern_progress& progress = context.pattern;
+    progress.then_rule_count = 0;
+    for (int index = 0; index < set.rule_count; ++index) {
+        if (rule_at(set, index).then)
+            progress.then_rules[static_cast<std::size_t>(progress.then_rule_count++)] = static_cast<std::int8_t>(index);
+    }
+    for (int first_slot = 0; first_slot < finder_slots; ++first_slot) {
+        int& count = progress.rules_from_slot_count[static_cast<std::size_t>(first_slot)];
+        count = 0;
+        for (int index = 0; index < set.rule_count; ++index) {
+            if (rule_at(set, index).then || progress.anchor_slot[static_cast<std::size_t>(index)] < first_slot)
+                continue;
+            progress.rules_from_slot[static_cast<std::size_t>(first_slot)][static_cast<std::size_t>(count++)] =
+                static_cast<std::int8_t>(index);
+        }
+    }
+}
+
 }  // namespace
 
 // Under "rules: classic", counts one piece as a weapon file counts a line: the first rule in file
@@ -663,6 +688,7 @@ void start_pattern_scan(scan_context& context, const vector_kernels& kernels) {
     // Under "rules: classic" every piece is tried: a line's pieces are made as it is read.
     context.finder = finder != nullptr && !set.classic && prepare_vector_search(context) ? finder : nullptr;
     if (context.finder == nullptr) context.pattern.anchor_slot.fill(0);
+    list_rules_to_try(context);
     context.feed_lister = context.finder != nullptr ? kernels.feed_lister : nullptr;
     if (!context.list.named_by_scan) {
         index_listed_names(context);

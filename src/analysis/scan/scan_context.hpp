@@ -133,6 +133,13 @@ struct pattern_progress {
     // Where that text stands in the literal each rule's first block is looked for by, or -1: a
     // found line's first text then bounds where the block can start.
     std::array<int, max_rules> slot_in_first_literal{};
+    // For each first slot a found line may have (its lowest text's; 0 without the finder), the
+    // rules but then rules that can match it, in file order: those whose text is not in a slot
+    // before it.
+    std::array<std::array<std::int8_t, max_rules>, finder_slots> rules_from_slot{};
+    std::array<int, finder_slots> rules_from_slot_count{};
+    std::array<std::int8_t, max_rules> then_rules{};  // the then rules, in file order
+    int then_rule_count = 0;
     listed_names names;    // a list's names, for the name search
     fight_progress fight;  // last: its tables by row are large, and the lines of most scans never touch them
 };

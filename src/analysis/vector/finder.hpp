@@ -32,10 +32,13 @@ struct padded_text {
 void pad_text(padded_text& padded, std::string_view text);
 
 /// The non-empty action texts a finder looks for, in kind order, and the damage marker.
+/// Texts the vector search looks for at most.
+inline constexpr int finder_slots = 5;
+
 struct finder_texts {
     int count = 0;
-    padded_text text[5]{};
-    int kind[5]{};
+    padded_text text[finder_slots]{};
+    int kind[finder_slots]{};
     padded_text marker;  // " damage"
     // The beginning all texts share when it is two bytes or more, else empty.
     padded_text common;
