@@ -50,6 +50,7 @@ std::string_view row_text(std::string_view name) { return name.substr(0, std::mi
 
 void index_rows(row_index& index, const monster_list& list) {
     index.rows.fill(-1);
+    index.last_row = -1;
     for (int row = 0; row < list.monster_count; ++row) {
         const monster_tally& record = list.monsters[static_cast<std::size_t>(row)];
         const std::string_view name = name_of(record);
@@ -67,15 +68,22 @@ int row_found(const row_index& index, const monster_list& list, std::string_view
 
 int row_named(row_index& index, monster_list& list, std::string_view name, int attack) {
     name = row_text(name);
+    if (const int last = index.last_row; last >= 0 && last < list.monster_count) {
+        const monster_tally& record = list.monsters[static_cast<std::size_t>(last)];
+        if (record.attack == attack && record.monster_name[name.size()] == 0 &&
+            std::memcmp(record.monster_name.data(), name.data(), name.size()) == 0) {
+            return last;
+        }
+    }
     const std::uint32_t hash = name_hash(name, attack);
     const std::size_t slot = slot_of(index, list, name, attack, hash);
     std::int16_t& row = index.rows[slot];
-    if (row >= 0) return row;
+    if (row >= 0) return index.last_row = row;
     if (list.monster_count == max_rows) return -1;
     index.hashes[slot] = hash;
     row = list.monster_count;
     add_row(list, name, attack);
-    return row;
+    return index.last_row = row;
 }
 
 }  // namespace braxmore

@@ -20,6 +20,9 @@ struct row_index {
     // that names no rows.
     std::array<std::int16_t, slot_count> rows;     // -1: a free slot
     std::array<std::uint32_t, slot_count> hashes;  // the hash of each used slot's name
+    // The row row_named found last, or -1: a fight's lines name one monster after another, so
+    // it is compared first.
+    std::int16_t last_row;
 };
 
 /// Indexes the rows `list` holds now; later rows come in through row_named.
