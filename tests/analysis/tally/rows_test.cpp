@@ -23,6 +23,22 @@ TEST(RowLookup, FindsAddsAndCutsNamesAsARowHoldsThem) {
     EXPECT_EQ(list->monster_count, 4);
 }
 
+// The row found last is compared first: each row names the name it must not be taken for.
+TEST(RowLookup, TheRowFoundLastIsTakenOnlyForItsOwnName) {
+    auto list = std::make_unique<monster_list>();
+    auto index = std::make_unique<row_index>();
+    index_rows(*index, *list);
+    EXPECT_EQ(row_named(*index, *list, "orc shaman"), 0);
+    EXPECT_EQ(row_named(*index, *list, "orc"), 1) << "a beginning of the last name taken for it";
+    EXPECT_EQ(row_named(*index, *list, "orc shaman"), 0) << "a longer name taken for the last one";
+    EXPECT_EQ(row_named(*index, *list, "orc shaman", 1), 2) << "the same name of another attack";
+    EXPECT_EQ(row_named(*index, *list, "orc shaman", 0), 0);
+    list->monster_count = 0;  // the rows the scan named start over
+    index_rows(*index, *list);
+    EXPECT_EQ(row_named(*index, *list, "rat"), 0);
+    EXPECT_EQ(row_named(*index, *list, "orc shaman"), 1) << "a row of before the list started over";
+}
+
 TEST(RowLookup, AFullListTakesNoNewNameButFindsItsOwn) {
     auto list = std::make_unique<monster_list>();
     auto index = std::make_unique<row_index>();
