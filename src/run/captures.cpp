@@ -69,9 +69,11 @@ struct explain_target {
     html_data* capture;             // ... and of this capture, with --by-file, or null
 };
 
-// The name of what a rule counted a line as: its kind of the file's own, avoid, or `kind`.
+// The name of what a rule counted a line as: its kind of the file's own, avoid, or `kind` (also
+// where the line counted as another kind than the rule's, as a miss holding " damage!" does).
 std::string_view rule_kind_name(const pattern_set& set, int rule_index, int kind) {
     const pattern_rule& rule = set.rules[static_cast<std::size_t>(rule_index)];
+    if (kind != rule.kind) return kind_name(kind);
     if (rule.declared >= 0) return name_of(set.kinds[static_cast<std::size_t>(rule.declared)]);
     return rule.avoid ? "avoid" : kind_name(kind);
 }

@@ -276,6 +276,34 @@ TEST(Patterns, ClassicRulesTakeWhatAWeaponFileCannotSay) {
                   long_text + " the orc for 3 damage\n");
 }
 
+// Under "rules: classic" a miss line that holds " damage!" counts as a hit, as with a weapon file:
+// then it is no longer the avoided miss or the file's own kind of miss its rule says.
+TEST(Patterns, AClassicMissTakenForAHitIsNeitherAvoidedNorOfItsRulesKind) {
+    temp_folder folder;
+    folder.write("w.pat",
+                 "rules: classic\nkind: parry as avoid\nparry: parries\navoid: dodges\nmiss: You miss\n"
+                 "monster: orc\n");
+    folder.write("c.log",
+                 "The orc parries your blow.\n"
+                 "The orc parries, you hit for 4 damage!\n"
+                 "The orc dodges, you hit for 6 damage!\n"
+                 "You miss the orc, yet hit for 8 damage!\n"
+                 "The orc dodges.\n");
+    const run_result result = run_command(folder, {"--explain", "--format=csv", "w.pat", "c.log"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.error_output,
+              "c.log:1: parry 'orc' (w.pat:3): The orc parries your blow.\n"
+              "c.log:2: hit 'orc' 4 (w.pat:3): The orc parries, you hit for 4 damage!\n"
+              "c.log:3: hit 'orc' 6 (w.pat:4): The orc dodges, you hit for 6 damage!\n"
+              "c.log:4: hit 'orc' 8 (w.pat:5): You miss the orc, yet hit for 8 damage!\n"
+              "c.log:5: avoid 'orc' (w.pat:4): The orc dodges.\n");
+    // Five swings, three hits, two avoided misses; one parry.
+    const std::string orc = result.output.substr(result.output.find("\r\norc,") + 2);
+    EXPECT_TRUE(orc.starts_with("orc,5,3,0,2,")) << orc;
+    EXPECT_NE(orc.find(",18,2,"), std::string::npos) << orc;              // damage 18, avoided 2
+    EXPECT_TRUE(orc.substr(0, orc.find("\r\n")).ends_with(",1")) << orc;  // kind_parry
+}
+
 // A then rule under "rules: classic" turns the next piece also where a chunk of the parallel
 // scan begins: the report of every thread count is the one-thread report.
 TEST(Patterns, ClassicThenRulesAcrossChunkBorders) {

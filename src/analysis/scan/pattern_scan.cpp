@@ -652,6 +652,11 @@ void count_classic_by_rules(scan_context& context, std::string_view text) {
             pattern_event event = event_of(rule, attack_row(context.list, rule.attack, verdict.monster), verdict.damage,
                                            damaging, context.line_number);
             event.kind = verdict.kind;
+            if (event.kind !=
+                rule.kind) {  // a miss holding " damage!" is a hit: neither avoided nor of the rule's own kind
+                event.avoid = false;
+                event.declared = -1;
+            }
             event.fight = fight_of_event(context, event.row);
             if (set.has_then) {
                 sequence = wait_for_then_lines(context, event, event_monster{});
