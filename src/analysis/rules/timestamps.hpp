@@ -176,6 +176,16 @@ inline std::int64_t time_of_day_after(const time_layout& layout, const char* lin
     return kept_of_day + (static_cast<std::int64_t>(value) - static_cast<std::int64_t>(kept_value)) * last.seconds;
 }
 
+/// Under a layout that is its fixed start alone: the value of the last field of the stamp at
+/// `line` (its fixed start's length at least), or more than the field's highest where no number
+/// of its range stands there.
+inline unsigned last_field_value(const time_layout& layout, const char* line) {
+    const fixed_number& last = layout.day_numbers[static_cast<std::size_t>(layout.day_number_count - 1)];
+    const auto tens = static_cast<unsigned>(line[last.offset] - '0');
+    const auto ones = static_cast<unsigned>(line[last.offset + 1U] - '0');
+    return tens > 9 || ones > 9 ? ~0U : tens * 10 + ones;
+}
+
 /// A line's stamp under a layout of a time of day alone, held against the last one read.
 struct time_of_day_reading {
     bool same = false;         // the same bytes as the last stamp's: the same time

@@ -270,15 +270,26 @@ const char* note_line_time(scan_context& context, const char* from, const char* 
 }
 
 // The stamps of `count` lines from `from` on, their feeds at `feeds`, under a layout of a time
-// of day alone: what they change stays in registers over the stretch and is written back once,
-// as most change only the time. A stamp is held against the last one read: the same bytes are
-// the same time (many lines a second), and when only its last field differs (the next second)
-// that field alone is read.
-void note_times_of_day(scan_context& context, const char* from, const std::uint32_t* feeds, int count) {
+// of day alone whose fixed start is `Words` words: what they change stays in registers over the
+// stretch and is written back once, as most change only the time. A stamp is held against the
+// last one read, its words and last field in registers: the same words are the same time (many
+// lines a second), and when only its last field differs (the next second) that field alone is
+// read.
+template <int Words>
+void note_times_of_day_in(scan_context& context, const char* from, const std::uint32_t* feeds, int count) {
     const time_layout& layout = context.patterns->time;
     fight_progress& progress = context.pattern.fight;
+    const fixed_number& last = layout.day_numbers[static_cast<std::size_t>(layout.day_number_count - 1)];
     const char* kept = progress.stamp_kept ? progress.stamp_bytes.data() : nullptr;  // the last stamp's line
-    std::int64_t kept_of_day = progress.last_of_day;                                 // ... and its time of day
+    std::int64_t kept_of_day = progress.last_of_day;                                 // ... its time of day
+    std::array<std::uint64_t, Words> kept_words{};                                   // ... its fixed start
+    unsigned kept_last = 0;                                                          // ... and its last field
+    const auto hold = [&](const char* stamp_line) {
+        kept = stamp_line;
+        for (std::size_t word = 0; word < Words; ++word) kept_words[word] = fixed_word(layout, stamp_line, word);
+        kept_last = last_field_value(layout, stamp_line);
+    };
+    if (kept != nullptr) hold(kept);
     const char* line = from;
     for (int index = 0; index < count;) {
         bool timed = progress.timed;
@@ -293,16 +304,39 @@ void note_times_of_day(scan_context& context, const char* from, const std::uint3
             const auto length = static_cast<std::size_t>(feed - line);
             const char* begin = line;
             line = feed + 1;
-            const time_of_day_reading reading =
-                read_time_of_day(layout, std::string_view(begin, length), kept, kept_of_day);
-            if (reading.same) {
-                ++stamped;  // the time, the day and the fights stay as they are
-                continue;
+            std::int64_t of_day = -1;
+            if (kept != nullptr && length >= layout.fixed_length) {
+                std::array<std::uint64_t, Words> words;
+                std::uint64_t anywhere = 0;
+                std::uint64_t outside_last = 0;
+                for (std::size_t word = 0; word < Words; ++word) {
+                    words[word] = fixed_word(layout, begin, word);
+                    const std::uint64_t differ = words[word] ^ kept_words[word];
+                    anywhere |= differ;
+                    outside_last |= differ & layout.outside_last[word];
+                }
+                if (anywhere == 0) {
+                    ++stamped;  // the time, the day and the fights stay as they are
+                    continue;
+                }
+                if (outside_last == 0) {  // the next second, say: the last field alone is read
+                    const unsigned value = last_field_value(layout, begin);
+                    if (value > last.highest) continue;  // no stamp
+                    of_day = kept_of_day +
+                             (static_cast<std::int64_t>(value) - static_cast<std::int64_t>(kept_last)) * last.seconds;
+                    kept = begin;
+                    kept_words = words;
+                    kept_last = value;
+                }
             }
-            if (reading.of_day < 0) continue;  // no stamp
-            kept = begin;
-            kept_of_day = reading.of_day;
-            seconds = time_on_day(timed, last_of_day, day_start, reading.of_day);
+            if (of_day < 0) {
+                time_stamp stamp;
+                if (read_time_stamp(layout, std::string_view(begin, length), stamp) == 0) continue;  // no stamp
+                of_day = stamp.seconds;
+                hold(begin);
+            }
+            kept_of_day = of_day;
+            seconds = time_on_day(timed, last_of_day, day_start, of_day);
             timed = true;
             ++stamped;
             pause = seconds > ends_after;
@@ -316,6 +350,16 @@ void note_times_of_day(scan_context& context, const char* from, const std::uint3
         kept = progress.stamp_bytes.data();
         context.lines.stamped_lines += stamped;
         if (pause) end_fights_past_gap(context, progress.time);
+    }
+}
+
+// note_times_of_day_in for the layout's number of words.
+void note_times_of_day(scan_context& context, const char* from, const std::uint32_t* feeds, int count) {
+    switch (context.patterns->time.fixed_words) {
+        case 1: note_times_of_day_in<1>(context, from, feeds, count); break;
+        case 2: note_times_of_day_in<2>(context, from, feeds, count); break;
+        case 3: note_times_of_day_in<3>(context, from, feeds, count); break;
+        default: note_times_of_day_in<4>(context, from, feeds, count); break;
     }
 }
 
