@@ -141,41 +141,6 @@ inline bool fixed_start_matches(const time_layout& layout, const char* line) {
     return wrong == 0;
 }
 
-/// How a line's fixed start differs from another's, both at least its length: `anywhere` is
-/// nonzero when any byte does, `outside_last` when one but those of the last field does (under
-/// a layout that is its fixed start alone: then the other line's stamp with another last field).
-struct start_difference {
-    std::uint64_t anywhere = 0;
-    std::uint64_t outside_last = 0;
-};
-
-/// The bytes of `line`'s fixed start that differ from `other`'s.
-inline start_difference fixed_start_difference(const time_layout& layout, const char* line, const char* other) {
-    start_difference difference;
-    for (int word = 0; word < layout.fixed_words; ++word) {
-        const auto at = static_cast<std::size_t>(word);
-        const std::uint64_t differ = fixed_word(layout, line, at) ^ fixed_word(layout, other, at);
-        difference.anywhere |= differ;
-        difference.outside_last |= differ & layout.outside_last[at];
-    }
-    return difference;
-}
-
-/// Under a layout that is its fixed start alone: the time of day of `line`, whose fixed start
-/// differs from that of the stamp `kept` (its time of day `kept_of_day`) in the last field only;
-/// -1 when that field holds no number of its range, and the line no stamp.
-inline std::int64_t time_of_day_after(const time_layout& layout, const char* line, const char* kept,
-                                      std::int64_t kept_of_day) {
-    const fixed_number& last = layout.day_numbers[static_cast<std::size_t>(layout.day_number_count - 1)];
-    const auto digit = [](char byte) { return static_cast<unsigned>(byte - '0'); };
-    const unsigned tens = digit(line[last.offset]);
-    const unsigned ones = digit(line[last.offset + 1U]);
-    const unsigned value = tens * 10 + ones;
-    if (tens > 9 || ones > 9 || value > last.highest) return -1;
-    const unsigned kept_value = digit(kept[last.offset]) * 10 + digit(kept[last.offset + 1U]);
-    return kept_of_day + (static_cast<std::int64_t>(value) - static_cast<std::int64_t>(kept_value)) * last.seconds;
-}
-
 /// Under a layout that is its fixed start alone: the value of the last field of the stamp at
 /// `line` (its fixed start's length at least), or more than the field's highest where no number
 /// of its range stands there.
@@ -184,6 +149,21 @@ inline unsigned last_field_value(const time_layout& layout, const char* line) {
     const auto tens = static_cast<unsigned>(line[last.offset] - '0');
     const auto ones = static_cast<unsigned>(line[last.offset + 1U] - '0');
     return tens > 9 || ones > 9 ? ~0U : tens * 10 + ones;
+}
+
+/// The last stamp read under a layout that is its fixed start alone, held for the lines after
+/// it: its fixed start's words and its last field's value.
+struct held_stamp {
+    std::array<std::uint64_t, fixed_start_size / 8> words{};
+    unsigned last = 0;
+};
+
+/// Holds the stamp at `line` (a stamp of the layout: its fixed start matches).
+inline void hold_stamp(const time_layout& layout, const char* line, held_stamp& held) {
+    for (int word = 0; word < layout.fixed_words; ++word) {
+        held.words[static_cast<std::size_t>(word)] = fixed_word(layout, line, static_cast<std::size_t>(word));
+    }
+    held.last = last_field_value(layout, line);
 }
 
 /// A line's stamp under a layout of a time of day alone, held against the last one read.
@@ -214,18 +194,32 @@ inline std::size_t read_time_stamp(const time_layout& layout, std::string_view l
 }
 
 /// The stamp at the start of `line` under a layout of a time of day alone (only_fixed), held
-/// against `kept`, the fixed start of the last stamp read (null when none; its time of day
-/// `kept_of_day`): a line that begins as it does has its time, one that differs in the last
-/// field only is read there alone, any other in full.
-inline time_of_day_reading read_time_of_day(const time_layout& layout, std::string_view line, const char* kept,
+/// against `kept`, the last stamp read (null when none; its time of day `kept_of_day`): a line
+/// that begins as it does has its time, one that differs in the last field only is read there
+/// alone, any other in full.
+inline time_of_day_reading read_time_of_day(const time_layout& layout, std::string_view line, const held_stamp* kept,
                                             std::int64_t kept_of_day) {
     if (kept != nullptr && line.size() >= layout.fixed_length) {
-        const start_difference difference = fixed_start_difference(layout, line.data(), kept);
-        if (difference.anywhere == 0) return {true, kept_of_day};
-        if (difference.outside_last == 0) return {false, time_of_day_after(layout, line.data(), kept, kept_of_day)};
+        std::uint64_t anywhere = 0;
+        std::uint64_t outside_last = 0;
+        for (int word = 0; word < layout.fixed_words; ++word) {
+            const auto at = static_cast<std::size_t>(word);
+            const std::uint64_t differ = fixed_word(layout, line.data(), at) ^ kept->words[at];
+            anywhere |= differ;
+            outside_last |= differ & layout.outside_last[at];
+        }
+        if (anywhere == 0) return {true, kept_of_day};
+        if (outside_last == 0) {  // the last field alone differs: the next second, say
+            const fixed_number& last = layout.day_numbers[static_cast<std::size_t>(layout.day_number_count - 1)];
+            const unsigned value = last_field_value(layout, line.data());
+            if (value > last.highest) return {};
+            const std::int64_t change = static_cast<std::int64_t>(value) - static_cast<std::int64_t>(kept->last);
+            return {false, kept_of_day + change * last.seconds};
+        }
     }
     time_stamp stamp;
-    return {false, read_time_stamp(layout, line, stamp) != 0 ? stamp.seconds : -1};
+    if (read_time_stamp(layout, line, stamp) == 0) return {};
+    return {false, stamp.seconds};
 }
 
 /// Days since 1970-01-01 of a date in the proleptic Gregorian calendar.

@@ -139,8 +139,8 @@ inline std::int64_t gap_ends_fights_after(const scan_context& context) {
 }
 
 /// Keeps the fixed start of the stamp just read at `line`, for the lines after it.
-inline void keep_stamp_bytes(fight_progress& progress, const time_layout& layout, const char* line) {
-    std::memcpy(progress.stamp_bytes.data(), line, layout.fixed_length);
+inline void keep_stamp(fight_progress& progress, const time_layout& layout, const char* line) {
+    hold_stamp(layout, line, progress.stamp);
     progress.stamp_kept = true;
 }
 
@@ -153,15 +153,15 @@ inline std::string_view read_line_time(scan_context& context, std::string_view t
     time_stamp& time = progress.time;  // read in place: a copy through the stack stalls on its parts
     std::size_t length = layout.fixed_length;
     if (layout.only_fixed) {
-        const time_of_day_reading reading = read_time_of_day(
-            layout, text, progress.stamp_kept ? progress.stamp_bytes.data() : nullptr, progress.last_of_day);
+        const time_of_day_reading reading =
+            read_time_of_day(layout, text, progress.stamp_kept ? &progress.stamp : nullptr, progress.last_of_day);
         if (reading.same) {  // the time, the day and the fights stay as they are
             ++context.lines.stamped_lines;
             return text.substr(length);
         }
         if (reading.of_day < 0) return text;
         time = time_stamp{reading.of_day, 0, 0};
-        keep_stamp_bytes(progress, layout, text.data());
+        keep_stamp(progress, layout, text.data());
     } else {
         length = read_time_stamp(layout, text, time);
         if (length == 0) return text;

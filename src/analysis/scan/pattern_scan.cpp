@@ -280,16 +280,16 @@ void note_times_of_day_in(scan_context& context, const char* from, const std::ui
     const time_layout& layout = context.patterns->time;
     fight_progress& progress = context.pattern.fight;
     const fixed_number& last = layout.day_numbers[static_cast<std::size_t>(layout.day_number_count - 1)];
-    const char* kept = progress.stamp_kept ? progress.stamp_bytes.data() : nullptr;  // the last stamp's line
-    std::int64_t kept_of_day = progress.last_of_day;                                 // ... its time of day
-    std::array<std::uint64_t, Words> kept_words{};                                   // ... its fixed start
-    unsigned kept_last = 0;                                                          // ... and its last field
+    bool kept = progress.stamp_kept;                  // a stamp was read
+    std::int64_t kept_of_day = progress.last_of_day;  // ... its time of day
+    std::array<std::uint64_t, Words> kept_words{};    // ... its fixed start
+    for (std::size_t word = 0; word < Words; ++word) kept_words[word] = progress.stamp.words[word];
+    unsigned kept_last = progress.stamp.last;  // ... and its last field
     const auto hold = [&](const char* stamp_line) {
-        kept = stamp_line;
+        kept = true;
         for (std::size_t word = 0; word < Words; ++word) kept_words[word] = fixed_word(layout, stamp_line, word);
         kept_last = last_field_value(layout, stamp_line);
     };
-    if (kept != nullptr) hold(kept);
     const char* line = from;
     for (int index = 0; index < count;) {
         bool timed = progress.timed;
@@ -305,7 +305,7 @@ void note_times_of_day_in(scan_context& context, const char* from, const std::ui
             const char* begin = line;
             line = feed + 1;
             std::int64_t of_day = -1;
-            if (kept != nullptr && length >= layout.fixed_length) {
+            if (kept && length >= layout.fixed_length) {
                 std::array<std::uint64_t, Words> words;
                 std::uint64_t anywhere = 0;
                 std::uint64_t outside_last = 0;
@@ -324,7 +324,6 @@ void note_times_of_day_in(scan_context& context, const char* from, const std::ui
                     if (value > last.highest) continue;  // no stamp
                     of_day = kept_of_day +
                              (static_cast<std::int64_t>(value) - static_cast<std::int64_t>(kept_last)) * last.seconds;
-                    kept = begin;
                     kept_words = words;
                     kept_last = value;
                 }
@@ -346,8 +345,9 @@ void note_times_of_day_in(scan_context& context, const char* from, const std::ui
         progress.timed = timed;
         progress.last_of_day = last_of_day;
         progress.day_start = day_start;
-        if (kept != progress.stamp_bytes.data()) keep_stamp_bytes(progress, layout, kept);
-        kept = progress.stamp_bytes.data();
+        for (std::size_t word = 0; word < Words; ++word) progress.stamp.words[word] = kept_words[word];
+        progress.stamp.last = kept_last;
+        progress.stamp_kept = kept;
         context.lines.stamped_lines += stamped;
         if (pause) end_fights_past_gap(context, progress.time);
     }

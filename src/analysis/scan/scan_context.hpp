@@ -102,7 +102,7 @@ struct fight_progress {
     // Under a layout of a time of day alone, the fixed start of the last stamp read: a line that
     // begins alike has its time, one that differs in the last field only is read there alone.
     bool stamp_kept = false;
-    std::array<char, fixed_start_size> stamp_bytes{};
+    held_stamp stamp;
     // By the row of a monster's first attack: its open fight's record, no_fight_record when it is
     // open without one (not kept, or past the store's last), or -1 when none is open; and of the
     // open one, the row of the event that opened it, its first and last events' times (INT64_MAX
