@@ -158,9 +158,17 @@ struct held_stamp {
     unsigned last = 0;
 };
 
+/// The words of a layout's fixed start: `Words` where the caller knows it at compile time (a loop
+/// it unrolls), else 0 and the layout's own.
+template <int Words>
+inline int fixed_words_of(const time_layout& layout) {
+    return Words > 0 ? Words : layout.fixed_words;
+}
+
 /// Holds the stamp at `line` (a stamp of the layout: its fixed start matches).
+template <int Words = 0>
 inline void hold_stamp(const time_layout& layout, const char* line, held_stamp& held) {
-    for (int word = 0; word < layout.fixed_words; ++word) {
+    for (int word = 0; word < fixed_words_of<Words>(layout); ++word) {
         held.words[static_cast<std::size_t>(word)] = fixed_word(layout, line, static_cast<std::size_t>(word));
     }
     held.last = last_field_value(layout, line);
@@ -194,17 +202,22 @@ inline std::size_t read_time_stamp(const time_layout& layout, std::string_view l
 }
 
 /// The stamp at the start of `line` under a layout of a time of day alone (only_fixed), held
-/// against `kept`, the last stamp read (null when none; its time of day `kept_of_day`): a line
+/// against `kept`, the last stamp read (when `have_kept`; its time of day `kept_of_day`): a line
 /// that begins as it does has its time, one that differs in the last field only is read there
-/// alone, any other in full.
-inline time_of_day_reading read_time_of_day(const time_layout& layout, std::string_view line, const held_stamp* kept,
-                                            std::int64_t kept_of_day) {
-    if (kept != nullptr && line.size() >= layout.fixed_length) {
+/// alone, any other in full. A line with a stamp of its own becomes the one `kept` holds.
+/// `Words` as for hold_stamp.
+template <int Words = 0>
+inline time_of_day_reading read_time_of_day(const time_layout& layout, std::string_view line, bool& have_kept,
+                                            held_stamp& kept, std::int64_t kept_of_day) {
+    const int word_count = fixed_words_of<Words>(layout);
+    if (have_kept && line.size() >= layout.fixed_length) {
+        std::array<std::uint64_t, fixed_start_size / 8> words;
         std::uint64_t anywhere = 0;
         std::uint64_t outside_last = 0;
-        for (int word = 0; word < layout.fixed_words; ++word) {
+        for (int word = 0; word < word_count; ++word) {
             const auto at = static_cast<std::size_t>(word);
-            const std::uint64_t differ = fixed_word(layout, line.data(), at) ^ kept->words[at];
+            words[at] = fixed_word(layout, line.data(), at);
+            const std::uint64_t differ = words[at] ^ kept.words[at];
             anywhere |= differ;
             outside_last |= differ & layout.outside_last[at];
         }
@@ -213,12 +226,18 @@ inline time_of_day_reading read_time_of_day(const time_layout& layout, std::stri
             const fixed_number& last = layout.day_numbers[static_cast<std::size_t>(layout.day_number_count - 1)];
             const unsigned value = last_field_value(layout, line.data());
             if (value > last.highest) return {};
-            const std::int64_t change = static_cast<std::int64_t>(value) - static_cast<std::int64_t>(kept->last);
+            const std::int64_t change = static_cast<std::int64_t>(value) - static_cast<std::int64_t>(kept.last);
+            for (int word = 0; word < word_count; ++word) {
+                kept.words[static_cast<std::size_t>(word)] = words[static_cast<std::size_t>(word)];
+            }
+            kept.last = value;
             return {false, kept_of_day + change * last.seconds};
         }
     }
     time_stamp stamp;
     if (read_time_stamp(layout, line, stamp) == 0) return {};
+    hold_stamp<Words>(layout, line.data(), kept);
+    have_kept = true;
     return {false, stamp.seconds};
 }
 

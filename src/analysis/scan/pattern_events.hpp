@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 #include "analysis/rules/patterns.hpp"
@@ -138,12 +137,6 @@ inline std::int64_t gap_ends_fights_after(const scan_context& context) {
     return earliest > INT64_MAX - gap ? INT64_MAX : earliest + gap;
 }
 
-/// Keeps the fixed start of the stamp just read at `line`, for the lines after it.
-inline void keep_stamp(fight_progress& progress, const time_layout& layout, const char* line) {
-    hold_stamp(layout, line, progress.stamp);
-    progress.stamp_kept = true;
-}
-
 /// The time of a line read from its start with the rules' layout (a pause past the gap ends
 /// fights); the rest of the line, which the rules are matched on. A line that begins with a
 /// stamp has it, any other the time of the last that had one. Inline: every line comes here.
@@ -154,14 +147,13 @@ inline std::string_view read_line_time(scan_context& context, std::string_view t
     std::size_t length = layout.fixed_length;
     if (layout.only_fixed) {
         const time_of_day_reading reading =
-            read_time_of_day(layout, text, progress.stamp_kept ? &progress.stamp : nullptr, progress.last_of_day);
+            read_time_of_day(layout, text, progress.stamp_kept, progress.stamp, progress.last_of_day);
         if (reading.same) {  // the time, the day and the fights stay as they are
             ++context.lines.stamped_lines;
             return text.substr(length);
         }
         if (reading.of_day < 0) return text;
         time = time_stamp{reading.of_day, 0, 0};
-        keep_stamp(progress, layout, text.data());
     } else {
         length = read_time_stamp(layout, text, time);
         if (length == 0) return text;

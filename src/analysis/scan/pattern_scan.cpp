@@ -132,11 +132,11 @@ line_hints hints_of_found_line(const found_line& found, std::size_t stamp) {
 // nullptr) spares the matches some searches.
 void count_by_event_rules(scan_context& context, std::string_view text, bool cut, int first_slot,
                           const found_line* found, std::size_t stamp) {
+    if (first_slot >= finder_slots) return;  // a line the finder passed over
     const pattern_set& set = *context.patterns;
     rule_match match;
     unsigned slots_looked_at = 0;  // of a found line: the finder's texts looked for in it, and found
     unsigned slots_found = 0;
-    if (first_slot >= finder_slots) return;  // a line the finder passed over
     const bool classified = found != nullptr && found->classified;
     const line_hints found_hints = classified ? hints_of_found_line(*found, stamp) : line_hints{};
     const auto& candidates = context.pattern.rules_from_slot[static_cast<std::size_t>(first_slot)];
@@ -198,11 +198,10 @@ void count_by_event_rules(scan_context& context, std::string_view text, bool cut
 void count_pattern_line(scan_context& context, std::string_view text, bool cut, int first_slot = 0,
                         const found_line* found = nullptr) {
     found_line after_stamp;
-    std::size_t stamp_length = 0;
+    std::size_t stamp = 0;  // the bytes of the line's time stamp
     if (context.patterns->time_line != 0) {
         const std::string_view rest = read_line_time(context, text);
-        const auto stamp = static_cast<std::uint32_t>(text.size() - rest.size());
-        stamp_length = stamp;
+        stamp = text.size() - rest.size();
         if (stamp > 0 && found != nullptr && found->name_place != no_name_place) {  // a place of the whole line
             if (found->name_place >= stamp) {
                 after_stamp = *found;
@@ -215,11 +214,11 @@ void count_pattern_line(scan_context& context, std::string_view text, bool cut, 
         text = rest;
     }
     if (!context.patterns->has_then) {
-        count_by_event_rules(context, text, cut, first_slot, found, stamp_length);
+        count_by_event_rules(context, text, cut, first_slot, found, stamp);
         return;
     }
     if (!events_wait(context.pattern) || !turn_waiting_event(context, text, cut)) {
-        count_by_event_rules(context, text, cut, first_slot, found, stamp_length);
+        count_by_event_rules(context, text, cut, first_slot, found, stamp);
     }
     close_step(context, false);
 }
@@ -270,26 +269,16 @@ const char* note_line_time(scan_context& context, const char* from, const char* 
 }
 
 // The stamps of `count` lines from `from` on, their feeds at `feeds`, under a layout of a time
-// of day alone whose fixed start is `Words` words: what they change stays in registers over the
-// stretch and is written back once, as most change only the time. A stamp is held against the
-// last one read, its words and last field in registers: the same words are the same time (many
-// lines a second), and when only its last field differs (the next second) that field alone is
-// read.
+// of day alone whose fixed start is `Words` words: what they change, the held stamp too, stays
+// in registers over the stretch and is written back once, as most change only the time (see
+// read_time_of_day).
 template <int Words>
 void note_times_of_day_in(scan_context& context, const char* from, const std::uint32_t* feeds, int count) {
     const time_layout& layout = context.patterns->time;
     fight_progress& progress = context.pattern.fight;
-    const fixed_number& last = layout.day_numbers[static_cast<std::size_t>(layout.day_number_count - 1)];
     bool kept = progress.stamp_kept;                  // a stamp was read
     std::int64_t kept_of_day = progress.last_of_day;  // ... its time of day
-    std::array<std::uint64_t, Words> kept_words{};    // ... its fixed start
-    for (std::size_t word = 0; word < Words; ++word) kept_words[word] = progress.stamp.words[word];
-    unsigned kept_last = progress.stamp.last;  // ... and its last field
-    const auto hold = [&](const char* stamp_line) {
-        kept = true;
-        for (std::size_t word = 0; word < Words; ++word) kept_words[word] = fixed_word(layout, stamp_line, word);
-        kept_last = last_field_value(layout, stamp_line);
-    };
+    held_stamp held = progress.stamp;                 // ... and its fixed start, in registers
     const char* line = from;
     for (int index = 0; index < count;) {
         bool timed = progress.timed;
@@ -304,38 +293,15 @@ void note_times_of_day_in(scan_context& context, const char* from, const std::ui
             const auto length = static_cast<std::size_t>(feed - line);
             const char* begin = line;
             line = feed + 1;
-            std::int64_t of_day = -1;
-            if (kept && length >= layout.fixed_length) {
-                std::array<std::uint64_t, Words> words;
-                std::uint64_t anywhere = 0;
-                std::uint64_t outside_last = 0;
-                for (std::size_t word = 0; word < Words; ++word) {
-                    words[word] = fixed_word(layout, begin, word);
-                    const std::uint64_t differ = words[word] ^ kept_words[word];
-                    anywhere |= differ;
-                    outside_last |= differ & layout.outside_last[word];
-                }
-                if (anywhere == 0) {
-                    ++stamped;  // the time, the day and the fights stay as they are
-                    continue;
-                }
-                if (outside_last == 0) {  // the next second, say: the last field alone is read
-                    const unsigned value = last_field_value(layout, begin);
-                    if (value > last.highest) continue;  // no stamp
-                    of_day = kept_of_day +
-                             (static_cast<std::int64_t>(value) - static_cast<std::int64_t>(kept_last)) * last.seconds;
-                    kept_words = words;
-                    kept_last = value;
-                }
+            const time_of_day_reading reading =
+                read_time_of_day<Words>(layout, std::string_view(begin, length), kept, held, kept_of_day);
+            if (reading.same) {
+                ++stamped;  // the time, the day and the fights stay as they are
+                continue;
             }
-            if (of_day < 0) {
-                time_stamp stamp;
-                if (read_time_stamp(layout, std::string_view(begin, length), stamp) == 0) continue;  // no stamp
-                of_day = stamp.seconds;
-                hold(begin);
-            }
-            kept_of_day = of_day;
-            seconds = time_on_day(timed, last_of_day, day_start, of_day);
+            if (reading.of_day < 0) continue;  // no stamp
+            kept_of_day = reading.of_day;
+            seconds = time_on_day(timed, last_of_day, day_start, reading.of_day);
             timed = true;
             ++stamped;
             pause = seconds > ends_after;
@@ -345,8 +311,7 @@ void note_times_of_day_in(scan_context& context, const char* from, const std::ui
         progress.timed = timed;
         progress.last_of_day = last_of_day;
         progress.day_start = day_start;
-        for (std::size_t word = 0; word < Words; ++word) progress.stamp.words[word] = kept_words[word];
-        progress.stamp.last = kept_last;
+        progress.stamp = held;
         progress.stamp_kept = kept;
         context.lines.stamped_lines += stamped;
         if (pause) end_fights_past_gap(context, progress.time);
@@ -696,8 +661,8 @@ void count_classic_by_rules(scan_context& context, std::string_view text) {
             pattern_event event = event_of(rule, attack_row(context.list, rule.attack, verdict.monster), verdict.damage,
                                            damaging, context.line_number);
             event.kind = verdict.kind;
-            if (event.kind !=
-                rule.kind) {  // a miss holding " damage!" is a hit: neither avoided nor of the rule's own kind
+            // A miss holding " damage!" counts as a hit: neither avoided nor of the rule's own kind.
+            if (event.kind != rule.kind) {
                 event.avoid = false;
                 event.declared = -1;
             }

@@ -48,8 +48,8 @@ struct waiting_event {
     bool decided = false;         // turned, or past its last line: it counts as it stands
     bool monster_known = true;    // false: its line named none, a then rule with {monster} may
     bool named_by_then = false;   // a then rule named its monster
-    // With rows the scan names: its monster, whose row is found when the event is added, so
-    // that rows are named in the order of the events' lines.
+    // With rows the scan names: its monster as written, where its row is named when the event
+    // is added (rows_named_when_added), a then rule compares it, or a line explained shows it.
     std::array<char, text_size> monster{};
     std::size_t monster_length = 0;
 };

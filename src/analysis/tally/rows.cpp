@@ -27,17 +27,21 @@ std::uint32_t name_hash(std::string_view name, int attack) {
     return static_cast<std::uint32_t>(hash >> 32);
 }
 
+// Whether `record` is the row of `name` (at most text_size - 1 bytes) under `attack`: the stored
+// name is the same when it ends where `name` does.
+bool is_row_of(const monster_tally& record, std::string_view name, int attack) {
+    const auto& stored = record.monster_name;
+    return record.attack == attack && stored[name.size()] == 0 &&
+           std::memcmp(stored.data(), name.data(), name.size()) == 0;
+}
+
 // The slot of `name` (with hash `hash`): its row's, or the free one where it would go.
 std::size_t slot_of(const row_index& index, const monster_list& list, std::string_view name, int attack,
                     std::uint32_t hash) {
     for (std::size_t slot = hash & slot_mask;; slot = (slot + 1) & slot_mask) {
         const std::int16_t row = index.rows[slot];
         if (row < 0) return slot;
-        const monster_tally& record = list.monsters[static_cast<std::size_t>(row)];
-        const auto& stored = record.monster_name;
-        // `name` is at most text_size - 1 bytes: the stored one is the same when it ends there.
-        if (index.hashes[slot] == hash && record.attack == attack && stored[name.size()] == 0 &&
-            std::memcmp(stored.data(), name.data(), name.size()) == 0) {
+        if (index.hashes[slot] == hash && is_row_of(list.monsters[static_cast<std::size_t>(row)], name, attack)) {
             return slot;
         }
     }
@@ -68,12 +72,9 @@ int row_found(const row_index& index, const monster_list& list, std::string_view
 
 int row_named(row_index& index, monster_list& list, std::string_view name, int attack) {
     name = row_text(name);
-    if (const int last = index.last_row; last >= 0 && last < list.monster_count) {
-        const monster_tally& record = list.monsters[static_cast<std::size_t>(last)];
-        if (record.attack == attack && record.monster_name[name.size()] == 0 &&
-            std::memcmp(record.monster_name.data(), name.data(), name.size()) == 0) {
-            return last;
-        }
+    if (const int last = index.last_row; last >= 0 && last < list.monster_count &&
+                                         is_row_of(list.monsters[static_cast<std::size_t>(last)], name, attack)) {
+        return last;
     }
     const std::uint32_t hash = name_hash(name, attack);
     const std::size_t slot = slot_of(index, list, name, attack, hash);

@@ -19,6 +19,12 @@ void add_kind(damage_tally& into, const damage_tally& from) {
     if (from.greatest > into.greatest) into.greatest = from.greatest;
 }
 
+// Calls visit(kind) for each declared kind whose bit `met` holds.
+template <typename Visit>
+void for_each_kind_met(unsigned met, Visit visit) {
+    for (; met != 0; met &= met - 1) visit(static_cast<std::size_t>(std::countr_zero(met)));
+}
+
 }  // namespace
 
 void add_tallies(event_tally& into, const event_tally& from) {
@@ -36,24 +42,20 @@ void add_row_tallies(monster_list& into, int into_row, const monster_list& from,
     event_tally& events = events_at(into, into_row);
     kind_tallies& kinds = kinds_at(into, into_row);
     const kind_tallies& from_kinds = kinds_at(from, from_row);
-    for (unsigned met = events_at(from, from_row).kinds_met; met != 0; met &= met - 1) {
-        const auto kind = static_cast<std::size_t>(std::countr_zero(met));
+    for_each_kind_met(events_at(from, from_row).kinds_met, [&](std::size_t kind) {
         if ((events.kinds_met & (1U << kind)) != 0) {
             add_kind(kinds[kind], from_kinds[kind]);
         } else {
             kinds[kind] = from_kinds[kind];  // the kind's first events in the row: its tally is made
         }
-    }
+    });
     add_tallies(events, events_at(from, from_row));
 }
 
 kind_tallies kinds_of(const monster_list& list, int row) {
     kind_tallies kinds{};
     const kind_tallies& made = kinds_at(list, row);
-    for (unsigned met = events_at(list, row).kinds_met; met != 0; met &= met - 1) {
-        const auto kind = static_cast<std::size_t>(std::countr_zero(met));
-        kinds[kind] = made[kind];
-    }
+    for_each_kind_met(events_at(list, row).kinds_met, [&](std::size_t kind) { kinds[kind] = made[kind]; });
     return kinds;
 }
 
@@ -61,10 +63,8 @@ kind_tallies kind_totals_of(const monster_list& list) {
     kind_tallies totals = kinds_of(list, -1);
     for (int row = 0; row < list.monster_count; ++row) {
         const kind_tallies& made = kinds_at(list, row);
-        for (unsigned met = events_at(list, row).kinds_met; met != 0; met &= met - 1) {
-            const auto kind = static_cast<std::size_t>(std::countr_zero(met));
-            add_kind(totals[kind], made[kind]);
-        }
+        for_each_kind_met(events_at(list, row).kinds_met,
+                          [&](std::size_t kind) { add_kind(totals[kind], made[kind]); });
     }
     return totals;
 }
@@ -221,10 +221,7 @@ void copy_records(monster_list& into, const monster_list& from) {
     for (int row = -1; row < from.monster_count; ++row) {  // the kinds made: those counted
         const kind_tallies& made = kinds_at(from, row);
         kind_tallies& copy = kinds_at(into, row);
-        for (unsigned met = events_at(from, row).kinds_met; met != 0; met &= met - 1) {
-            const auto kind = static_cast<std::size_t>(std::countr_zero(met));
-            copy[kind] = made[kind];
-        }
+        for_each_kind_met(events_at(from, row).kinds_met, [&](std::size_t kind) { copy[kind] = made[kind]; });
     }
 }
 
